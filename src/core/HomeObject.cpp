@@ -1,0 +1,131 @@
+#include "core/HomeObject.h"
+
+#include <cassert>
+#include <cstdio>
+
+CHomeObject::CHomeObject()
+{
+    ResetGeometry();
+}
+
+CHomeObject::~CHomeObject() = default;
+
+bool CHomeObject::DrawInRegion(int /*unused*/, CRgn* region)
+{
+    if (!region)
+        return true;
+    CRgn overlap;
+    overlap.CreateRectRgn(0, 0, 0, 0);
+    const int kind = overlap.CombineRgn(&m_rgn, region, RGN_AND);
+    overlap.DeleteObject();
+    return kind != NULLREGION;
+}
+
+bool CHomeObject::HitTest(int x, int z)
+{
+    return m_rgn.PtInRegion(x, z);
+}
+
+bool CHomeObject::ContainsPoint(int x, int z)
+{
+    return m_rgn.PtInRegion(x, z);
+}
+
+tModelData* CHomeObject::CreateModelData()
+{
+    SetModelData(std::make_unique<tModelData>());
+    return GetModelData();
+}
+
+void CHomeObject::ResetGeometry()
+{
+    m_nMode = kModeNone;
+    m_nVertexCount = 0;
+    m_normal[0] = m_normal[1] = m_normal[2] = 0.0f;
+    m_bMatValid = false;
+    m_aVertices.clear();
+    m_aNormals.clear();
+    m_aTexCoords.clear();
+    m_indexLists.clear();
+    m_bBoxStale = true;
+}
+
+void CHomeObject::BeginPrimitive(int mode)
+{
+    m_nMode = mode;
+    m_nVertexCount = 0;
+}
+
+void CHomeObject::EndPrimitive()
+{
+    m_nMode = kModeNone;
+}
+
+void CHomeObject::SetNormal(float x, float y, float z)
+{
+    m_normal[0] = x;
+    m_normal[1] = y;
+    m_normal[2] = z;
+}
+
+void CHomeObject::SetNormal(double x, double y, double z)
+{
+    SetNormal(float(x), float(y), float(z));
+}
+
+void CHomeObject::SetMaterial(const MATERIAL3D& material)
+{
+    m_curMaterial = material;
+    m_bMatValid = true;
+}
+
+void CHomeObject::AddTexCoord(float s, float t)
+{
+    m_aTexCoords.push_back(s);
+    m_aTexCoords.push_back(t);
+}
+
+void CHomeObject::AddTexCoord(double s, double t)
+{
+    AddTexCoord(float(s), float(t));
+}
+
+void CHomeObject::AddVertex(double x, double y, double z)
+{
+    AddVertex(float(x), float(y), float(z));
+}
+
+void CHomeObject::AddVertex(int x, int y, int z)
+{
+    AddVertex(float(x), float(y), float(z));
+}
+
+void CHomeObject::AddVertex(float x, float y, float z)
+{
+    m_aVertices.push_back(x);
+    m_aVertices.push_back(y);
+    m_aVertices.push_back(z);
+    ++m_nVertexCount;
+    m_bBoxStale = true;
+
+    const float na = m_normal[0], nb = m_normal[1], nc = m_normal[2];
+    assert(!(na == nb && nb == nc && nc == 0));
+    m_aNormals.push_back(na);
+    m_aNormals.push_back(nb);
+    m_aNormals.push_back(nc);
+    assert(m_bMatValid && "bMatValid");
+
+    // The run's own count decides when a primitive is complete; its indices are positions in the
+    // arrays, so a second run in one mesh still points at its own vertices.
+    const int n = m_nVertexCount;
+    const unsigned int last = static_cast<unsigned int>(m_aVertices.size() / 3 - 1);
+    if (m_nMode == kModeTriangles && n % 3 == 0) {
+        std::vector<unsigned int>& list = m_indexLists[m_curMaterial];
+        list.insert(list.end(), {last - 2, last - 1, last});
+    } else if (m_nMode == kModeQuads && n % 4 == 0) {
+        std::vector<unsigned int>& list = m_indexLists[m_curMaterial];
+        list.insert(list.end(), {last - 3, last - 2, last - 1, last});
+    } else if (m_nMode == kModeNone) {
+        std::printf("\n Attention!!,unrecognized drawing mode detected!!!\n");
+    }
+}

@@ -1,0 +1,8 @@
+#include "platform/GLContext.h"
+
+#include <QOpenGLContext>
+
+bool HasCurrentGLContext()
+{
+    return QOpenGLContext::currentContext() != nullptr;
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the whole test suite: a normal build, then an ASan+UBSan build.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc)"
+
+bash "$root/tools/setup.sh"
+
+run_suite() {
+  local dir="$1"; shift
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DWENDMOOR_WERROR=ON "$@"
+  cmake --build "$dir" -j "$jobs"
+  (cd "$dir" && xvfb-run -a -s "-screen 0 1600x1000x24" \
+     ctest --output-on-failure -j "$jobs" --timeout 600)
+}
+
+export QT_QPA_PLATFORM=xcb
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_odr_violation=0"
+export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+echo "== normal build =="
+run_suite "$root/build/test"
+echo "== sanitizer build (address, undefined) =="
+run_suite "$root/build/sanitize" -DWENDMOOR_SANITIZE=ON
