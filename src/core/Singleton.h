@@ -10,7 +10,7 @@ public:
     cSingleton()
     {
         assert(!ms_Singleton);
-        ms_Singleton = static_cast<T*>(this);
+        ms_Singleton = this;
     }
 
     ~cSingleton()
@@ -25,11 +25,13 @@ public:
     static T& GetSingleton()
     {
         assert(ms_Singleton);
-        return *ms_Singleton;
+        return *static_cast<T*>(ms_Singleton);
     }
 
-    static T* GetSingletonPtr() { return ms_Singleton; }
+    static T* GetSingletonPtr() { return static_cast<T*>(ms_Singleton); }
 
 protected:
-    static inline T* ms_Singleton = nullptr;
+    // Kept as the base: the derived object is not built yet when the base registers it, so the
+    // downcast waits until the instance is asked for.
+    static inline cSingleton* ms_Singleton = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <dlfcn.h>
 #include <memory>
 
 namespace {
@@ -17,6 +18,15 @@ bool IsListingOnly(int argc, char** argv)
     return false;
 }
 
+// Mesa unloads its driver when the last context goes, and LeakSanitizer then cannot name the
+// driver's frames, so its own allocations could not be suppressed. Keep the driver loaded.
+void PinGLDriver()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -26,6 +36,7 @@ int main(int argc, char** argv)
     // Listing runs at build time without a display; only a real run needs the application.
     std::unique_ptr<QApplication> app;
     if (!IsListingOnly(argc, argv)) {
+        PinGLDriver();
         QSurfaceFormat format;
         format.setRenderableType(QSurfaceFormat::OpenGL);
         format.setProfile(QSurfaceFormat::CompatibilityProfile);

@@ -1,0 +1,3 @@
+#include "core/TileInfo.h"
+
+QList<TileInfo> g_tileSizes;
