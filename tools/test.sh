@@ -7,12 +7,24 @@ jobs="$(nproc)"
 
 bash "$root/tools/setup.sh"
 
+# One X server for the whole run. -displayfd lets the server pick a free display itself, which
+# does not race with other servers started at the same time (xvfb-run -a can).
+start_display() {
+  local fifo; fifo="$(mktemp -u)"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  local number; read -r number <"$fifo"
+  rm -f "$fifo"
+  export DISPLAY=":$number"
+  trap 'kill "$xvfb_pid" 2>/dev/null' EXIT
+}
+
 run_suite() {
   local dir="$1"; shift
   cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DWENDMOOR_WERROR=ON "$@"
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && xvfb-run -a -s "-screen 0 1600x1000x24" \
-     ctest --output-on-failure -j "$jobs" --timeout 600)
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
 }
 
 export QT_QPA_PLATFORM=xcb
@@ -20,6 +32,7 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_odr_violation=0"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
+start_display
 echo "== normal build =="
 run_suite "$root/build/test"
 echo "== sanitizer build (address, undefined) =="

@@ -2,6 +2,7 @@
 
 #include "core/GL.h"
 #include "core/ModelRefCounts.h"
+#include "core/SceneHooks.h"
 #include "core/Object.h"
 #include "platform/Clock.h"
 #include "platform/GLContext.h"
@@ -37,6 +38,19 @@ const FixedLight kFixedLights[] = {
     { GL_LIGHT5, { -5000.0f, 5000.0f, -5000.0f, 1.0f }, { 0.0f, 0.0f, 0.0f, 1.0f } },
 };
 
+// Building elements reach the scene through the core hooks; the scene is their only listener.
+void ListInScene(CObject* object)
+{
+    if (CScene* scene = CScene::GetInstance())
+        scene->AddObjectOnce(object);
+}
+
+void DropFromScene(CObject* object)
+{
+    if (CScene* scene = CScene::GetInstance())
+        scene->RemoveObject(object, false);
+}
+
 } // namespace
 
 CScene* CScene::GetInstance()
@@ -47,12 +61,18 @@ CScene* CScene::GetInstance()
 CScene::CScene()
     : m_aPickBuffer(new unsigned int[kPickBufferSize]())
 {
+    SetSceneObjectAdder(&ListInScene);
+    AddSceneRemovalHook(&DropFromScene);
 }
 
 // The scene deletes only what it owns: the cameras and the furniture handed over by
 // RemoveObject. Objects still listed belong to whoever added them (the document deletes its
 // objects and takes them out of the list before it goes), so nothing is freed twice.
-CScene::~CScene() = default;
+CScene::~CScene()
+{
+    SetSceneObjectAdder(nullptr);
+    RemoveSceneRemovalHook(&DropFromScene);
+}
 
 void CScene::AddObject(CObject* pObject)
 {
@@ -61,6 +81,15 @@ void CScene::AddObject(CObject* pObject)
         return;
     std::lock_guard<std::mutex> lock(m_objectsMutex);
     m_aObjects.push_back(pObject);
+}
+
+void CScene::AddObjectOnce(CObject* pObject)
+{
+    if (!pObject)
+        return;
+    std::lock_guard<std::mutex> lock(m_objectsMutex);
+    if (std::find(m_aObjects.begin(), m_aObjects.end(), pObject) == m_aObjects.end())
+        m_aObjects.push_back(pObject);
 }
 
 void CScene::RemoveObject(CObject* pObject, bool destroy)

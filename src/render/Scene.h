@@ -29,6 +29,8 @@ public:
 
     // Appends without checking for duplicates. Loader threads may call it while the GUI paints.
     void AddObject(CObject* pObject);
+    // Lists the object unless it is listed already (elements that add themselves again).
+    void AddObjectOnce(CObject* pObject);
     // Takes out the first occurrence. With destroy set the caller hands the object over: a
     // furniture is destroyed only as the last user of its model, anything else at once.
     void RemoveObject(CObject* pObject, bool destroy);

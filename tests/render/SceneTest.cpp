@@ -1,6 +1,7 @@
 #include "render/Scene.h"
 
 #include "core/ModelRefCounts.h"
+#include "core/SceneHooks.h"
 #include "core/Object.h"
 #include "platform/Clock.h"
 #include "render/3DDiyViewCamera.h"
@@ -387,6 +388,21 @@ TEST_F(SceneTest, ClearingTheObjectsDeletesOnlyWhatTheSceneOwns)
     EXPECT_EQ(scene->GetObjectCount(), 0);
     EXPECT_EQ(scene->GetSelectedObject(), nullptr);
     EXPECT_EQ(destroyed, 1); // only the handed-over sofa
+}
+
+TEST_F(SceneTest, BuildingElementsReachTheSceneThroughTheCoreHooks)
+{
+    int destroyed = 0;
+    TrackedObject door(ObjectType::kBuilding, QString(), &destroyed);
+    AddObjectToScene(&door);
+    AddObjectToScene(&door); // a door whose model is loaded again
+    ASSERT_EQ(scene->GetObjectCount(), 1);
+    scene->SetSelectedObject(&door);
+
+    RemoveFromScene(&door);
+    EXPECT_EQ(scene->GetObjectCount(), 0);
+    EXPECT_EQ(scene->GetSelectedObject(), nullptr);
+    EXPECT_EQ(destroyed, 0); // the element deletes it itself
 }
 
 TEST_F(SceneTest, DuplicatesAreRemovedOneAtATime)

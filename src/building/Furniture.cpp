@@ -1,0 +1,393 @@
+#include "building/Furniture.h"
+
+#include "core/Globals.h"
+#include "core/ModelRefCounts.h"
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QStringDecoder>
+#include <QtDebug>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr double kDrawLift = 2.0; // the mesh is drawn this far above the furniture's own y
+constexpr float kMeshScale = 200.0f;
+constexpr int kMaxModelNameBytes = 1023;
+// Angles convert with pi as the single-precision constant, carried in double arithmetic.
+constexpr double kPi = double(3.1415927f);
+
+// Truncates towards zero; values beyond int (or NaN) are clamped rather than undefined.
+int TruncateToInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    if (value >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return static_cast<int>(value);
+}
+
+bool FitsPlanInt(double value)
+{
+    return std::isfinite(value) && value > -2147483649.0 && value < 2147483648.0;
+}
+
+double LittleEndianDouble(const char* bytes)
+{
+    const quint64 bits = qFromLittleEndian<quint64>(bytes);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+bool HasParentSegment(const QString& path)
+{
+    QString unified = path;
+    unified.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QStringList segments = unified.split(QLatin1Char('/'));
+    return segments.contains(QStringLiteral(".."));
+}
+
+void RejectRecord(QDataStream& in, QDataStream::Status status, const QString& reason)
+{
+    qWarning().noquote() << "Furniture record rejected:" << reason;
+    in.setStatus(status);
+}
+
+std::string_view ObjectName(const t3DObject& object)
+{
+    return std::string_view(object.name, strnlen(object.name, sizeof object.name));
+}
+
+bool HasShadowTag(std::string_view name)
+{
+    for (const char* part : { "_Sha", "_sha", "_Shad" }) {
+        if (name.find(part) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+bool IsShadowMesh(const t3DObject& object)
+{
+    return HasShadowTag(ObjectName(object));
+}
+
+bool FaceIndicesValid(const tTriangleFace& face, size_t vertexCount)
+{
+    for (int index : face.vertIndex) {
+        if (index < 0 || size_t(index) >= vertexCount)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool IsShadowMeshName(const char* name)
+{
+    return name && HasShadowTag(name);
+}
+
+CFurniture::CFurniture()
+{
+    Init();
+    m_nCastShadow.store(0, std::memory_order_release);
+}
+
+CFurniture::~CFurniture() = default;
+
+// Every size and the placement start at zero: creation paths set them afterwards, but a furniture
+// read or measured before that must not see garbage.
+void CFurniture::Init()
+{
+    SetClassCode(ObjectType::kFurniture);
+    SetSubType(ObjectType::kDefaultFurniture);
+    m_x = m_y = m_z = 0.0;
+    m_elevation = m_width = m_length = m_height = 0.0;
+    m_nPlanX = m_nPlanZ = 0;
+    SetAngle(0.0);
+    m_rgn.CreateRectRgn(0, 0, 0, 0);
+    m_pRoom = nullptr;
+    m_modelName.clear();
+}
+
+void CFurniture::UpdateTransform()
+{
+    m_translation = CVector3(float(m_x), float(m_y + kDrawLift), float(m_z));
+    m_rotation = CVector3(0.0f, float(m_angle), 0.0f);
+    m_scale = CVector3(kMeshScale, kMeshScale, kMeshScale);
+}
+
+void CFurniture::UpdateFromTransform()
+{
+    SetPosition(double(m_translation.x), double(m_translation.z));
+    m_y = double(m_translation.y) - kDrawLift;
+    SetAngle(double(m_rotation.y));
+}
+
+bool CFurniture::DrawInRegion(int /*unused*/, CRgn* /*region*/)
+{
+    return false;
+}
+
+double CFurniture::SetHeight(double height)
+{
+    const double previous = m_height;
+    m_height = height;
+    return previous;
+}
+
+double CFurniture::SetElevation(double elevation)
+{
+    const double previous = m_elevation;
+    m_elevation = elevation;
+    m_y = elevation + m_height / 2.0;
+    return previous;
+}
+
+double CFurniture::SetLength(double length)
+{
+    const double previous = m_length;
+    m_length = length;
+    return previous;
+}
+
+double CFurniture::SetWidth(double width)
+{
+    const double previous = m_width;
+    m_width = width;
+    return previous;
+}
+
+void CFurniture::SetPosition(double x, double z)
+{
+    m_x = x;
+    m_z = z;
+    m_nPlanX = TruncateToInt(x);
+    m_nPlanZ = TruncateToInt(z);
+}
+
+void CFurniture::SetCentre(double x, double y, double z)
+{
+    SetPosition(x, z);
+    m_y = y;
+}
+
+double CFurniture::SetAngle(double degrees)
+{
+    const double previous = m_angle;
+    m_angle = degrees;
+    const double radians = degrees * kPi / 180.0;
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
+    m_planRotation[0] = c;
+    m_planRotation[1] = -s;
+    m_planRotation[2] = s;
+    m_planRotation[3] = c;
+    return previous;
+}
+
+void CFurniture::GetPosition(double& x, double& y, double& z) const
+{
+    x = m_x;
+    y = m_y;
+    z = m_z;
+}
+
+void CFurniture::GetPlanPosition(int& x, int& z) const
+{
+    x = TruncateToInt(m_x);
+    z = TruncateToInt(m_z);
+}
+
+void CFurniture::SetModelName(const QString& name)
+{
+    if (m_modelName.isEmpty())
+        m_modelName = name;
+    ModelRefCounts::Add(name);
+}
+
+QString CFurniture::GetReportLine() const
+{
+    return QStringLiteral("Furniture:") + m_modelName + QLatin1Char('\t')
+        + QString::number(ModelRefCounts::Count(m_modelName));
+}
+
+void CFurniture::ApplyModelScale()
+{
+    bool ok = false;
+    const int scale = m_properties.value(QStringLiteral("99scale")).toInt(&ok, 10);
+    SetScale(ok && scale > 0 ? float(scale) : kMeshScale);
+}
+
+bool CFurniture::Read(QDataStream& in)
+{
+    // Eight doubles and the name's byte count.
+    char head[8 * 8 + 4];
+    if (in.readRawData(head, int(sizeof head)) != int(sizeof head)) {
+        RejectRecord(in, QDataStream::ReadPastEnd, QStringLiteral("truncated placement"));
+        return false;
+    }
+    double values[8];
+    for (int i = 0; i < 8; ++i) {
+        values[i] = LittleEndianDouble(head + 8 * i);
+        if (!std::isfinite(values[i])) {
+            RejectRecord(in, QDataStream::ReadCorruptData,
+                QStringLiteral("value %1 is not a finite number").arg(i));
+            return false;
+        }
+    }
+    if (!FitsPlanInt(values[0]) || !FitsPlanInt(values[2])) {
+        RejectRecord(in, QDataStream::ReadCorruptData,
+            QStringLiteral("position %1, %2 is off the plan").arg(values[0]).arg(values[2]));
+        return false;
+    }
+    const qint32 nameBytes = qFromLittleEndian<qint32>(head + 64);
+    if (nameBytes < 0 || nameBytes > kMaxModelNameBytes) {
+        RejectRecord(in, QDataStream::ReadCorruptData,
+            QStringLiteral("model name length %1").arg(nameBytes));
+        return false;
+    }
+    QByteArray bytes(nameBytes, Qt::Uninitialized);
+    if (nameBytes > 0 && in.readRawData(bytes.data(), nameBytes) != nameBytes) {
+        RejectRecord(in, QDataStream::ReadPastEnd, QStringLiteral("truncated model name"));
+        return false;
+    }
+
+    QStringDecoder decoder("GB18030");
+    QString name = decoder.isValid() ? decoder.decode(bytes) : QString::fromLatin1(bytes);
+    if (name.contains(QChar(0))) {
+        RejectRecord(
+            in, QDataStream::ReadCorruptData, QStringLiteral("model path holds a NUL character"));
+        return false;
+    }
+    if (HasParentSegment(name)) {
+        RejectRecord(in, QDataStream::ReadCorruptData,
+            QStringLiteral("model path \"%1\" leaves the program folder").arg(name));
+        return false;
+    }
+    // Older projects name the packed model ".3dm"; the file beside it is the ".3ds".
+    if (name.endsWith(QLatin1String(".3dm")))
+        name.replace(name.size() - 3, 3, QStringLiteral("3ds"));
+
+    SetCentre(values[0], values[1], values[2]);
+    SetAngle(values[3]);
+    m_elevation = values[4];
+    m_width = values[5];
+    m_length = values[6];
+    m_height = values[7];
+    m_modelName = g_szCurrentPath + name;
+    return true;
+}
+
+void CFurniture::CloneFrom(const CFurniture& source)
+{
+    SetClassCode(ObjectType::kFurniture);
+    SetSubType(source.GetSubType());
+    SetModelName(source.GetModelName());
+    SetPosition(double(source.CObject::GetPositionX()) + 20.0,
+        double(source.CObject::GetPositionZ()) + 20.0);
+    // The copy is the same item: every size is the source's own, width included.
+    SetHeight(source.m_height);
+    SetElevation(source.m_elevation);
+    SetLength(source.m_length);
+    SetWidth(source.m_width);
+    SetAngle(source.m_angle);
+    SetCastShadow(false);
+    UpdateTransform();
+    m_aMaterialInfo = source.m_aMaterialInfo;
+    m_jsonPath = source.m_jsonPath;
+    m_properties = source.m_properties;
+}
+
+void CFurniture::SetCastShadow(bool on)
+{
+    if (on) {
+        BuildConnectivity();
+        // Published after the faces are complete, so a reader that sees 1 sees the neighbours.
+        m_nCastShadow.store(1, std::memory_order_release);
+    } else {
+        m_nCastShadow.store(0, std::memory_order_release);
+        ResetShadowCache();
+    }
+}
+
+void CFurniture::BuildConnectivity()
+{
+    if (m_pModelData)
+        BuildConnectivity(*m_pModelData);
+}
+
+void CFurniture::BuildConnectivity(tModelData& model)
+{
+    struct RecordedEdge
+    {
+        int endVertex;
+        int face;
+    };
+    for (t3DObject& object : model.objects) {
+        if (IsShadowMesh(object))
+            continue;
+        const size_t vertexCount = object.vertices.size();
+        std::vector<std::vector<RecordedEdge>> edgesFrom(vertexCount);
+        std::vector<tTriangleFace>& faces = object.faces;
+        for (size_t i = 0; i < faces.size(); ++i) {
+            tTriangleFace& face = faces[i];
+            if (!FaceIndicesValid(face, vertexCount))
+                continue;
+            for (int e = 0; e < 3; ++e) {
+                if (face.neighbour[e] != 0)
+                    continue;
+                const int a = face.vertIndex[e];
+                const int b = face.vertIndex[(e + 1) % 3];
+                const std::vector<RecordedEdge>& fromB = edgesFrom[size_t(b)];
+                const auto match = std::find_if(fromB.begin(), fromB.end(),
+                    [a](const RecordedEdge& r) { return r.endVertex == a; });
+                if (match == fromB.end()) {
+                    edgesFrom[size_t(a)].push_back({ b, int(i) });
+                    continue;
+                }
+                const int f = match->face;
+                face.neighbour[e] = f + 1;
+                tTriangleFace& other = faces[size_t(f)];
+                for (int l = 0; l < 3; ++l) {
+                    if (other.vertIndex[l] == b && other.vertIndex[(l + 1) % 3] == a)
+                        other.neighbour[l] = int(i) + 1;
+                }
+            }
+        }
+    }
+}
+
+void CFurniture::ComputeFacePlanes(tModelData& model)
+{
+    for (t3DObject& object : model.objects) {
+        if (IsShadowMesh(object))
+            continue;
+        for (tTriangleFace& face : object.faces) {
+            if (!FaceIndicesValid(face, object.vertices.size()))
+                continue;
+            const CVector3& p1 = object.vertices[size_t(face.vertIndex[0])];
+            const CVector3& p2 = object.vertices[size_t(face.vertIndex[1])];
+            const CVector3& p3 = object.vertices[size_t(face.vertIndex[2])];
+            const double x1 = p1.x, y1 = p1.y, z1 = p1.z;
+            const double x2 = p2.x, y2 = p2.y, z2 = p2.z;
+            const double x3 = p3.x, y3 = p3.y, z3 = p3.z;
+            face.plane[0] = float(y1 * (z2 - z3) + y2 * (z3 - z1) + y3 * (z1 - z2));
+            face.plane[1] = float(z1 * (x2 - x3) + z2 * (x3 - x1) + z3 * (x1 - x2));
+            face.plane[2] = float(x1 * (y2 - y3) + x2 * (y3 - y1) + x3 * (y1 - y2));
+            face.plane[3] = float(
+                -(x1 * (y2 * z3 - y3 * z2) + x2 * (y3 * z1 - y1 * z3) + x3 * (y1 * z2 - y2 * z1)));
+        }
+    }
+}

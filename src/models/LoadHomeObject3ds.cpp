@@ -1,0 +1,201 @@
+#include "models/LoadHomeObject3ds.h"
+
+#include "core/Color.h"
+#include "core/Globals.h"
+#include "core/HomeObject.h"
+#include "models/AnimLoader3ds.h"
+#include "models/ReserveForWriting.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Shadow meshes of catalogue models ("..._Shadow01") are not drawn; they still count in the box.
+bool IsShadowMesh(const t3DObject& object)
+{
+    return std::strstr(object.name, "_Sha") || std::strstr(object.name, "_sha");
+}
+
+// The home object's material for a model material. Only a material that names a texture file
+// is textured; its slot is its index in the model's texture names.
+MATERIAL3D MakeMaterial(const tMaterialInfo& info)
+{
+    MATERIAL3D material;
+    material.SetName(info.name);
+    if (!info.texturePath.empty()) {
+        material.SetTexture(info.texturePath.c_str());
+        material.SetTextureSlot(info.textureIndex);
+    }
+    const auto colour
+        = [](const unsigned char rgb[3]) { return CColor(rgb[0], rgb[1], rgb[2], 1.0f); };
+    material.SetAmbient255(colour(info.ambient));
+    material.SetDiffuse255(colour(info.diffuse));
+    material.SetSpecular255(colour(info.specular));
+    // The file gives percentages; the material takes shininess as 0 to 1.
+    material.SetShininess(std::clamp(info.shininess / 100.0f, 0.0f, 1.0f));
+    material.SetTransparency(100.0f - std::clamp(info.transparency, 0.0f, 100.0f));
+    return material;
+}
+
+struct MaterialList
+{
+    MATERIAL3D material;
+    std::vector<unsigned int> indices;
+    std::size_t firstMaterialIndex = 0;
+};
+
+} // namespace
+
+void FillHomeObjectFrom3dsModel(CHomeObject& object, std::unique_ptr<tModelData> model)
+{
+    const std::vector<std::shared_ptr<tMaterialInfo>>& materials = model->materials;
+    const std::size_t materialCount = materials.size();
+
+    std::size_t vertexTotal = 0;
+    std::vector<std::size_t> facesPerMaterial(std::max<std::size_t>(materialCount, 1), 0);
+    for (const t3DObject& part : model->objects) {
+        if (IsShadowMesh(part))
+            continue;
+        vertexTotal += part.vertices.size();
+        for (const tTriangleFace& face : part.faces) {
+            const std::size_t m = static_cast<std::size_t>(face.materialIndex);
+            ++facesPerMaterial[m < materialCount ? m : 0];
+        }
+    }
+
+    std::vector<float> vertices;
+    std::vector<float> normals;
+    std::vector<float> texCoords;
+    ReserveForWriting(vertices, vertexTotal * 3);
+    ReserveForWriting(normals, vertexTotal * 3);
+    ReserveForWriting(texCoords, vertexTotal * 2);
+
+    // Lists in the order they are made; materials of one name share a list.
+    std::vector<MaterialList> lists;
+    std::unordered_map<std::string, std::size_t> listByName;
+    std::vector<std::size_t> listOfMaterial(materialCount, SIZE_MAX);
+    const auto listFor = [&](std::size_t m) -> MaterialList& {
+        std::size_t& list = listOfMaterial[m];
+        if (list == SIZE_MAX) {
+            const tMaterialInfo& info = *materials[m];
+            const auto inserted = listByName.emplace(info.name, lists.size());
+            if (inserted.second) {
+                lists.push_back({ MakeMaterial(info), {}, m });
+                ReserveForWriting(lists.back().indices, facesPerMaterial[m] * 3);
+            } else {
+                MaterialList& shared = lists[inserted.first->second];
+                ReserveForWriting(shared.indices, shared.indices.size() + facesPerMaterial[m] * 3);
+                shared.firstMaterialIndex = std::min(shared.firstMaterialIndex, m);
+            }
+            list = inserted.first->second;
+        }
+        return lists[list];
+    };
+
+    unsigned int base = 0;
+    for (const t3DObject& part : model->objects) {
+        if (IsShadowMesh(part))
+            continue;
+        const std::size_t vertexCount = part.vertices.size();
+        const bool hasNormals = part.normals.size() == vertexCount;
+        for (std::size_t i = 0; i < vertexCount; ++i) {
+            const CVector3& v = part.vertices[i];
+            const CVector3 n = hasNormals ? part.normals[i] : CVector3(0.0f, 1.0f, 0.0f);
+            vertices.insert(vertices.end(), { v.x, v.y, v.z });
+            normals.insert(normals.end(), { n.x, n.y, n.z });
+        }
+        // Faces come checked from the reader; model data made elsewhere is checked here.
+        const auto inMesh = [vertexCount](const tTriangleFace& face) {
+            for (int index : face.vertIndex) {
+                if (index < 0 || static_cast<std::size_t>(index) >= vertexCount)
+                    return false;
+            }
+            return true;
+        };
+        // One coordinate pair per vertex, so the arrays always line up: cut or padded with 0.
+        const std::size_t mapped = std::min(vertexCount, part.texCoords.size());
+        for (std::size_t i = 0; i < mapped; ++i)
+            texCoords.insert(texCoords.end(), { part.texCoords[i].x, part.texCoords[i].y });
+        texCoords.resize(texCoords.size() + (vertexCount - mapped) * 2, 0.0f);
+
+        if (materialCount > 0) {
+            MaterialList* current = nullptr;
+            int currentIndex = -1;
+            for (const tTriangleFace& face : part.faces) {
+                if (!inMesh(face))
+                    continue;
+                if (face.materialIndex != currentIndex || !current) {
+                    currentIndex = face.materialIndex;
+                    const std::size_t m = static_cast<std::size_t>(currentIndex);
+                    current = &listFor(m < materialCount ? m : 0);
+                }
+                current->indices.insert(current->indices.end(),
+                    { base + face.vertIndex[0], base + face.vertIndex[1],
+                        base + face.vertIndex[2] });
+            }
+        } else if (!part.faces.empty()) {
+            if (lists.empty()) {
+                lists.push_back({ MATERIAL3D(), {}, 0 });
+                ReserveForWriting(lists.back().indices, facesPerMaterial[0] * 3);
+            }
+            std::vector<unsigned int>& indices = lists.front().indices;
+            for (const tTriangleFace& face : part.faces) {
+                if (!inMesh(face))
+                    continue;
+                indices.insert(indices.end(),
+                    { base + face.vertIndex[0], base + face.vertIndex[1],
+                        base + face.vertIndex[2] });
+            }
+        }
+        base += static_cast<unsigned int>(vertexCount);
+    }
+
+    // Unique names "Mtl_%d" in the order of the file's materials. The map orders its keys by
+    // name, so it is built from the final names rather than renamed in place.
+    std::stable_sort(lists.begin(), lists.end(), [](const MaterialList& a, const MaterialList& b) {
+        return a.firstMaterialIndex < b.firstMaterialIndex;
+    });
+    CObject::IndexLists indexLists;
+    for (MaterialList& list : lists) {
+        list.material.SetName(NextMaterialName().toLatin1().constData());
+        indexLists.emplace(list.material, std::move(list.indices));
+    }
+
+    C3dsAnimLoader::LoadTextures(*model);
+
+    object.ResetGeometry();
+    object.GetVertices() = std::move(vertices);
+    object.GetNormals() = std::move(normals);
+    object.GetTexCoords() = std::move(texCoords);
+    object.GetIndexLists() = std::move(indexLists);
+    if (materialCount > 0)
+        object.SetTextureNames(model->textureNames.data(), static_cast<int>(materialCount));
+    else
+        object.SetTextureNames(nullptr, 0);
+    object.SetAnimLoader(nullptr);
+    object.SetModelData(std::move(model));
+}
+
+void Make3dsTextures(CObject& object)
+{
+    tModelData* model = object.GetModelData();
+    if (!model || model->materials.empty())
+        return;
+    C3dsAnimLoader::LoadTextures(*model);
+    object.SetTextureNames(
+        model->textureNames.data(), static_cast<int>(model->textureNames.size()));
+}
+
+void LoadHomeObjectFrom3ds(CHomeObject* object, const QString& path)
+{
+    C3dsAnimLoader loader;
+    loader.Import(path);
+    if (object)
+        FillHomeObjectFrom3dsModel(*object, loader.TakeModel());
+}

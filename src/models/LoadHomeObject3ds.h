@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class CHomeObject;
+class CObject;
+struct tModelData;
+
+// Reads a 3DS file into the home object: one vertex, normal and texture-coordinate array for the
+// whole model (normalised into a box of side 1), one triangle index list per material, materials
+// named "Mtl_%d" in the order of the file's materials, and the model records as the object's
+// model data. Textures are made when a GL context is current, else only their slots are recorded
+// (C3dsAnimLoader::LoadTextures on the GUI thread makes them later).
+// Throws C3dsLoadError when the file cannot be read; the object is then left as it was.
+void LoadHomeObjectFrom3ds(CHomeObject* object, const QString& path);
+
+// The second half of the above for a model already read: fills the object from it and keeps it as
+// the object's model data. Objects whose names mark them as shadow meshes are left out of the mesh.
+void FillHomeObjectFrom3dsModel(CHomeObject& object, std::unique_ptr<tModelData> model);
+
+// Makes the GL textures of the object's 3DS materials in the current GL context and gives the
+// object the new names; for models read on a loader thread, where no context was current. An
+// object whose model data has no materials (a pasted copy) keeps the names it shares.
+void Make3dsTextures(CObject& object);
