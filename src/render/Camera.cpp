@@ -96,6 +96,7 @@ void CCamera::Reset()
     for (CPlane& plane : m_aFrustumPlanes)
         plane = CPlane();
     m_fFovY = m_fFovX = m_fNear = m_fFar = m_fAspect = m_fFocal = 0.0f;
+    m_fLeft = m_fRight = m_fBottom = m_fTop = 0.0f;
     m_nDragButtons = 0;
     m_nPressedButtons = 0;
     m_bOption = false;
@@ -199,6 +200,18 @@ void CCamera::RestoreSavedPose()
         SetEyeLookAt(m_vSavedEye, m_vSavedLookAt);
 }
 
+void CCamera::RestorePoseAndZoomedVolume()
+{
+    if (!IsActionHeld(CameraAction::kHome))
+        return;
+    RestoreSavedPose();
+    if (m_fRequestedZoom != m_fZoom) {
+        const float old = m_fZoom;
+        m_fZoom = m_fRequestedZoom;
+        SetFrustum(m_fLeft / old, m_fRight / old, m_fTop / old, m_fBottom / old, m_fNear, m_fFar);
+    }
+}
+
 void CCamera::UpdateIfChanged()
 {
     if (!IsActionHeld(CameraAction::kHome))
@@ -285,6 +298,21 @@ void CCamera::BuildFrustumPlanes(float left, float right, float bottom, float to
     m_aFrustumPlanes[3] = CPlane(CVector3(-1.0f, 0.0f, -right), 0.0f).Normalize();
     m_aFrustumPlanes[4] = CPlane(CVector3(0.0f, 1.0f, bottom), 0.0f).Normalize();
     m_aFrustumPlanes[5] = CPlane(CVector3(0.0f, -1.0f, -top), 0.0f).Normalize();
+}
+
+void CCamera::SetZoomedExtents(float left, float right, float top, float bottom)
+{
+    m_fLeft = left * m_fZoom;
+    m_fRight = right * m_fZoom;
+    m_fTop = top * m_fZoom;
+    m_fBottom = bottom * m_fZoom;
+}
+
+void CCamera::SetZoomedFrustumVolume(
+    float left, float right, float top, float bottom, float zNear, float zFar)
+{
+    SetZoomedExtents(left, right, top, bottom);
+    SetFrustumVolume(m_fLeft, m_fRight, m_fTop, m_fBottom, zNear, zFar);
 }
 
 void CCamera::SetFrustumVolume(

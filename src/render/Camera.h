@@ -133,8 +133,17 @@ protected:
     // already multiplied by the zoom: near, far, aspect, fields of view, planes and glFrustum.
     void SetFrustumVolume(
         float left, float right, float top, float bottom, float zNear, float zFar);
+    // Stores the extents of a SetFrustum call times the zoom now in force.
+    void SetZoomedExtents(float left, float right, float top, float bottom);
+    // The SetFrustum of the orbit, walk-through and model-viewer cameras: the extents times the
+    // zoom, then the perspective volume from them.
+    void SetZoomedFrustumVolume(
+        float left, float right, float top, float bottom, float zNear, float zFar);
     // Back to the eye and look-at of the last SetEyeLookAt, if the camera moved since.
     void RestoreSavedPose();
+    // The Home-key restore of the cameras that keep their extents: the saved pose, then the view
+    // volume set again through SetFrustum at the requested zoom.
+    void RestorePoseAndZoomedVolume();
     // After a drag step: the cursor goes back to the press point, or the press point follows.
     void FinishDragStep();
     bool IsActionHeld(unsigned char action) const { return IsKeyDown(m_aKeyState[action]); }
@@ -152,6 +161,11 @@ protected:
     float m_fFar = 0.0f;
     float m_fAspect = 0.0f;
     float m_fFocal = 0.0f;
+    // The view volume's extents as SetZoomedExtents stored them, already multiplied by the zoom.
+    float m_fLeft = 0.0f;
+    float m_fRight = 0.0f;
+    float m_fBottom = 0.0f;
+    float m_fTop = 0.0f;
     CMatrix4 m_mView;
     CMatrix4 m_mProjection;
     CPlane m_aFrustumPlanes[6];

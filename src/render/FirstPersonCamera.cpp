@@ -52,31 +52,19 @@ void CFirstPersonCamera::UpdateViewMatrix()
 void CFirstPersonCamera::SetFrustum(
     float left, float right, float top, float bottom, float zNear, float zFar)
 {
-    m_fLeft = left * m_fZoom;
-    m_fRight = right * m_fZoom;
-    m_fTop = top * m_fZoom;
-    m_fBottom = bottom * m_fZoom;
-    SetFrustumVolume(m_fLeft, m_fRight, m_fTop, m_fBottom, zNear, zFar);
+    SetZoomedFrustumVolume(left, right, top, bottom, zNear, zFar);
 }
 
 void CFirstPersonCamera::Reset()
 {
     CCamera::Reset();
-    m_fLeft = m_fRight = m_fBottom = m_fTop = 0.0f;
     m_fPitch = 0.0f;
     m_vMove = CVector3();
 }
 
 void CFirstPersonCamera::UpdateIfChanged()
 {
-    if (!IsActionHeld(CameraAction::kHome))
-        return;
-    RestoreSavedPose();
-    if (m_fRequestedZoom != m_fZoom) {
-        const float old = m_fZoom;
-        m_fZoom = m_fRequestedZoom;
-        SetFrustum(m_fLeft / old, m_fRight / old, m_fTop / old, m_fBottom / old, m_fNear, m_fFar);
-    }
+    RestorePoseAndZoomedVolume();
 }
 
 void CFirstPersonCamera::FrameMove()

@@ -30,10 +30,6 @@ public:
 private:
     void UpdatePitchFromDirection();
 
-    float m_fLeft = 0.0f;
-    float m_fRight = 0.0f;
-    float m_fBottom = 0.0f;
-    float m_fTop = 0.0f;
     float m_fPitch = 0.0f;
     CVector3 m_vMove;
 };

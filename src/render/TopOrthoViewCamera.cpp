@@ -50,19 +50,10 @@ void CTopOrthoViewCamera::SetViewModeListener(ViewModeListener listener)
 void CTopOrthoViewCamera::SetFrustum(
     float left, float right, float top, float bottom, float zNear, float zFar)
 {
-    m_fLeft = left * m_fZoom;
-    m_fRight = right * m_fZoom;
-    m_fTop = top * m_fZoom;
-    m_fBottom = bottom * m_fZoom;
+    SetZoomedExtents(left, right, top, bottom);
     m_fNear = zNear;
     m_fFar = zFar;
     m_mProjection = CameraMatrices::Ortho(m_fLeft, m_fRight, m_fBottom, m_fTop, zNear, zFar);
-}
-
-void CTopOrthoViewCamera::Reset()
-{
-    CCamera::Reset();
-    m_fLeft = m_fRight = m_fBottom = m_fTop = 0.0f;
 }
 
 bool CTopOrthoViewCamera::IsOverviewCamera() const
@@ -100,14 +91,7 @@ void CTopOrthoViewCamera::ReadInput()
 
 void CTopOrthoViewCamera::UpdateIfChanged()
 {
-    if (!IsActionHeld(CameraAction::kHome))
-        return;
-    RestoreSavedPose();
-    if (m_fRequestedZoom != m_fZoom) {
-        const float old = m_fZoom;
-        m_fZoom = m_fRequestedZoom;
-        SetFrustum(m_fLeft / old, m_fRight / old, m_fTop / old, m_fBottom / old, m_fNear, m_fFar);
-    }
+    RestorePoseAndZoomedVolume();
 }
 
 void CTopOrthoViewCamera::JumpToWalkThrough(const QRect& map)

@@ -22,7 +22,6 @@ public:
 
     void SetFrustum(
         float left, float right, float top, float bottom, float zNear, float zFar) override;
-    void Reset() override;
     // The overview camera takes only events inside the map that drive it (see the .cpp).
     bool HandleMouse(int buttons, int eventType, int x, int y, int wheelDelta) override;
     void FrameMove() override;
@@ -49,9 +48,4 @@ private:
     // The map rectangle in widget coordinates (y from the top); empty without a map.
     QRect MapRectInWidget() const;
     void JumpToWalkThrough(const QRect& map);
-
-    float m_fLeft = 0.0f;
-    float m_fRight = 0.0f;
-    float m_fBottom = 0.0f;
-    float m_fTop = 0.0f;
 };
