@@ -7,14 +7,15 @@
 #include <cassert>
 #include <cmath>
 
-CTextureNameArray::CTextureNameArray(std::vector<unsigned int> names)
+CTextureNameArray::CTextureNameArray(std::vector<unsigned int> names, bool ownsNames)
     : m_names(std::move(names))
+    , m_bOwnsNames(ownsNames)
 {
 }
 
 CTextureNameArray::~CTextureNameArray()
 {
-    if (!m_names.empty() && HasCurrentGLContext())
+    if (m_bOwnsNames && !m_names.empty() && HasCurrentGLContext())
         glDeleteTextures(static_cast<GLsizei>(m_names.size()), m_names.data());
 }
 
@@ -70,14 +71,14 @@ void CObject::CopyMeshFrom(CObject& source)
     m_bBoxStale = true;
 }
 
-void CObject::SetTextureNames(const unsigned int* names, int count)
+void CObject::SetTextureNames(const unsigned int* names, int count, bool ownsNames)
 {
     if (!names || count <= 0) {
         m_pTextureNames.reset();
         return;
     }
     m_pTextureNames = std::make_shared<CTextureNameArray>(
-        std::vector<unsigned int>(names, names + count));
+        std::vector<unsigned int>(names, names + count), ownsNames);
 }
 
 const unsigned int* CObject::GetTextureNames() const

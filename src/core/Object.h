@@ -38,10 +38,11 @@ constexpr int kRoomFloorPickName = 1000;
 
 // GL texture names of an object's materials. Copies of one model share them; the last holder
 // deletes them (when a GL context is current), so no copy can free names another still draws.
+// Names borrowed from the texture cache (room surfaces) are never deleted here.
 class CTextureNameArray
 {
 public:
-    explicit CTextureNameArray(std::vector<unsigned int> names);
+    CTextureNameArray(std::vector<unsigned int> names, bool ownsNames);
     ~CTextureNameArray();
     CTextureNameArray(const CTextureNameArray&) = delete;
     CTextureNameArray& operator=(const CTextureNameArray&) = delete;
@@ -50,6 +51,7 @@ public:
 
 private:
     std::vector<unsigned int> m_names;
+    bool m_bOwnsNames;
 };
 
 // Root of every object the scene draws or picks, and of the cameras.
@@ -117,8 +119,9 @@ public:
     void CopyMeshFrom(CObject& source);
     int GetCopyCount() const { return m_nCopyCount; }
 
-    // Texture names: the array is copied and owned (shared with mesh copies).
-    void SetTextureNames(const unsigned int* names, int count);
+    // Texture names: the array is copied and shared with mesh copies; with ownsNames the last
+    // holder deletes the GL names, otherwise they belong to someone else (the texture cache).
+    void SetTextureNames(const unsigned int* names, int count, bool ownsNames = true);
     const unsigned int* GetTextureNames() const;
     int GetTextureCount() const;
     unsigned int GetTextureName(int index) const;

@@ -13,6 +13,8 @@ public:
     virtual CTexture* AcquireTexture(const QString& path) = 0;
     // Binds the texture's GL name of the current context.
     virtual void BindTexture(CTexture* texture) = 0;
+    // Gives back the reference AcquireTexture took for a holder that lets the texture go.
+    virtual void ReleaseTexture(CTexture* /*texture*/) {}
 };
 
 void SetTextureSource(ITextureSource* source);

@@ -158,3 +158,9 @@ void CTextureMan::BindTexture(CTexture* texture)
     if (texture)
         texture->Bind();
 }
+
+void CTextureMan::ReleaseTexture(CTexture* texture)
+{
+    if (texture)
+        texture->Release();
+}

@@ -51,6 +51,7 @@ public:
     // ITextureSource: the material's way in.
     CTexture* AcquireTexture(const QString& path) override;
     void BindTexture(CTexture* texture) override;
+    void ReleaseTexture(CTexture* texture) override;
 
 private:
     MaterialInfo CurrentItem() const;

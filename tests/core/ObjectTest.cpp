@@ -220,3 +220,17 @@ TEST_F(ObjectGL, LastHolderDeletesSharedTextures)
     copy.reset();
     EXPECT_FALSE(glIsTexture(texture));
 }
+
+TEST_F(ObjectGL, BorrowedTextureNamesAreNotDeleted)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    {
+        MeshObject ceiling(ObjectType::kBuilding, ObjectType::kRoomCeiling, {});
+        ceiling.SetTextureNames(&texture, 1, false); // the texture cache's name
+    }
+    EXPECT_TRUE(glIsTexture(texture));
+    glDeleteTextures(1, &texture);
+}

@@ -189,7 +189,8 @@ TEST_F(TextureManTest, MaterialsReachTheCacheAsTextureSource)
     EXPECT_EQ(texture->GetRefCount(), 2); // the cache's and the material's
     EXPECT_EQ(m_cache->AcquireTexture(texture->GetPath()), texture);
     EXPECT_EQ(texture->GetRefCount(), 3);
-    texture->Release();
+    m_cache->ReleaseTexture(texture);
+    EXPECT_EQ(texture->GetRefCount(), 2);
     texture->Release();
 
     m_cache.reset();

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds and runs the render benchmark under Xvfb: frame times of the forward path with the
+# overview map for fixed plan, orbit and walk-through poses of a generated home, against one
+# bare vertex-buffer pass over the same triangles.
+# Usage: bench/render/run.sh [build-dir] [frames per pose] [folder for a picture of each pose]
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+out="${1:-$root/build/bench-render}"
+frames="${2:-60}"
+mkdir -p "$out"
+
+cmake -S "$here" -B "$out" -DCMAKE_BUILD_TYPE=Release > "$out/configure.log" 2>&1 \
+  || { cat "$out/configure.log"; exit 1; }
+cmake --build "$out" -j "$(nproc)" > "$out/build.log" 2>&1 || { cat "$out/build.log"; exit 1; }
+
+xvfb-run -a -s "-screen 0 1600x1000x24" "$out/bench_render" "$frames" ${3:+"$3"}

@@ -1,0 +1,164 @@
+// Times room finding on generated plans against CGAL's planar arrangement, which finds the same
+// faces from the same wall segments, and prints medians and ratios. Timing only: nothing here is a
+// test. Usage: bench_rooms [seconds per plan]
+//
+// Each plan is measured by a list of methods that take turns round by round. The full rebuild of a
+// document (walls to rooms with their floors and ceilings) is meant to join as one more method.
+#include "RoomFinding.h"
+#include "RoomPlans.h"
+
+#include <CGAL/Arr_segment_traits_2.h>
+#include <CGAL/Arrangement_2.h>
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Kernel = CGAL::Exact_predicates_exact_constructions_kernel;
+using Traits = CGAL::Arr_segment_traits_2<Kernel>;
+using Arrangement = CGAL::Arrangement_2<Traits>;
+
+struct Method
+{
+    std::string name;
+    std::function<int(const RoomPlan&)> run; // returns the number of rooms found
+};
+
+// The arrangement of the wall segments and the outer boundary of each bounded face.
+int CgalRooms(const RoomPlan& plan)
+{
+    std::vector<Traits::X_monotone_curve_2> segments;
+    segments.reserve(plan.walls.size());
+    for (const PlanWall& w : plan.walls)
+        segments.emplace_back(Kernel::Point_2(w.x1, w.y1), Kernel::Point_2(w.x2, w.y2));
+    Arrangement arrangement;
+    CGAL::insert(arrangement, segments.begin(), segments.end());
+    std::vector<std::vector<Kernel::Point_2>> rooms;
+    for (auto face = arrangement.faces_begin(); face != arrangement.faces_end(); ++face) {
+        if (face->is_unbounded())
+            continue;
+        std::vector<Kernel::Point_2> outline;
+        auto edge = face->outer_ccb();
+        const auto first = edge;
+        do
+            outline.push_back(edge->source()->point());
+        while (++edge != first);
+        rooms.push_back(std::move(outline));
+    }
+    return static_cast<int>(rooms.size());
+}
+
+// Median milliseconds per call of each method; the methods alternate so that load on the machine
+// hits all alike. Short calls are repeated within a sample.
+std::vector<double> MeasureMs(const std::vector<Method>& methods, const RoomPlan& plan,
+    double seconds, std::vector<int>& rooms)
+{
+    const std::size_t n = methods.size();
+    rooms.assign(n, 0);
+    std::vector<int> callsPerSample(n, 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        rooms[i] = methods[i].run(plan);
+        const Clock::time_point start = Clock::now();
+        methods[i].run(plan);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        callsPerSample[i] = ms >= 2.0 ? 1 : static_cast<int>(2.0 / std::max(ms, 0.001)) + 1;
+    }
+    std::vector<std::vector<double>> samples(n);
+    const Clock::time_point begin = Clock::now();
+    for (int round = 0;; ++round) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const Clock::time_point start = Clock::now();
+            for (int call = 0; call < callsPerSample[i]; ++call)
+                methods[i].run(plan);
+            samples[i].push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count()
+                / callsPerSample[i]);
+        }
+        if (round + 1 >= 15
+            && std::chrono::duration<double>(Clock::now() - begin).count() >= seconds)
+            break;
+    }
+    std::vector<double> medians;
+    for (std::vector<double>& s : samples) {
+        std::sort(s.begin(), s.end());
+        medians.push_back(s[s.size() / 2]);
+    }
+    return medians;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
+
+    GraphCycle graph;
+    std::vector<std::vector<CPlanPoint>> rooms;
+    const std::vector<Method> methods {
+        { "finder", [&](const RoomPlan& p) { return FindRooms(p.walls, graph, true, rooms); } },
+        { "cycles only",
+            [&](const RoomPlan&) {
+                graph.FindCycles();
+                return graph.CycleCount();
+            } },
+        { "finder, all-pairs cut",
+            [&](const RoomPlan& p) { return FindRooms(p.walls, graph, false, rooms); } },
+        { "CGAL", CgalRooms },
+    };
+    // Indices into methods for the table.
+    enum { kFinder, kCyclesOnly, kAllPairs, kCgal };
+
+    std::vector<RoomPlan> plans;
+    for (int k : { 5, 10, 20, 30 })
+        plans.push_back(GridPlan(k));
+    plans.push_back(GridPlanWithDiagonals(20));
+
+    std::printf(
+        "median ms per call; finder = walls cut at wall ends, graph built, cycles found and "
+        "read; cycles only = the search on the graph already built\n");
+    std::printf("%-15s %6s %6s %6s | %9s %9s %9s %9s | %11s %11s\n", "plan", "walls", "nodes",
+        "rooms", "finder", "cycles", "all-pairs", "CGAL", "finder/CGAL", "us per room");
+    std::vector<double> finderMs(plans.size()), allPairsMs(plans.size()), cgalMs(plans.size());
+    bool allAgree = true;
+    for (std::size_t p = 0; p < plans.size(); ++p) {
+        const RoomPlan& plan = plans[p];
+        BuildWallGraph(plan.walls, graph, false);
+        const int allPairsNodes = graph.NodeCount(), allPairsEdges = graph.EdgeCount();
+        // "cycles only" runs on the graph the previous method left; build this plan's first.
+        BuildWallGraph(plan.walls, graph, true);
+        if (graph.NodeCount() != allPairsNodes || graph.EdgeCount() != allPairsEdges) {
+            std::printf("  %s: bucketed cut gives %d nodes, %d edges; all pairs %d, %d\n",
+                plan.name.c_str(), graph.NodeCount(), graph.EdgeCount(), allPairsNodes,
+                allPairsEdges);
+            allAgree = false;
+        }
+        std::vector<int> found;
+        const std::vector<double> ms = MeasureMs(methods, plan, seconds, found);
+        finderMs[p] = ms[kFinder];
+        allPairsMs[p] = ms[kAllPairs];
+        cgalMs[p] = ms[kCgal];
+        std::printf("%-15s %6zu %6d %6d | %9.3f %9.3f %9.3f %9.3f | %10.2fx %11.3f\n",
+            plan.name.c_str(), plan.walls.size(), graph.NodeCount(), found[kFinder], ms[kFinder],
+            ms[kCyclesOnly], ms[kAllPairs], ms[kCgal], ms[kFinder] / ms[kCgal],
+            1000.0 * ms[kFinder] / std::max(1, found[kFinder]));
+        for (std::size_t m = 0; m < methods.size(); ++m) {
+            if (found[m] != plan.expectedRooms) {
+                std::printf("  %s found %d rooms, expected %d\n", methods[m].name.c_str(), found[m],
+                    plan.expectedRooms);
+                allAgree = false;
+            }
+        }
+    }
+    std::printf("30x30 / 10x10 (9x the rooms): finder %.2fx, finder with all-pairs cut %.2fx, "
+                "CGAL %.2fx\n",
+        finderMs[3] / finderMs[1], allPairsMs[3] / allPairsMs[1], cgalMs[3] / cgalMs[1]);
+    return allAgree ? 0 : 1;
+}

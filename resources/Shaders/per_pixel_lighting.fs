@@ -1,0 +1,93 @@
+// Per-pixel lighting of the quality path: light 0 (directional, coloured by the time of day) with
+// the blurred shadow map, the fill lights 1 to 5 of the 3D views, the floor reflection and the
+// ambient-occlusion term, over the material's texture.
+//
+// The shadow map holds two moments of the light-space depth: d = z / g_fLightFarClipZ (z the
+// eye-space depth seen from the light, g_fLightFarClipZ the negative far distance, so d runs
+// from 0 to 1 in front of the light) and d * d. The shadow-map pass must write exactly these.
+#version 120
+
+uniform sampler2D Texture;
+uniform sampler2D g_samShadowMap;
+uniform sampler2D g_samReflectionMap;
+uniform sampler2D g_samSSAO;
+
+uniform mat4 g_mInvViewLightViewMatrix;  // camera eye space -> light eye space
+uniform mat4 g_mLightProjTexCoordMatrix; // light eye space -> shadow-map texture coordinates
+uniform float g_fLightFarClipZ;          // minus the far distance of the light's volume
+uniform mat4 g_mRefTransMatrix;          // camera eye space -> reflection texture coordinates
+uniform float g_fRefFactor;              // share of the reflection (room floors only)
+uniform vec2 g_vTexelBias;               // (0.5 / width, -0.5 / height) of the occlusion image
+uniform int WALL;                        // 1 for walls: matt paint, no highlight
+
+varying vec3 v_eyePosition;
+varying vec3 v_eyeNormal;
+
+const int kFillLights = 5;
+
+// Chebyshev's bound on the lit share, with the faint halo of variance maps cut away.
+float ShadowFactor(vec3 eyePosition)
+{
+    if (g_fLightFarClipZ >= 0.0)
+        return 1.0;
+    vec4 lightEye = g_mInvViewLightViewMatrix * vec4(eyePosition, 1.0);
+    vec4 coord = g_mLightProjTexCoordMatrix * lightEye;
+    if (coord.w <= 0.0)
+        return 1.0;
+    vec2 uv = coord.xy / coord.w;
+    if (uv.x < 0.0 || uv.y < 0.0 || uv.x > 1.0 || uv.y > 1.0)
+        return 1.0;
+    float depth = lightEye.z / g_fLightFarClipZ;
+    vec2 moments = texture2D(g_samShadowMap, uv).rg;
+    if (depth <= moments.x)
+        return 1.0;
+    float variance = max(moments.y - moments.x * moments.x, 0.00002);
+    float d = depth - moments.x;
+    float lit = variance / (variance + d * d);
+    return clamp((lit - 0.2) / 0.8, 0.0, 1.0);
+}
+
+float AmbientOcclusion()
+{
+    if (g_vTexelBias.x == 0.0 || g_vTexelBias.y == 0.0)
+        return 1.0;
+    vec2 uv = gl_FragCoord.xy * vec2(2.0 * g_vTexelBias.x, -2.0 * g_vTexelBias.y);
+    return texture2D(g_samSSAO, uv).r;
+}
+
+void main()
+{
+    vec3 normal = normalize(v_eyeNormal);
+    if (!gl_FrontFacing)
+        normal = -normal;
+    vec3 toEye = normalize(-v_eyePosition);
+
+    // Light 0 is directional: its position is the direction towards it, already in eye space.
+    vec3 toLight = normalize(gl_LightSource[0].position.xyz);
+    float diffuseShare = max(dot(normal, toLight), 0.0) * ShadowFactor(v_eyePosition);
+    vec4 ambient = gl_FrontMaterial.ambient
+        * (gl_LightSource[0].ambient + gl_LightModel.ambient) * AmbientOcclusion();
+    vec4 diffuse = gl_FrontMaterial.diffuse * gl_LightSource[0].diffuse * diffuseShare;
+    vec4 specular = vec4(0.0);
+    if (WALL == 0 && diffuseShare > 0.0) {
+        vec3 halfway = normalize(toLight + toEye);
+        float shine = pow(max(dot(normal, halfway), 0.0), max(gl_FrontMaterial.shininess, 1.0));
+        specular = gl_FrontMaterial.specular * gl_LightSource[0].specular * shine;
+    }
+
+    // The fill lights are point lights with a faint diffuse colour.
+    for (int i = 1; i <= kFillLights; ++i) {
+        vec3 toFill = normalize(gl_LightSource[i].position.xyz - v_eyePosition);
+        diffuse += gl_FrontMaterial.diffuse * gl_LightSource[i].diffuse
+            * max(dot(normal, toFill), 0.0);
+    }
+
+    vec4 texel = texture2D(Texture, gl_TexCoord[0].st);
+    vec4 colour = (ambient + diffuse) * texel + specular;
+    if (g_fRefFactor > 0.0) {
+        vec4 reflection = texture2DProj(g_samReflectionMap, g_mRefTransMatrix * vec4(v_eyePosition, 1.0));
+        colour.rgb = mix(colour.rgb, reflection.rgb, g_fRefFactor);
+    }
+    colour.a = gl_FrontMaterial.diffuse.a * texel.a;
+    gl_FragColor = colour;
+}

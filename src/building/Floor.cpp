@@ -1,0 +1,402 @@
+#include "building/Floor.h"
+
+#include "building/SurfaceRecord.h"
+#include "building/Wall.h"
+#include "core/GL.h"
+#include "core/Globals.h"
+#include "core/ModelData.h"
+#include "platform/GLContext.h"
+
+#include <QtDebug>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// pi/4 and 2 pi as the texture turns store them (single-precision values).
+constexpr double kTextureTurn = 0.7853981852531433;
+constexpr double kFullTurn = 6.2831854820251465;
+
+// Tiles laid over the area, rounded up from 0.1 of a tile; no tile size lays none and huge counts
+// saturate.
+int FloorTileCount(double area, double width, double length)
+{
+    if (!(width > 0.0) || !(length > 0.0))
+        return 0;
+    const double tiles = area / (width * length) + 0.9;
+    if (!(tiles > 0.0))
+        return 0;
+    if (tiles >= double(INT_MAX))
+        return INT_MAX;
+    return static_cast<int>(tiles);
+}
+
+double TileDivisor(double size)
+{
+    return size > 0.0 ? size : CFloor::kNoTiles;
+}
+
+bool IsShadowMesh(const t3DObject& object)
+{
+    const std::string_view name(object.name, strnlen(object.name, sizeof object.name));
+    for (const char* tag : { "_Sha", "_sha", "_Shad" }) {
+        if (name.find(tag) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+bool FaceIndicesValid(const t3DObject& object, const tTriangleFace& face)
+{
+    for (const int index : face.vertIndex) {
+        if (index < 0 || index >= static_cast<int>(object.vertices.size()))
+            return false;
+    }
+    return true;
+}
+
+void CalcFacePlanes(t3DObject& object)
+{
+    for (tTriangleFace& face : object.faces) {
+        if (!FaceIndicesValid(object, face))
+            continue;
+        const CVector3& p1 = object.vertices[static_cast<size_t>(face.vertIndex[0])];
+        const CVector3& p2 = object.vertices[static_cast<size_t>(face.vertIndex[1])];
+        const CVector3& p3 = object.vertices[static_cast<size_t>(face.vertIndex[2])];
+        face.plane[0] = p1.y * (p2.z - p3.z) + p2.y * (p3.z - p1.z) + p3.y * (p1.z - p2.z);
+        face.plane[1] = p1.z * (p2.x - p3.x) + p2.z * (p3.x - p1.x) + p3.z * (p1.x - p2.x);
+        face.plane[2] = p1.x * (p2.y - p3.y) + p2.x * (p3.y - p1.y) + p3.x * (p1.y - p2.y);
+        face.plane[3] = -(p1.x * (p2.y * p3.z - p3.y * p2.z) + p2.x * (p3.y * p1.z - p1.y * p3.z)
+            + p3.x * (p1.y * p2.z - p2.y * p1.z));
+    }
+}
+
+// Neighbour entry l of a face names the face (index + 1) sharing the edge from vertex l to l + 1.
+void FindFaceNeighbours(t3DObject& object)
+{
+    std::vector<tTriangleFace>& faces = object.faces;
+    for (size_t j = 0; j < faces.size(); ++j) {
+        for (size_t k = j + 1; k < faces.size(); ++k) {
+            for (int l = 0; l < 3; ++l) {
+                if (faces[j].neighbour[l] != 0)
+                    continue;
+                const int a1 = faces[j].vertIndex[l];
+                const int a2 = faces[j].vertIndex[(l + 1) % 3];
+                for (int m = 0; m < 3; ++m) {
+                    const int b1 = faces[k].vertIndex[m];
+                    const int b2 = faces[k].vertIndex[(m + 1) % 3];
+                    if ((a1 == b1 && a2 == b2) || (a1 == b2 && a2 == b1)) {
+                        faces[j].neighbour[l] = static_cast<int>(k) + 1;
+                        faces[k].neighbour[m] = static_cast<int>(j) + 1;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Corners of a ground record stay within the plan and the margin round it.
+constexpr int kMaxGroundCoordinate = CWall::kMaxCoordinate + CFloor::kGroundMargin;
+
+} // namespace
+
+CFloor::CFloor()
+{
+    SetClassCode(ObjectType::kBuilding);
+    SetSubType(ObjectType::kFloor);
+    SetInScene(0);
+    m_matOutline.SetDiffuse(0.6f, 0.6f, 0.6f);
+    m_matOutline.SetAmbient(0.8f, 0.8f, 0.8f);
+    m_region.CreateRectRgn(0, 0, 0, 0);
+    m_pOutline = MakeRoomOutline(nullptr, 0, nullptr, 0, 0, nullptr);
+}
+
+CFloor::~CFloor()
+{
+    m_szTextureName.clear();
+    m_texture.Release();
+}
+
+void CFloor::UpdateTransform()
+{
+    m_translation = CVector3(0.0f, 0.0f, 0.0f);
+    m_rotation = CVector3(0.0f, 0.0f, 0.0f);
+    m_scale = CVector3(1.0f, 1.0f, 1.0f);
+}
+
+// --- a room's floor ------------------------------------------------------------------------------
+
+void CFloor::SetOutline(RoomOutlinePtr outline)
+{
+    m_pOutline = outline ? std::move(outline) : MakeRoomOutline(nullptr, 0, nullptr, 0, 0, nullptr);
+    // A region of the floor's own: nothing the floor does reaches the room's.
+    m_region.CreateRectRgn(0, 0, 0, 0);
+    m_region.CopyRgn(&m_pOutline->innerRegion);
+    m_aTriangles = TriangulateOutline(*m_pOutline);
+
+    const size_t count = static_cast<size_t>(m_pOutline->pointCount);
+    m_aRadius.assign(count, 0.0);
+    m_aAngle.assign(count, 0.0);
+    int minX = 0;
+    int minZ = 0;
+    GetMinCorner(minX, minZ);
+    for (const int index : m_aTriangles) {
+        const CPlanPoint& p = m_pOutline->points[static_cast<size_t>(index)];
+        const double dx = double(p.x) - minX;
+        const double dz = double(p.y) - minZ;
+        m_aRadius[static_cast<size_t>(index)] = std::sqrt(dx * dx + dz * dz);
+        m_aAngle[static_cast<size_t>(index)] = std::atan2(dz, dx);
+    }
+    m_dTextureAngle = 0.0;
+}
+
+void CFloor::SetOutline(const CPlanPoint* points, const int* roomIndices, int roomIndexCount,
+    int roomPieceCount, int pointCount, const CRgn* region)
+{
+    SetOutline(
+        MakeRoomOutline(points, pointCount, roomIndices, roomIndexCount, roomPieceCount, region));
+}
+
+void CFloor::BuildTexturedMesh()
+{
+    ResetGeometry();
+    m_nTileCount = FloorTileCount(m_dArea, m_dTileSize[0], m_dTileSize[1]);
+    const double width = TileDivisor(m_dTileSize[0]);
+    const double length = TileDivisor(m_dTileSize[1]);
+
+    BeginPrimitive(kModeTriangles);
+    SetNormal(0.0f, 1.0f, 0.0f);
+    m_matFloor.SetAmbient(0.8f, 0.8f, 0.8f);
+    m_matFloor.SetDiffuse(0.2f, 0.2f, 0.2f);
+    m_matFloor.SetSpecular(0.2f, 0.2f, 0.2f);
+    SetMaterial(m_matFloor);
+    for (const int index : m_aTriangles) {
+        const size_t v = static_cast<size_t>(index);
+        const double radius = m_aRadius[v];
+        const double angle = m_aAngle[v] + m_dTextureAngle;
+        AddTexCoord(radius * std::cos(angle) / width, radius * std::sin(angle) / length);
+        const CPlanPoint& p = m_pOutline->points[v];
+        AddVertex(double(p.x), 1.0, double(p.y));
+    }
+    EndPrimitive();
+}
+
+void CFloor::TurnTexture()
+{
+    m_dTextureAngle += kTextureTurn;
+    if (m_dTextureAngle >= kFullTurn)
+        m_dTextureAngle -= kFullTurn;
+}
+
+// --- the ground ----------------------------------------------------------------------------------
+
+void CFloor::FitToWalls(const std::vector<CWall*>& walls)
+{
+    bool any = false;
+    int minX = 0;
+    int minZ = 0;
+    int maxX = 0;
+    int maxZ = 0;
+    for (const CWall* wall : walls) {
+        if (!wall)
+            continue;
+        for (const CPlanPoint& p : { wall->GetStart(), wall->GetEnd() }) {
+            if (!any) {
+                minX = maxX = p.x;
+                minZ = maxZ = p.y;
+                any = true;
+                continue;
+            }
+            minX = std::min(minX, p.x);
+            minZ = std::min(minZ, p.y);
+            maxX = std::max(maxX, p.x);
+            maxZ = std::max(maxZ, p.y);
+        }
+    }
+    // Wall ends are plan coordinates, far inside int; the margin cannot overflow.
+    minX -= kGroundMargin;
+    minZ -= kGroundMargin;
+    maxX += kGroundMargin;
+    maxZ += kGroundMargin;
+    m_ptCorner[0] = CPlanPoint(minX, minZ);
+    m_ptCorner[1] = CPlanPoint(minX, maxZ);
+    m_ptCorner[2] = CPlanPoint(maxX, maxZ);
+    m_ptCorner[3] = CPlanPoint(maxX, minZ);
+}
+
+void CFloor::BuildGroundMesh(int /*unused*/, double sScale, double tScale)
+{
+    ResetGeometry();
+    BeginPrimitive(kModeTriangles);
+    m_matOutline.SetName("floormat");
+    m_matOutline.SetAmbient(0.2f, 0.2f, 0.2f);
+    m_matOutline.SetDiffuse(0.4f, 0.4f, 0.4f);
+    SetMaterial(m_matOutline);
+    SetNormal(0.0f, 1.0f, 0.0f);
+    const double s = TileDivisor(sScale);
+    const double t = TileDivisor(tScale);
+    for (const int corner : { 0, 1, 2, 0, 2, 3 }) {
+        const CPlanPoint& c = m_ptCorner[corner];
+        AddTexCoord(c.x / s, c.y / t);
+        AddVertex(double(c.x), -2.0, double(c.y));
+    }
+    EndPrimitive();
+}
+
+void CFloor::Draw()
+{
+    if (!HasCurrentGLContext())
+        return;
+    const auto vertex = [](const CPlanPoint& c, int dx, int dz) {
+        glVertex3f(float(double(c.x) + dx), -1.0f, float(double(c.y) + dz));
+    };
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glBegin(GL_QUADS);
+    vertex(m_ptCorner[0], -kGroundQuadReach, -kGroundQuadReach);
+    vertex(m_ptCorner[1], -kGroundQuadReach, kGroundQuadReach);
+    vertex(m_ptCorner[2], kGroundQuadReach, kGroundQuadReach);
+    vertex(m_ptCorner[3], kGroundQuadReach, -kGroundQuadReach);
+    glEnd();
+    glEnable(GL_LIGHTING);
+    glEnable(GL_CULL_FACE);
+    glPopAttrib();
+}
+
+void CFloor::DrawTriangles()
+{
+    if (!HasCurrentGLContext() || m_aVertices.size() < 3)
+        return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, m_aVertices.data());
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_aVertices.size() / 9 * 3));
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void CFloor::GetCorners(CPlanPoint corners[4]) const
+{
+    std::copy(m_ptCorner, m_ptCorner + 4, corners);
+}
+
+void CFloor::SetCorners(const CPlanPoint* corners, int count)
+{
+    if (corners && count >= 4)
+        std::copy(corners, corners + 4, m_ptCorner);
+}
+
+bool CFloor::GetOwnFootprintCorners(float* m)
+{
+    for (int i = 0; i < 4; ++i) {
+        m[2 * i] = static_cast<float>(m_ptCorner[i].x);
+        m[2 * i + 1] = static_cast<float>(m_ptCorner[i].y);
+    }
+    return true;
+}
+
+// --- shared --------------------------------------------------------------------------------------
+
+bool CFloor::GetMinCorner(int& x, int& z) const
+{
+    return OutlineMinCorner(*m_pOutline, x, z);
+}
+
+void CFloor::SetTextureName(const QString& path)
+{
+    if (path == m_szTextureName)
+        return;
+    m_szTextureName.clear();
+    m_texture.Release();
+    m_szTextureName = path;
+    m_texture.Take(path);
+}
+
+void CFloor::SetTileSize(double width, double length)
+{
+    m_dTileSize[0] = width;
+    m_dTileSize[1] = length;
+}
+
+void CFloor::GetTileSize(double& width, double& length) const
+{
+    width = m_dTileSize[0];
+    length = m_dTileSize[1];
+}
+
+void CFloor::SetCastShadow(bool on)
+{
+    m_nCastShadow = on ? 1 : 0;
+    if (!on) {
+        ResetShadowCache();
+        return;
+    }
+    if (!m_pModelData)
+        return;
+    for (t3DObject& object : m_pModelData->objects) {
+        if (!IsShadowMesh(object))
+            CalcFacePlanes(object);
+    }
+    for (t3DObject& object : m_pModelData->objects) {
+        if (!IsShadowMesh(object))
+            FindFaceNeighbours(object);
+    }
+}
+
+// --- project file --------------------------------------------------------------------------------
+
+bool CFloor::Read(QDataStream& in)
+{
+    static const char kKind[] = "Ground";
+    CPlanPoint corners[4];
+    for (CPlanPoint& corner : corners) {
+        qint32 x = 0;
+        qint32 z = 0;
+        if (!SurfaceRecord::ReadInt32(in, x) || !SurfaceRecord::ReadInt32(in, z)) {
+            SurfaceRecord::Reject(
+                in, kKind, QDataStream::ReadPastEnd, QStringLiteral("truncated corners"));
+            return false;
+        }
+        if (x < -kMaxGroundCoordinate || x > kMaxGroundCoordinate || z < -kMaxGroundCoordinate
+            || z > kMaxGroundCoordinate) {
+            SurfaceRecord::Reject(in, kKind, QDataStream::ReadCorruptData,
+                QStringLiteral("corner %1, %2 is off the plan").arg(x).arg(z));
+            return false;
+        }
+        corner = CPlanPoint(x, z);
+    }
+    QString path;
+    QString reason;
+    if (!SurfaceRecord::ReadText(in, kMaxRecordPath, path, reason)) {
+        SurfaceRecord::Reject(
+            in, kKind, QDataStream::ReadCorruptData, QStringLiteral("texture path: ") + reason);
+        return false;
+    }
+    if (!SurfaceRecord::IsContainedPath(path)) {
+        SurfaceRecord::Reject(in, kKind, QDataStream::ReadCorruptData,
+            QStringLiteral("texture path \"%1\" leaves the program folder").arg(path));
+        return false;
+    }
+    std::copy(corners, corners + 4, m_ptCorner);
+    SetTextureName(g_szCurrentPath + path);
+    return true;
+}
+
+bool CFloor::Write(QDataStream& out) const
+{
+    const QByteArray path = SurfaceRecord::Encode(SurfaceRecord::CutBaseFolder(m_szTextureName));
+    if (path.size() > kMaxRecordPath) {
+        qWarning().noquote() << "Ground record not written: texture path too long:"
+                             << m_szTextureName;
+        return false;
+    }
+    for (const CPlanPoint& corner : m_ptCorner) {
+        SurfaceRecord::WriteInt32(out, corner.x);
+        SurfaceRecord::WriteInt32(out, corner.y);
+    }
+    SurfaceRecord::WriteText(out, path, kMaxRecordPath);
+    return out.status() == QDataStream::Ok;
+}

@@ -1,0 +1,431 @@
+// The wall's mesh, cut around its doors and windows, its per-side tile counts, and the object the
+// stencil shadows read (face planes and edge neighbours).
+
+#include "building/Wall.h"
+
+#include "building/Furniture.h"
+#include "building/WallOpeningCalls.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <set>
+
+namespace {
+
+// Floor points count once per plan position, whatever their height: ordered by z, then x.
+struct FloorPointOrder
+{
+    bool operator()(const CVector3& a, const CVector3& b) const
+    {
+        return a.z < b.z || (a.z == b.z && a.x < b.x);
+    }
+};
+
+// How many tiles fit along an extent, rounded up from 0.1 of a tile; huge counts saturate.
+std::int64_t TilesAlong(double extent, double tileSize)
+{
+    const double tiles = extent / tileSize + 0.9;
+    if (!(tiles > 0.0))
+        return 0;
+    if (tiles >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    return static_cast<std::int64_t>(tiles);
+}
+
+int TileCount(double length, double height, const double tileSize[2])
+{
+    // A side without a tile size (not positive, or the no-tiles width) lays no tiles.
+    if (!(tileSize[0] > 0.0) || !(tileSize[1] > 0.0) || tileSize[0] == CWall::kNoTiles)
+        return 0;
+    const std::int64_t count = TilesAlong(length, tileSize[0]) * TilesAlong(height, tileSize[1]);
+    return count > INT_MAX ? INT_MAX : static_cast<int>(count);
+}
+
+// A name the shadow code does not skip: no "_Sha" in it.
+void SetShadowObjectName(char (&name)[255])
+{
+    std::memset(name, 'p', sizeof(name) - 1);
+    name[sizeof(name) - 1] = '\0';
+}
+
+} // namespace
+
+void CWall::AddSideTexCoord(int side, double u, double v)
+{
+    const double* tile = side == 1 ? m_dTileSize1 : m_dTileSize2;
+    const double offset = side == 1 ? m_dTexOffset1[0] : m_dTexOffset2[0];
+    const double angle = side == 1 ? m_dTexAngle1 : m_dTexAngle2;
+    // Before a material gives the side a tile size, coordinates stay finite as for no tiles.
+    const double width = tile[0] > 0.0 ? tile[0] : kNoTiles;
+    const double height = tile[1] > 0.0 ? tile[1] : kNoTiles;
+    const double along = u + offset;
+    const double r = std::sqrt(along * along + v * v);
+    const double a = std::atan2(v, along);
+    AddTexCoord(r * std::cos(a + angle) / width, r * std::sin(a + angle) / height);
+}
+
+void CWall::BuildMesh(int /*unused1*/, double /*unused2*/, double /*unused3*/)
+{
+    ResetGeometry();
+    const double length = m_dLength;
+    const int H = m_nHeight;
+    m_nTileCount1 = TileCount(length, H, m_dTileSize1);
+    m_nTileCount2 = TileCount(length, H, m_dTileSize2);
+    m_dArea = H * length;
+
+    if (length > 0.0) {
+        const double dx = m_dDirection[0];
+        const double dz = m_dDirection[1];
+        const CPlanPoint& c0 = m_ptCorner[0];
+        const CPlanPoint& c1 = m_ptCorner[1];
+        const CPlanPoint& c2 = m_ptCorner[2];
+        const CPlanPoint& c3 = m_ptCorner[3];
+
+        const auto plain = [this](const CPlanPoint& p, int y) {
+            AddTexCoord(0.0f, 0.0f);
+            AddVertex(p.x, y, p.y);
+        };
+        const auto side = [this](int s, const CPlanPoint& p, double u, int v) {
+            AddSideTexCoord(s, u, v);
+            AddVertex(p.x, v, p.y);
+        };
+        const auto side1Faces = [this, dx, dz]() {
+            SetMaterial(m_matSide1);
+            SetNormal(dz, 0.0, -dx);
+        };
+        const auto side2Faces = [this, dx, dz]() {
+            SetMaterial(m_matSide2);
+            SetNormal(-dz, 0.0, dx);
+        };
+        const auto upFaces = [this]() {
+            SetMaterial(m_matWall);
+            SetNormal(0.0f, 1.0f, 0.0f);
+        };
+        // An end face looks along its joint; an end never jointed looks along the axis.
+        const auto endNormal = [this, dx, dz](const double joint[2], double sign) {
+            if (joint[0] == 0.0 && joint[1] == 0.0)
+                SetNormal(sign * dx, 0.0, sign * dz);
+            else
+                SetNormal(-sign * joint[1], 0.0, sign * joint[0]);
+        };
+
+        SetMaterial(m_matWall);
+        BeginPrimitive(kModeQuads);
+
+        endNormal(m_dStartJoint, -1.0);
+        plain(c0, 0);
+        plain(c1, 0);
+        plain(c1, H);
+        plain(c0, H);
+
+        endNormal(m_dEndJoint, 1.0);
+        plain(c2, 0);
+        plain(c3, 0);
+        plain(c3, H);
+        plain(c2, H);
+
+        if (m_aDoorWindow.empty()) {
+            upFaces();
+            plain(c0, H);
+            plain(c1, H);
+            plain(c2, H);
+            plain(c3, H);
+            side1Faces();
+            side(1, c0, 0.0, 0);
+            side(1, c0, 0.0, H);
+            side(1, c3, length, H);
+            side(1, c3, length, 0);
+            side2Faces();
+            side(2, c1, 0.0, 0);
+            side(2, c2, length, 0);
+            side(2, c2, length, H);
+            side(2, c1, 0.0, H);
+        } else {
+            CPlanPoint A = c0;
+            CPlanPoint B = c1;
+            for (size_t i = 0; i < m_aDoorWindow.size(); ++i) {
+                CHomeObject* opening = m_aDoorWindow[i].get();
+                const bool isDoor = WallOpening::IsDoor(opening);
+                if (!isDoor && !WallOpening::IsWindow(opening))
+                    continue;
+                CPlanPoint p[4];
+                WallOpening::Corners(opening, p);
+                const double b0 = m_dBoundary[2 * i];
+                const double b1 = m_dBoundary[2 * i + 1];
+                const double b2 = m_dBoundary[2 * i + 2];
+                const int T = WallOpening::Top(opening);
+                const int Bt = isDoor ? 0 : WallOpening::Bottom(opening);
+                // A door has nothing below it; a window has wall above only over a real hole.
+                const bool below = !isDoor && Bt > 0;
+                const bool above = isDoor ? T < H : (Bt < T && T < H);
+
+                upFaces();
+                plain(A, H);
+                plain(B, H);
+                plain(p[1], H);
+                plain(p[0], H);
+
+                side1Faces();
+                side(1, A, b0, 0);
+                side(1, A, b0, H);
+                side(1, p[0], b1, H);
+                side(1, p[0], b1, 0);
+                if (below) {
+                    side(1, p[0], b1, 0);
+                    side(1, p[0], b1, Bt);
+                    side(1, p[3], b2, Bt);
+                    side(1, p[3], b2, 0);
+                }
+                if (above) {
+                    side(1, p[0], b1, T);
+                    side(1, p[0], b1, H);
+                    side(1, p[3], b2, H);
+                    side(1, p[3], b2, T);
+                }
+
+                side2Faces();
+                side(2, B, b0, 0);
+                side(2, p[1], b1, 0);
+                side(2, p[1], b1, H);
+                side(2, B, b0, H);
+                if (below) {
+                    side(2, p[1], b1, 0);
+                    side(2, p[2], b2, 0);
+                    side(2, p[2], b2, Bt);
+                    side(2, p[1], b1, Bt);
+                }
+                if (above) {
+                    side(2, p[1], b1, T);
+                    side(2, p[2], b2, T);
+                    side(2, p[2], b2, H);
+                    side(2, p[1], b1, H);
+                }
+
+                upFaces();
+                plain(p[0], H);
+                plain(p[1], H);
+                plain(p[2], H);
+                plain(p[3], H);
+
+                if (isDoor || Bt < T) {
+                    SetNormal(dx, 0.0, dz);
+                    plain(p[0], Bt);
+                    plain(p[0], T);
+                    plain(p[1], T);
+                    plain(p[1], Bt);
+                    if (isDoor && T < H) {
+                        SetNormal(0.0f, -1.0f, 0.0f);
+                        plain(p[0], T);
+                        plain(p[3], T);
+                        plain(p[2], T);
+                        plain(p[1], T);
+                    }
+                    SetNormal(-dx, 0.0, -dz);
+                    plain(p[2], Bt);
+                    plain(p[2], T);
+                    plain(p[3], T);
+                    plain(p[3], Bt);
+                }
+                if (!isDoor) {
+                    if (T < H) {
+                        SetNormal(0.0f, -1.0f, 0.0f);
+                        plain(p[0], T);
+                        plain(p[3], T);
+                        plain(p[2], T);
+                        plain(p[1], T);
+                    }
+                    if (Bt > 0) {
+                        SetNormal(0.0f, 1.0f, 0.0f);
+                        plain(p[0], Bt);
+                        plain(p[1], Bt);
+                        plain(p[2], Bt);
+                        plain(p[3], Bt);
+                    }
+                }
+                A = p[3];
+                B = p[2];
+            }
+
+            const int n = GetOpeningCount();
+            const double b0 = m_dBoundary[2 * n];
+            const double b1 = m_dBoundary[2 * n + 1];
+            upFaces();
+            plain(A, H);
+            plain(B, H);
+            plain(c2, H);
+            plain(c3, H);
+            side1Faces();
+            side(1, A, b0, 0);
+            side(1, A, b0, H);
+            side(1, c3, b1, H);
+            side(1, c3, b1, 0);
+            side2Faces();
+            side(2, B, b0, 0);
+            side(2, c2, b1, 0);
+            side(2, c2, b1, H);
+            side(2, B, b0, H);
+        }
+        EndPrimitive();
+    }
+
+    BuildShadowObject();
+    SetCastShadow(m_bCastShadow != 0);
+}
+
+void CWall::BuildShadowObject()
+{
+    tModelData* model = GetModelData();
+    if (!model)
+        model = CreateModelData();
+    model->objects.clear();
+    model->objectCount = 0;
+    if (m_aVertices.empty())
+        return;
+
+    int k = 0;
+    for (const auto& opening : m_aDoorWindow) {
+        if (WallOpening::IsDoor(opening.get()) || WallOpening::IsWindow(opening.get()))
+            ++k;
+    }
+
+    t3DObject object;
+    const int meshVertices = static_cast<int>(m_aVertices.size() / 3);
+    const int floorSlots = 4 + 4 * k;
+    const int V = meshVertices + floorSlots;
+    object.vertexCount = V;
+    // Tail entries that no distinct floor point fills stay at the origin.
+    object.vertices.assign(static_cast<size_t>(V), CVector3());
+
+    float lowest = 1e7f;
+    for (int i = 0; i < meshVertices; ++i) {
+        const CVector3 v(m_aVertices[3 * i], m_aVertices[3 * i + 1], m_aVertices[3 * i + 2]);
+        object.vertices[static_cast<size_t>(i)] = v;
+        if (v.y < lowest)
+            lowest = v.y;
+    }
+    std::set<CVector3, FloorPointOrder> floorPoints;
+    for (int i = 0; i < meshVertices; ++i) {
+        if (object.vertices[static_cast<size_t>(i)].y == lowest)
+            floorPoints.insert(object.vertices[static_cast<size_t>(i)]);
+    }
+    const int S = std::min(static_cast<int>(floorPoints.size()), floorSlots);
+    int at = V - S;
+    for (const CVector3& point : floorPoints) {
+        if (at >= V)
+            break;
+        object.vertices[static_cast<size_t>(at++)] = point;
+    }
+
+    for (const auto& entry : m_indexLists) {
+        const std::vector<unsigned int>& indices = entry.second;
+        for (size_t q = 0; q + 3 < indices.size(); q += 4) {
+            tTriangleFace first;
+            first.vertIndex[0] = static_cast<int>(indices[q]);
+            first.vertIndex[1] = static_cast<int>(indices[q + 1]);
+            first.vertIndex[2] = static_cast<int>(indices[q + 2]);
+            tTriangleFace second;
+            second.vertIndex[0] = static_cast<int>(indices[q]);
+            second.vertIndex[1] = static_cast<int>(indices[q + 2]);
+            second.vertIndex[2] = static_cast<int>(indices[q + 3]);
+            object.faces.push_back(first);
+            object.faces.push_back(second);
+        }
+    }
+    for (int g = 0; g <= k; ++g) {
+        const int q = V - 4 - 4 * (k - g);
+        tTriangleFace first;
+        first.vertIndex[0] = q;
+        first.vertIndex[1] = q + 1;
+        first.vertIndex[2] = q + 3;
+        tTriangleFace second;
+        second.vertIndex[0] = q + 3;
+        second.vertIndex[1] = q + 1;
+        second.vertIndex[2] = q + 2;
+        object.faces.push_back(first);
+        object.faces.push_back(second);
+    }
+    object.faceCount = static_cast<int>(object.faces.size());
+    SetShadowObjectName(object.name);
+
+    model->objects.push_back(std::move(object));
+    model->objectCount = 1;
+}
+
+void CWall::SetCastShadow(bool on)
+{
+    m_bCastShadow = on ? 1 : 0;
+    if (on) {
+        CalcShadowPlanes();
+        BuildShadowConnectivity();
+    } else {
+        ResetShadowCache();
+    }
+}
+
+void CWall::CalcShadowPlanes()
+{
+    tModelData* model = GetModelData();
+    if (!model)
+        return;
+    const size_t count = std::min(model->objects.size(), static_cast<size_t>(model->objectCount));
+    for (size_t o = 0; o < count; ++o) {
+        t3DObject& object = model->objects[o];
+        if (IsShadowMeshName(object.name))
+            continue;
+        const size_t vertexCount = object.vertices.size();
+        for (tTriangleFace& face : object.faces) {
+            bool valid = true;
+            for (int corner : face.vertIndex)
+                valid = valid && corner >= 0 && static_cast<size_t>(corner) < vertexCount;
+            if (!valid)
+                continue;
+            const CVector3& p1 = object.vertices[static_cast<size_t>(face.vertIndex[0])];
+            const CVector3& p2 = object.vertices[static_cast<size_t>(face.vertIndex[1])];
+            const CVector3& p3 = object.vertices[static_cast<size_t>(face.vertIndex[2])];
+            const double x1 = p1.x, y1 = p1.y, z1 = p1.z;
+            const double x2 = p2.x, y2 = p2.y, z2 = p2.z;
+            const double x3 = p3.x, y3 = p3.y, z3 = p3.z;
+            face.plane[0] = static_cast<float>(y1 * (z2 - z3) + y2 * (z3 - z1) + y3 * (z1 - z2));
+            face.plane[1] = static_cast<float>(z1 * (x2 - x3) + z2 * (x3 - x1) + z3 * (x1 - x2));
+            face.plane[2] = static_cast<float>(x1 * (y2 - y3) + x2 * (y3 - y1) + x3 * (y1 - y2));
+            face.plane[3] = static_cast<float>(
+                -(x1 * (y2 * z3 - y3 * z2) + x2 * (y3 * z1 - y1 * z3) + x3 * (y1 * z2 - y2 * z1)));
+        }
+    }
+}
+
+void CWall::BuildShadowConnectivity()
+{
+    tModelData* model = GetModelData();
+    if (!model)
+        return;
+    const size_t count = std::min(model->objects.size(), static_cast<size_t>(model->objectCount));
+    for (size_t o = 0; o < count; ++o) {
+        t3DObject& object = model->objects[o];
+        if (IsShadowMeshName(object.name))
+            continue;
+        std::vector<tTriangleFace>& faces = object.faces;
+        const size_t F = faces.size();
+        for (size_t j = 0; j + 1 < F; ++j) {
+            for (size_t k = j + 1; k < F; ++k) {
+                for (int l = 0; l < 3; ++l) {
+                    if (faces[j].neighbour[l] != 0)
+                        continue;
+                    const int a1 = faces[j].vertIndex[l];
+                    const int a2 = faces[j].vertIndex[(l + 1) % 3];
+                    for (int m = 0; m < 3; ++m) {
+                        const int b1 = faces[k].vertIndex[m];
+                        const int b2 = faces[k].vertIndex[(m + 1) % 3];
+                        if ((a1 == b1 && a2 == b2) || (a1 == b2 && a2 == b1)) {
+                            faces[j].neighbour[l] = static_cast<int>(k) + 1;
+                            faces[k].neighbour[m] = static_cast<int>(j) + 1;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,187 @@
+// Tidying a wall that has just been drawn or changed: ends that overshoot another wall are pulled
+// back onto that wall's centre line, and so are other walls' ends that overshoot this one.
+
+#include "building/WallJoining.h"
+
+#include "building/Wall.h"
+#include "building/WallJoiningGeometry.h"
+
+using namespace WallJoiningGeometry;
+
+namespace {
+
+// How far an end may be pulled onto a crossing.
+constexpr float kMaxTrim = 110.0f;
+// The ends of a wall are probed this far beyond the wall for walls they are embedded in.
+constexpr double kEndProbe = 4.0;
+
+bool Contains(CWall& wall, const CPlanPoint& point)
+{
+    return wall.ContainsPoint(point.x, point.y);
+}
+
+// Whether the crossing lies within reach of both ends of each wall.
+bool WithinBothWalls(const CPlanPoint& r, const CWall& a, const CWall& b)
+{
+    const double aLength = a.GetLength();
+    const double bLength = b.GetLength();
+    return Distance(r, a.GetStart()) <= aLength && Distance(r, a.GetEnd()) <= aLength
+        && Distance(r, b.GetStart()) <= bLength && Distance(r, b.GetEnd()) <= bLength;
+}
+
+bool AnyOtherWallContains(
+    const std::vector<CWall*>& walls, const CWall* skip1, const CWall* skip2, const CPlanPoint& p)
+{
+    for (CWall* wall : walls) {
+        if (wall && wall != skip1 && wall != skip2 && Contains(*wall, p))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TrimWallStartToCrossing(const std::vector<CWall*>& walls, CWall* wall)
+{
+    if (!wall)
+        return;
+    const CPlanPoint start = wall->GetStart();
+    const PlanVector d = DirectionOf(*wall);
+    bool found = false;
+    CPlanPoint best;
+    float bestDistance = 2.0e7f;
+    for (CWall* other : walls) {
+        if (!other || other == wall)
+            continue;
+        // A start already inside a wall is a joint the user meant.
+        if (Contains(*other, start))
+            return;
+        PlanVector crossing;
+        double t = 0.0;
+        if (!IntersectLines(
+                ToVector(start), d, ToVector(other->GetStart()), DirectionOf(*other), crossing, t)
+            || t < 0.0)
+            continue;
+        CPlanPoint r;
+        if (!TruncateToPlanPoint(crossing, r))
+            continue;
+        if (!Contains(*other, r) || !Contains(*wall, r))
+            continue;
+        const float distance = Distance(start, r);
+        if (distance <= kMaxTrim && distance < bestDistance) {
+            bestDistance = distance;
+            best = r;
+            found = true;
+        }
+    }
+    if (found)
+        wall->SetEndpoints(best, wall->GetEnd(), CWall::kSquareStart);
+}
+
+void TrimWallEndToCrossing(const std::vector<CWall*>& walls, CWall* wall)
+{
+    if (!wall)
+        return;
+    const CPlanPoint start = wall->GetStart();
+    const CPlanPoint end = wall->GetEnd();
+    const PlanVector d = DirectionOf(*wall);
+    const PlanVector back { -d.x, -d.y };
+    const int halfThickness = wall->GetHalfThickness();
+
+    bool taken = false;
+    CPlanPoint chosen;
+    float farthest = -2.0e7f;
+    // The neighbour whose own end sits at the chosen crossing, moved only once the choice is made.
+    CWall* neighbour = nullptr;
+    int neighbourEnd = -1;
+
+    for (CWall* other : walls) {
+        if (!other || other == wall || Contains(*other, end))
+            continue;
+        PlanVector crossing;
+        double t = 0.0;
+        if (!IntersectLines(
+                ToVector(end), back, ToVector(other->GetStart()), DirectionOf(*other), crossing, t)
+            || t < 0.0)
+            continue;
+        CPlanPoint r;
+        if (!TruncateToPlanPoint(crossing, r) || !WithinBothWalls(r, *other, *wall))
+            continue;
+        if (!Contains(*other, r) || !Contains(*wall, r))
+            continue;
+        const float fromEnd = Distance(r, end);
+        if (!(fromEnd > farthest) || Distance(r, start) < 2.0f * halfThickness)
+            continue;
+        farthest = fromEnd;
+        chosen = r;
+        taken = true;
+        neighbour = nullptr;
+        neighbourEnd = -1;
+        if (Distance(other->GetStart(), r) < halfThickness) {
+            neighbour = other;
+            neighbourEnd = 0;
+        } else if (Distance(other->GetEnd(), r) < halfThickness) {
+            neighbour = other;
+            neighbourEnd = 1;
+        }
+    }
+    if (!taken)
+        return;
+    if (neighbour && neighbourEnd == 0)
+        neighbour->SetEndpoints(chosen, neighbour->GetEnd(), CWall::kSquareStart);
+    else if (neighbour && neighbourEnd == 1)
+        neighbour->SetEndpoints(neighbour->GetStart(), chosen, CWall::kSquareEnd);
+    wall->SetEndpoints(start, chosen, CWall::kSquareEnd);
+}
+
+void SnapNeighbourEndsToWall(const std::vector<CWall*>& walls, CWall* wall)
+{
+    if (!wall)
+        return;
+    PlanSegment wallSegment;
+    SegmentFromPoints(
+        wall->GetStart().x, wall->GetStart().y, wall->GetEnd().x, wall->GetEnd().y, wallSegment);
+
+    for (CWall* other : walls) {
+        if (!other || other == wall)
+            continue;
+        const CPlanPoint otherStart = other->GetStart();
+        const CPlanPoint otherEnd = other->GetEnd();
+        if (Contains(*wall, otherStart) || Contains(*wall, otherEnd))
+            continue;
+
+        // An end that reaches into a third wall belongs there and stays.
+        const PlanVector od = DirectionOf(*other);
+        CPlanPoint beforeStart;
+        CPlanPoint beyondEnd;
+        const bool startProbed = TruncateToPlanPoint(
+            { otherStart.x - kEndProbe * od.x, otherStart.y - kEndProbe * od.y }, beforeStart);
+        const bool endProbed = TruncateToPlanPoint(
+            { otherEnd.x + kEndProbe * od.x, otherEnd.y + kEndProbe * od.y }, beyondEnd);
+        const bool startEmbedded
+            = startProbed && AnyOtherWallContains(walls, wall, other, beforeStart);
+        const bool endEmbedded = endProbed && AnyOtherWallContains(walls, wall, other, beyondEnd);
+        if (startEmbedded && endEmbedded)
+            continue;
+
+        PlanSegment otherSegment;
+        SegmentFromPoints(otherStart.x, otherStart.y, otherEnd.x, otherEnd.y, otherSegment);
+        PlanVector crossing;
+        double t1 = kNoCrossing;
+        double t2 = kNoCrossing;
+        IntersectSegments(wallSegment, otherSegment, crossing, t1, t2);
+        if (!IsOnBothSegments(t1, t2))
+            continue;
+        CPlanPoint r;
+        if (!TruncateToPlanPoint(crossing, r) || !WithinBothWalls(r, *other, *wall))
+            continue;
+
+        if (!startEmbedded && Distance(otherStart, r) <= kMaxTrim) {
+            other->SetEndpoints(r, otherEnd, CWall::kSquareStart);
+            RebuildMesh(*other);
+        } else if (!endEmbedded && Distance(otherEnd, r) <= kMaxTrim) {
+            other->SetEndpoints(otherStart, r, CWall::kSquareEnd);
+            RebuildMesh(*other);
+        }
+    }
+}

@@ -1,0 +1,370 @@
+#include "render/AutoMapRenderSystem.h"
+
+#include "core/GLQt.h"
+#include "core/HomeObject.h"
+#include "core/Object.h"
+#include "platform/Clock.h"
+#include "render/Camera.h"
+#include "render/DrawMode.h"
+#include "render/Scene.h"
+#include "render/Texture.h"
+#include "render/TopOrthoViewCamera.h"
+#include "render/ViewVolume.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+// Built before main, before the main render system and the scene; makes no GL call.
+CAutoMapRenderSystem g_autoMapRenderSystem;
+
+namespace {
+
+// 0.85 in single precision, so the map's extent is 0.14999998 of the view (141 of 1000 pixels
+// less 8, not 142).
+constexpr float kMapStart = 0.85f;
+constexpr float kMapExtent = 1.0f - kMapStart;
+constexpr int kRightMargin = 8;
+constexpr int kTopMargin = 4;
+
+constexpr float kArrowHeight = 300.0f;
+constexpr float kDegreesPerRadian = 57.29578f;
+constexpr GLfloat kFrameWidth = 8.0f;
+
+bool IsHiddenInMap(const CObject& object)
+{
+    // The ground floor would cover the plan; ceilings would hide the rooms.
+    if (object.GetSubType() == ObjectType::kFloor && object.GetType() != ObjectType::kFurniture)
+        return true;
+    return object.GetType() == ObjectType::kBuilding
+        && (object.GetSubType() == ObjectType::kRoomCeiling
+            || object.GetSubType() == ObjectType::kCeiling);
+}
+
+} // namespace
+
+namespace {
+QRect LastMapViewport()
+{
+    const CAutoMapRenderSystem* map = CAutoMapRenderSystem::GetInstance();
+    if (!map)
+        return QRect();
+    return QRect(map->GetViewportX(), map->GetViewportY(), map->GetViewportWidth(),
+        map->GetViewportHeight());
+}
+} // namespace
+
+CAutoMapRenderSystem::CAutoMapRenderSystem()
+    : m_contextRelease([this](bool contextCurrent) { FreeGL(contextCurrent); })
+{
+    // The overview camera maps clicks against the viewport of the last frame.
+    CTopOrthoViewCamera::SetMapViewportSource(&LastMapViewport);
+}
+
+CAutoMapRenderSystem::~CAutoMapRenderSystem()
+{
+    CTopOrthoViewCamera::SetMapViewportSource(nullptr);
+}
+
+QRect CAutoMapRenderSystem::ViewportFor(int viewWidth, int viewHeight, bool panelPinned)
+{
+    const int x = static_cast<int>(static_cast<float>(viewWidth) * kMapStart)
+        - (panelPinned ? kPinnedPanelWidth : 0);
+    const int y = static_cast<int>(static_cast<float>(viewHeight) * kMapStart);
+    const int width = static_cast<int>(static_cast<float>(viewWidth) * kMapExtent - kRightMargin);
+    const int height = static_cast<int>(static_cast<float>(viewHeight) * kMapExtent - kTopMargin);
+    return QRect(x, y, width, height);
+}
+
+void CAutoMapRenderSystem::FreeGL(bool contextCurrent)
+{
+    if (contextCurrent && m_nWhiteTexture)
+        glDeleteTextures(1, &m_nWhiteTexture);
+    m_nWhiteTexture = 0;
+}
+
+void CAutoMapRenderSystem::ReleaseGL()
+{
+    m_contextRelease.ReleaseNow();
+}
+
+void CAutoMapRenderSystem::Render(CScene* scene)
+{
+    assert(scene && "pScene");
+    if (!scene)
+        return;
+    m_pScene = scene;
+    ResetFrameStatistics();
+    Begin();
+    Draw();
+    End();
+}
+
+void CAutoMapRenderSystem::FollowUser()
+{
+    CCamera* overview = m_pScene->GetOverviewCamera();
+    CCamera* current = m_pScene->GetCurrentCamera();
+    if (!overview || !current)
+        return;
+    const CVector3 mapEye = overview->GetEye();
+    switch (m_pScene->GetViewMode()) {
+    case CScene::kPlanView:
+        if (current->GetEye() != mapEye) {
+            overview->SetEye(current->GetEye());
+            overview->UpdateViewMatrix();
+        }
+        break;
+    case CScene::kWalkThroughView: {
+        const CVector3 walker = current->GetEye();
+        if (walker.x != mapEye.x || walker.z != mapEye.z) {
+            overview->SetEye(CVector3(walker.x, mapEye.y, walker.z));
+            overview->UpdateViewMatrix();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CAutoMapRenderSystem::Begin()
+{
+    m_bBegun = false;
+    if (!m_pScene || !QOpenGLContext::currentContext())
+        return;
+    m_contextRelease.TieToCurrentContext();
+    glUseProgram(0);
+    if (!m_nWhiteTexture) {
+        m_nWhiteTexture = CreateWhiteTexture();
+        GLint previous = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        glBindTexture(GL_TEXTURE_2D, m_nWhiteTexture);
+        // One level: complete under the mipmap filter set below.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    }
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    // The matrices are not attributes; End puts the main view's back.
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    m_bBegun = true;
+
+    FollowUser();
+    // Claimed again every frame: the map that is drawn is the one clicks are mapped against.
+    CTopOrthoViewCamera::SetMapViewportSource(&LastMapViewport);
+
+    const QRect viewport
+        = ViewportFor(m_pScene->GetViewWidth(), m_pScene->GetViewHeight(), m_bPanelPinned);
+    m_nViewportX = viewport.x();
+    m_nViewportY = viewport.y();
+    m_nViewportWidth = viewport.width();
+    m_nViewportHeight = viewport.height();
+    glViewport(
+        m_nViewportX, m_nViewportY, std::max(m_nViewportWidth, 0), std::max(m_nViewportHeight, 0));
+
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_DEPTH_TEST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    // No colour clear: the map is drawn over the main picture.
+    glClear(GL_DEPTH_BUFFER_BIT);
+
+    if (CCamera* overview = m_pScene->GetOverviewCamera()) {
+        overview->LoadProjectionMatrix();
+        overview->LoadViewMatrix();
+    }
+}
+
+void CAutoMapRenderSystem::Draw()
+{
+    if (!m_bBegun)
+        return;
+    static const GLfloat kNoSpecular[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
+    static const GLfloat kWallAmbient[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
+    static const GLfloat kWallDiffuse[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
+
+    glMatrixMode(GL_MODELVIEW);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    // The map shows the surroundings of its camera only; the rest of the home is not sent to GL.
+    const CViewVolume volume = CViewVolume::FromCurrentMatrices();
+    for (CObject* object : m_pScene->GetObjects()) {
+        if (!object || object->GetVertices().empty() || IsHiddenInMap(*object))
+            continue;
+        if (!volume.MayShow(*object))
+            continue;
+        const size_t vertexCount = object->GetVertices().size() / 3;
+        // Arrays shorter than the vertices are not handed to GL.
+        const bool hasNormals = object->GetNormals().size() >= vertexCount * 3;
+        const bool hasTexCoords = object->GetTexCoords().size() >= vertexCount * 2;
+        glPushMatrix();
+        glVertexPointer(3, GL_FLOAT, 0, object->GetVertices().data());
+        if (hasNormals) {
+            glEnableClientState(GL_NORMAL_ARRAY);
+            glNormalPointer(GL_FLOAT, 0, object->GetNormals().data());
+        } else {
+            glDisableClientState(GL_NORMAL_ARRAY);
+            glNormal3f(0.0f, 1.0f, 0.0f);
+        }
+        if (hasTexCoords) {
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(2, GL_FLOAT, 0, object->GetTexCoords().data());
+        } else {
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        const CVector3 position = object->GetPosition();
+        glTranslatef(position.x, position.y, position.z);
+        glRotatef(object->GetRotationY(), 0.0f, 1.0f, 0.0f);
+
+        const bool wall = object->GetType() == ObjectType::kBuilding
+            && object->GetSubType() == ObjectType::kWall;
+        const int drawMode = DrawModeFor(object->GetType(), object->GetSubType());
+        for (const auto& [material, indices] : object->GetIndexLists()) {
+            if (indices.empty())
+                continue;
+            GLuint texture = 0;
+            if (material.HasTextureSlot())
+                texture = object->GetTextureName(material.GetTextureSlot());
+            glBindTexture(GL_TEXTURE_2D, texture ? texture : m_nWhiteTexture);
+            if (wall) {
+                // Walls show flat white from above, whatever their sides are dressed in.
+                glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kWallAmbient);
+                glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, kWallDiffuse);
+            } else {
+                glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, material.GetAmbient());
+                glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, material.GetDiffuse());
+            }
+            glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, kNoSpecular);
+            glDrawElements(static_cast<GLenum>(drawMode), static_cast<GLsizei>(indices.size()),
+                GL_UNSIGNED_INT, indices.data());
+            CountDraw(drawMode, static_cast<long long>(indices.size()));
+        }
+        glPopMatrix();
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+
+    if (m_pScene->GetViewMode() == CScene::kWalkThroughView)
+        DrawArrow();
+}
+
+void CAutoMapRenderSystem::RestartArrowPulse()
+{
+    m_fArrowPhase = 0.0f;
+    m_bArrowClockStarted = false;
+    m_fArrowAlpha = 0.0f;
+}
+
+float CAutoMapRenderSystem::AdvanceArrowPhase()
+{
+    const Clock::Milliseconds now = Clock::NowMs();
+    if (!m_bArrowClockStarted) {
+        m_nArrowClock = now;
+        m_bArrowClockStarted = true;
+    }
+    // Unsigned difference: correct across the clock's wrap.
+    const Clock::Milliseconds elapsed = now - m_nArrowClock;
+    m_nArrowClock = now;
+    m_fArrowPhase += static_cast<float>(elapsed) / 1000.0f;
+    if (m_fArrowPhase > 1.0f)
+        m_fArrowPhase = 0.0f;
+    return std::min(m_fArrowPhase * m_fArrowPhase, 1.0f);
+}
+
+void CAutoMapRenderSystem::DrawArrow()
+{
+    CCamera* walker = m_pScene->GetCurrentCamera();
+    if (!walker)
+        return;
+    GLfloat keptColour[4];
+    glGetFloatv(GL_CURRENT_COLOR, keptColour);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    const CVector3 eye = walker->GetEye();
+    const CVector3 direction = walker->GetDirection();
+    VECTOR2D heading(direction.x, direction.z);
+    heading.Normalize();
+    float angle = std::acos(std::clamp(heading.y, -1.0f, 1.0f)) * kDegreesPerRadian;
+    if (heading.x < 0.0f)
+        angle = -angle;
+
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glTranslatef(eye.x, kArrowHeight, eye.z);
+    glRotatef(angle, 0.0f, 1.0f, 0.0f);
+
+    const float alpha = AdvanceArrowPhase();
+    m_fArrowAlpha = alpha;
+    glBegin(GL_TRIANGLES);
+    glColor4f(0.3f, 0.3f, 1.0f, alpha);
+    glVertex3f(0.0f, 0.0f, 100.0f);
+    glColor4f(0.3f, 0.3f, 0.8f, 0.1f * alpha);
+    glVertex3f(60.0f, 0.0f, -25.0f);
+    glColor4f(0.3f, 0.3f, 0.8f, 0.5f * alpha);
+    glVertex3f(0.0f, 0.0f, -10.0f);
+
+    glColor4f(0.3f, 0.3f, 1.0f, alpha);
+    glVertex3f(0.0f, 0.0f, 100.0f);
+    glColor4f(0.3f, 0.3f, 0.8f, 0.5f * alpha);
+    glVertex3f(0.0f, 0.0f, -10.0f);
+    glColor4f(0.3f, 0.3f, 0.8f, 0.1f * alpha);
+    glVertex3f(-60.0f, 0.0f, -25.0f);
+    glEnd();
+    m_frameStatistics.drawCalls += 1;
+    m_frameStatistics.triangles += 2;
+
+    glPopMatrix();
+    glColor4fv(keptColour);
+}
+
+void CAutoMapRenderSystem::End()
+{
+    if (!m_bBegun)
+        return;
+    m_bBegun = false;
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    // Wide lines reach past the viewport; the half outside must not draw over the main view.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(
+        m_nViewportX, m_nViewportY, std::max(m_nViewportWidth, 0), std::max(m_nViewportHeight, 0));
+    glLineWidth(kFrameWidth);
+    glColor3f(0.11f, 0.54f, 0.82f);
+    // The viewport's edge; half the line falls outside and is clipped.
+    glBegin(GL_LINE_LOOP);
+    glVertex2f(-1.0f, 1.0f);
+    glVertex2f(-1.0f, -1.0f);
+    glVertex2f(1.0f, -1.0f);
+    glVertex2f(1.0f, 1.0f);
+    glEnd();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+
+    // Back to the main view's matrices, then every attribute (the full viewport included).
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+}

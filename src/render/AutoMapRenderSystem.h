@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/GL.h"
+#include "core/Singleton.h"
+#include "render/ContextBoundRelease.h"
+#include "render/RenderSystem.h"
+
+#include <QRect>
+
+class CScene;
+
+// The small overview map drawn over the upper right corner of the GL view after the main picture,
+// seen from the scene's overview camera: in the plan view it follows the plan camera, in the
+// walk-through it is centred on the walker and shows a pulsing arrow where the walker stands and
+// looks. One static instance, g_autoMapRenderSystem, exists before main.
+class CAutoMapRenderSystem : public cSingleton<CAutoMapRenderSystem>, public CRenderSystem
+{
+public:
+    // The map's left edge moves this far left while the right panel is pinned open.
+    static constexpr int kPinnedPanelWidth = 220;
+
+    CAutoMapRenderSystem();
+    ~CAutoMapRenderSystem() override;
+
+    static CAutoMapRenderSystem* GetInstance() { return GetSingletonPtr(); }
+
+    // Begin, Draw and End with the view's context current; the scene must not be null.
+    void Render(CScene* scene) override;
+    // Follows the user, sets the corner viewport and loads the overview camera's matrices.
+    void Begin() override;
+    // The home (without the ground floor and the ceilings) and, in the walk-through, the arrow.
+    void Draw() override;
+    // The frame line; restores everything Begin and Draw changed.
+    void End() override;
+
+    // The right panel's "always show" state; the map starts as if it were pinned.
+    void SetPanelPinned(bool pinned) { m_bPanelPinned = pinned; }
+    bool IsPanelPinned() const { return m_bPanelPinned; }
+
+    // The corner viewport of the last Begin, in GL convention (y from the bottom of the view).
+    int GetViewportX() const { return m_nViewportX; }
+    int GetViewportY() const { return m_nViewportY; }
+    int GetViewportWidth() const { return m_nViewportWidth; }
+    int GetViewportHeight() const { return m_nViewportHeight; }
+    // The map's viewport for a view of width x height pixels.
+    static QRect ViewportFor(int viewWidth, int viewHeight, bool panelPinned);
+
+    // The arrow's opacity of the last frame drawn in the walk-through (0 to 1, one pulse a
+    // second), and a restart of its pulse.
+    float GetArrowAlpha() const { return m_fArrowAlpha; }
+    void RestartArrowPulse();
+
+    // Frees the map's GL objects in the context they were made in.
+    void ReleaseGL();
+    GLuint GetWhiteTexture() const { return m_nWhiteTexture; }
+
+private:
+    void FreeGL(bool contextCurrent);
+    void FollowUser();
+    void DrawArrow();
+    float AdvanceArrowPhase();
+
+    GLuint m_nWhiteTexture = 0;
+    bool m_bPanelPinned = true;
+    int m_nViewportX = 0;
+    int m_nViewportY = 0;
+    int m_nViewportWidth = 0;
+    int m_nViewportHeight = 0;
+
+    float m_fArrowPhase = 0.0f;
+    unsigned int m_nArrowClock = 0;
+    bool m_bArrowClockStarted = false;
+    float m_fArrowAlpha = 0.0f;
+    bool m_bBegun = false;
+    CContextBoundRelease m_contextRelease;
+};
+
+extern CAutoMapRenderSystem g_autoMapRenderSystem;
