@@ -4,28 +4,8 @@
 #include "platform/GLContext.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace {
-
-// Tiles laid over the area, one more than whole tiles cover; no tile size lays none and huge
-// counts saturate.
-int CeilingTileCount(double area, double width, double length)
-{
-    if (!(width > 0.0) || !(length > 0.0))
-        return 0;
-    const double tiles = area / (width * length) + 1.0;
-    if (!(tiles > 0.0))
-        return 0;
-    if (tiles >= double(INT_MAX))
-        return INT_MAX;
-    return static_cast<int>(tiles);
-}
-
-double TileDivisor(double size)
-{
-    return size > 0.0 ? size : CCeiling::kNoTiles;
-}
 
 } // namespace
 
@@ -37,23 +17,15 @@ CCeiling::CCeiling()
     m_matOutline.SetDiffuse(0.6f, 0.6f, 0.6f);
     m_matOutline.SetAmbient(0.7f, 0.7f, 0.7f);
     m_rgn.CreateRectRgn(0, 0, 0, 0);
-    m_pOutline = MakeRoomOutline(nullptr, 0, nullptr, 0, 0, nullptr);
-}
-
-CCeiling::~CCeiling()
-{
-    m_szTextureName.clear();
-    m_texture.Release();
 }
 
 void CCeiling::SetOutline(RoomOutlinePtr outline, int height)
 {
-    m_pOutline = outline ? std::move(outline) : MakeRoomOutline(nullptr, 0, nullptr, 0, 0, nullptr);
+    AdoptOutline(std::move(outline));
     m_dHeight = double(height);
     // A footprint of the ceiling's own: nothing the ceiling does reaches the room's region.
     m_rgn.CreateRectRgn(0, 0, 0, 0);
     m_rgn.CopyRgn(&m_pOutline->innerRegion);
-    m_aTriangles = TriangulateOutline(*m_pOutline);
 }
 
 void CCeiling::SetOutline(const CPlanPoint* points, const int* roomIndices, int roomIndexCount,
@@ -67,7 +39,7 @@ void CCeiling::SetOutline(const CPlanPoint* points, const int* roomIndices, int 
 void CCeiling::BuildMesh()
 {
     ResetGeometry();
-    m_nTileCount = CeilingTileCount(m_dArea, m_dTileSize[0], m_dTileSize[1]);
+    m_nTileCount = TileCount(m_dArea, m_dTileSize[0], m_dTileSize[1], 1.0);
     const double width = TileDivisor(m_dTileSize[0]);
     const double length = TileDivisor(m_dTileSize[1]);
     int minX = 0;
@@ -95,40 +67,3 @@ void CCeiling::DrawTriangles()
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-bool CCeiling::GetMinCorner(int& x, int& z) const
-{
-    return OutlineMinCorner(*m_pOutline, x, z);
-}
-
-void CCeiling::GetCorners(CPlanPoint corners[4]) const
-{
-    std::copy(m_ptCorner, m_ptCorner + 4, corners);
-}
-
-void CCeiling::SetCorners(const CPlanPoint* corners, int count)
-{
-    if (corners && count >= 4)
-        std::copy(corners, corners + 4, m_ptCorner);
-}
-
-void CCeiling::SetTextureName(const QString& path)
-{
-    if (path == m_szTextureName)
-        return;
-    m_szTextureName.clear();
-    m_texture.Release();
-    m_szTextureName = path;
-    m_texture.Take(path);
-}
-
-void CCeiling::SetTileSize(double width, double length)
-{
-    m_dTileSize[0] = width;
-    m_dTileSize[1] = length;
-}
-
-void CCeiling::GetTileSize(double& width, double& length) const
-{
-    width = m_dTileSize[0];
-    length = m_dTileSize[1];
-}

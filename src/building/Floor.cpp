@@ -10,7 +10,6 @@
 #include <QtDebug>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -20,25 +19,6 @@ namespace {
 // pi/4 and 2 pi as the texture turns store them (single-precision values).
 constexpr double kTextureTurn = 0.7853981852531433;
 constexpr double kFullTurn = 6.2831854820251465;
-
-// Tiles laid over the area, rounded up from 0.1 of a tile; no tile size lays none and huge counts
-// saturate.
-int FloorTileCount(double area, double width, double length)
-{
-    if (!(width > 0.0) || !(length > 0.0))
-        return 0;
-    const double tiles = area / (width * length) + 0.9;
-    if (!(tiles > 0.0))
-        return 0;
-    if (tiles >= double(INT_MAX))
-        return INT_MAX;
-    return static_cast<int>(tiles);
-}
-
-double TileDivisor(double size)
-{
-    return size > 0.0 ? size : CFloor::kNoTiles;
-}
 
 bool IsShadowMesh(const t3DObject& object)
 {
@@ -112,13 +92,6 @@ CFloor::CFloor()
     m_matOutline.SetDiffuse(0.6f, 0.6f, 0.6f);
     m_matOutline.SetAmbient(0.8f, 0.8f, 0.8f);
     m_region.CreateRectRgn(0, 0, 0, 0);
-    m_pOutline = MakeRoomOutline(nullptr, 0, nullptr, 0, 0, nullptr);
-}
-
-CFloor::~CFloor()
-{
-    m_szTextureName.clear();
-    m_texture.Release();
 }
 
 void CFloor::UpdateTransform()
@@ -132,11 +105,10 @@ void CFloor::UpdateTransform()
 
 void CFloor::SetOutline(RoomOutlinePtr outline)
 {
-    m_pOutline = outline ? std::move(outline) : MakeRoomOutline(nullptr, 0, nullptr, 0, 0, nullptr);
+    AdoptOutline(std::move(outline));
     // A region of the floor's own: nothing the floor does reaches the room's.
     m_region.CreateRectRgn(0, 0, 0, 0);
     m_region.CopyRgn(&m_pOutline->innerRegion);
-    m_aTriangles = TriangulateOutline(*m_pOutline);
 
     const size_t count = static_cast<size_t>(m_pOutline->pointCount);
     m_aRadius.assign(count, 0.0);
@@ -164,7 +136,7 @@ void CFloor::SetOutline(const CPlanPoint* points, const int* roomIndices, int ro
 void CFloor::BuildTexturedMesh()
 {
     ResetGeometry();
-    m_nTileCount = FloorTileCount(m_dArea, m_dTileSize[0], m_dTileSize[1]);
+    m_nTileCount = TileCount(m_dArea, m_dTileSize[0], m_dTileSize[1], 0.9);
     const double width = TileDivisor(m_dTileSize[0]);
     const double length = TileDivisor(m_dTileSize[1]);
 
@@ -278,17 +250,6 @@ void CFloor::DrawTriangles()
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-void CFloor::GetCorners(CPlanPoint corners[4]) const
-{
-    std::copy(m_ptCorner, m_ptCorner + 4, corners);
-}
-
-void CFloor::SetCorners(const CPlanPoint* corners, int count)
-{
-    if (corners && count >= 4)
-        std::copy(corners, corners + 4, m_ptCorner);
-}
-
 bool CFloor::GetOwnFootprintCorners(float* m)
 {
     for (int i = 0; i < 4; ++i) {
@@ -300,32 +261,6 @@ bool CFloor::GetOwnFootprintCorners(float* m)
 
 // --- shared --------------------------------------------------------------------------------------
 
-bool CFloor::GetMinCorner(int& x, int& z) const
-{
-    return OutlineMinCorner(*m_pOutline, x, z);
-}
-
-void CFloor::SetTextureName(const QString& path)
-{
-    if (path == m_szTextureName)
-        return;
-    m_szTextureName.clear();
-    m_texture.Release();
-    m_szTextureName = path;
-    m_texture.Take(path);
-}
-
-void CFloor::SetTileSize(double width, double length)
-{
-    m_dTileSize[0] = width;
-    m_dTileSize[1] = length;
-}
-
-void CFloor::GetTileSize(double& width, double& length) const
-{
-    width = m_dTileSize[0];
-    length = m_dTileSize[1];
-}
 
 void CFloor::SetCastShadow(bool on)
 {

@@ -1,14 +1,6 @@
 #pragma once
 
-#include "building/RoomOutline.h"
-#include "building/TextureHold.h"
-#include "core/HomeObject.h"
-#include "core/Material3D.h"
-#include "core/MaterialInfo.h"
-#include "core/PlanPoint.h"
-
-#include <QList>
-#include <QString>
+#include "building/RoomSurface.h"
 
 #include <vector>
 
@@ -19,11 +11,9 @@ class QDataStream;
 // walls, drawn as a large quad and given a two-triangle ground mesh. As a room's floor it takes
 // the room's outline record and is meshed with the room's floor material, tiled from the outline's
 // smallest corner and turned in steps of 45 degrees.
-class CFloor : public CHomeObject
+class CFloor : public CRoomSurface
 {
 public:
-    // A tile size of 0 or less lays no tiles: coordinates then use this divisor and the count is 0.
-    static constexpr double kNoTiles = 10000.0;
     // The ground's corners lie this far beyond the walls, and this far from the origin without any.
     static constexpr int kGroundMargin = 500;
     // The ground quad reaches this much further out than the corners.
@@ -31,8 +21,6 @@ public:
     static constexpr int kMaxRecordPath = 1023;
 
     CFloor();
-    // Gives back the texture; the outline record is let go, not freed under anyone else.
-    ~CFloor() override;
 
     // The mesh is in scene coordinates: no translation, rotation or scale.
     void UpdateTransform() override;
@@ -50,11 +38,6 @@ public:
     // As above for arrays the floor copies into a record of its own.
     void SetOutline(const CPlanPoint* points, const int* roomIndices, int roomIndexCount,
         int roomPieceCount, int pointCount, const CRgn* region);
-    RoomOutlinePtr GetOutline() const { return m_pOutline; }
-    const CPlanPoint* GetOutlinePoints() const { return m_pOutline->Points(); }
-    int GetPointCount() const { return m_pOutline->pointCount; }
-    // The floor's own triangulation, three indices into the outline points per triangle.
-    const std::vector<int>& GetTriangleIndices() const { return m_aTriangles; }
     const CRgn& GetRoomRegion() const { return m_region; }
 
     // The tile count, then one run of triangles (normal up, y = 1) textured from the smallest
@@ -74,32 +57,9 @@ public:
     // Triangles (c0, c1, c2) and (c0, c2, c3) at y = -2 with texture coordinates (x / sScale,
     // z / tScale) in the "floormat" material. Scales of 0 or less count as no tiles.
     void BuildGroundMesh(int unused, double sScale, double tScale);
-    void GetCorners(CPlanPoint corners[4]) const;
-    // Takes the first four points when count is at least 4.
-    void SetCorners(const CPlanPoint* corners, int count);
-
-    // --- shared ----------------------------------------------------------------------------------
-
-    // The smallest x and z over the outline points; false (outputs unchanged) without any.
-    bool GetMinCorner(int& x, int& z) const;
-    // Takes the cached texture of a new path (the path is kept even when none comes back).
-    void SetTextureName(const QString& path);
-    const QString& GetTextureName() const { return m_szTextureName; }
-    // The GL texture names of the mesh, by slot.
-    using CObject::GetTextureName;
-    CTexture* GetTexture() const { return m_texture.Get(); }
 
     MATERIAL3D& GetMaterial() { return m_matFloor; }
     const MATERIAL3D& GetMaterial() const { return m_matFloor; }
-    MATERIAL3D& GetOutlineMaterial() { return m_matOutline; }
-    void SetTileSize(double width, double length);
-    void GetTileSize(double& width, double& length) const;
-    int GetTileCount() const { return m_nTileCount; }
-    double GetArea() const { return m_dArea; }
-    void SetArea(double area) { m_dArea = area; }
-    bool IsCurrent() const { return m_bCurrent; }
-    void SetCurrent(bool current) { m_bCurrent = current; }
-    QList<MaterialInfo>& GetCatalogueItems() { return m_aItems; }
 
     // On: face planes, then face neighbours, of the model data's sub-objects that are not shadow
     // meshes. Off: the shadow cache is marked stale.
@@ -118,21 +78,10 @@ protected:
     bool GetOwnFootprintCorners(float* m) override;
 
 private:
-    CPlanPoint m_ptCorner[4];
-    QString m_szTextureName;
-    CTextureHold m_texture;
-    MATERIAL3D m_matOutline;
-    double m_dTileSize[2] = { 0.0, 0.0 };
-    std::vector<int> m_aTriangles;
-    RoomOutlinePtr m_pOutline;
     std::vector<double> m_aRadius;
     std::vector<double> m_aAngle;
     double m_dTextureAngle = 0.0;
     MATERIAL3D m_matFloor;
-    bool m_bCurrent = true;
-    double m_dArea = 0.0;
-    int m_nTileCount = 0;
     CRgn m_region;
-    QList<MaterialInfo> m_aItems;
     int m_nCastShadow = 0;
 };
