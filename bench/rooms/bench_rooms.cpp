@@ -2,8 +2,9 @@
 // faces from the same wall segments, and prints medians and ratios. Timing only: nothing here is a
 // test. Usage: bench_rooms [seconds per plan]
 //
-// Each plan is measured by a list of methods that take turns round by round. The full rebuild of a
-// document (walls to rooms with their floors and ceilings) is meant to join as one more method.
+// Each plan is measured by a list of methods that take turns round by round, the full rebuild of a
+// document (walls to rooms with their floors and ceilings) among them.
+#include "DocumentRebuild.h"
 #include "RoomFinding.h"
 #include "RoomPlans.h"
 
@@ -102,6 +103,7 @@ int main(int argc, char** argv)
 
     GraphCycle graph;
     std::vector<std::vector<CPlanPoint>> rooms;
+    DocumentRebuild document;
     const std::vector<Method> methods {
         { "finder", [&](const RoomPlan& p) { return FindRooms(p.walls, graph, true, rooms); } },
         { "cycles only",
@@ -112,9 +114,11 @@ int main(int argc, char** argv)
         { "finder, all-pairs cut",
             [&](const RoomPlan& p) { return FindRooms(p.walls, graph, false, rooms); } },
         { "CGAL", CgalRooms },
+        { "full rebuild", [&](const RoomPlan&) { return document.RebuildFromScratch(); } },
+        { "rebuild, unchanged", [&](const RoomPlan&) { return document.RebuildUnchanged(); } },
     };
     // Indices into methods for the table.
-    enum { kFinder, kCyclesOnly, kAllPairs, kCgal };
+    enum { kFinder, kCyclesOnly, kAllPairs, kCgal, kFull, kUnchanged };
 
     std::vector<RoomPlan> plans;
     for (int k : { 5, 10, 20, 30 })
@@ -124,9 +128,13 @@ int main(int argc, char** argv)
     std::printf(
         "median ms per call; finder = walls cut at wall ends, graph built, cycles found and "
         "read; cycles only = the search on the graph already built\n");
-    std::printf("%-15s %6s %6s %6s | %9s %9s %9s %9s | %11s %11s\n", "plan", "walls", "nodes",
-        "rooms", "finder", "cycles", "all-pairs", "CGAL", "finder/CGAL", "us per room");
-    std::vector<double> finderMs(plans.size()), allPairsMs(plans.size()), cgalMs(plans.size());
+    std::printf("full = every room of the document found again with floors and ceilings; "
+                "unchanged = a rebuild that keeps every room\n");
+    std::printf("%-15s %6s %6s %6s | %9s %9s %9s %9s %9s %9s | %11s %9s %11s\n", "plan", "walls",
+        "nodes", "rooms", "finder", "cycles", "all-pairs", "CGAL", "full", "unchanged",
+        "finder/CGAL", "full/CGAL", "us per room");
+    std::vector<double> finderMs(plans.size()), allPairsMs(plans.size()), cgalMs(plans.size()),
+        fullMs(plans.size());
     bool allAgree = true;
     for (std::size_t p = 0; p < plans.size(); ++p) {
         const RoomPlan& plan = plans[p];
@@ -140,14 +148,18 @@ int main(int argc, char** argv)
                 allPairsEdges);
             allAgree = false;
         }
+        document.Load(plan);
         std::vector<int> found;
         const std::vector<double> ms = MeasureMs(methods, plan, seconds, found);
         finderMs[p] = ms[kFinder];
         allPairsMs[p] = ms[kAllPairs];
         cgalMs[p] = ms[kCgal];
-        std::printf("%-15s %6zu %6d %6d | %9.3f %9.3f %9.3f %9.3f | %10.2fx %11.3f\n",
+        fullMs[p] = ms[kFull];
+        std::printf(
+            "%-15s %6zu %6d %6d | %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f | %10.2fx %8.2fx %11.3f\n",
             plan.name.c_str(), plan.walls.size(), graph.NodeCount(), found[kFinder], ms[kFinder],
-            ms[kCyclesOnly], ms[kAllPairs], ms[kCgal], ms[kFinder] / ms[kCgal],
+            ms[kCyclesOnly], ms[kAllPairs], ms[kCgal], ms[kFull], ms[kUnchanged],
+            ms[kFinder] / ms[kCgal], ms[kFull] / ms[kCgal],
             1000.0 * ms[kFinder] / std::max(1, found[kFinder]));
         for (std::size_t m = 0; m < methods.size(); ++m) {
             if (found[m] != plan.expectedRooms) {
@@ -158,7 +170,8 @@ int main(int argc, char** argv)
         }
     }
     std::printf("30x30 / 10x10 (9x the rooms): finder %.2fx, finder with all-pairs cut %.2fx, "
-                "CGAL %.2fx\n",
-        finderMs[3] / finderMs[1], allPairsMs[3] / allPairsMs[1], cgalMs[3] / cgalMs[1]);
+                "full rebuild %.2fx, CGAL %.2fx\n",
+        finderMs[3] / finderMs[1], allPairsMs[3] / allPairsMs[1], fullMs[3] / fullMs[1],
+        cgalMs[3] / cgalMs[1]);
     return allAgree ? 0 : 1;
 }

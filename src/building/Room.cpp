@@ -343,6 +343,22 @@ bool CRoom::RelateWalls(const std::vector<CWall*>& walls)
     return made;
 }
 
+void CRoom::TakeWallsFrom(const CRoom& newer)
+{
+    m_aRelatedWall = newer.m_aRelatedWall;
+    m_nNodeCount = newer.m_nNodeCount;
+    m_aNodes = newer.m_aNodes;
+    m_aSideFlag = newer.m_aSideFlag;
+    m_aStretchRgn.clear();
+    m_aStretchStart.clear();
+    m_aStretchEnd.clear();
+}
+
+void CRoom::ReplaceRelatedWall(const CWall* from, CWall* to)
+{
+    std::replace(m_aRelatedWall.begin(), m_aRelatedWall.end(), const_cast<CWall*>(from), to);
+}
+
 bool CRoom::HasSameRegion(const CRoom& other) const
 {
     return m_rgn == &other.m_rgn;

@@ -64,6 +64,11 @@ public:
     // outline (each edge moved off its wall's face on the room's side) and the inner region.
     // Returns whether the inner region was made.
     bool RelateWalls(const std::vector<CWall*>& walls);
+    // A rebuild found this room again as the newer one: takes its related walls, nodes and side
+    // flags and forgets its wall stretches; name, surfaces, materials and carpets stay.
+    void TakeWallsFrom(const CRoom& newer);
+    // Every related-wall entry equal to from becomes to (null when a wall leaves the document).
+    void ReplaceRelatedWall(const CWall* from, CWall* to);
     // Whether both footprint regions are equal (the rebuilding keeps an old room that matches).
     bool HasSameRegion(const CRoom& other) const;
     // Equal footprint regions and the same related walls in the same order.

@@ -122,6 +122,8 @@ public:
     // Texture names: the array is copied and shared with mesh copies; with ownsNames the last
     // holder deletes the GL names, otherwise they belong to someone else (the texture cache).
     void SetTextureNames(const unsigned int* names, int count, bool ownsNames = true);
+    // Shares the other object's texture names (the same array, as mesh copies do).
+    void ShareTextureNamesFrom(const CObject& other) { m_pTextureNames = other.m_pTextureNames; }
     const unsigned int* GetTextureNames() const;
     int GetTextureCount() const;
     unsigned int GetTextureName(int index) const;

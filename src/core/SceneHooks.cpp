@@ -9,6 +9,7 @@ namespace {
 
 // Constant-initialised, so the scene may register from its constructor before main.
 std::atomic<SceneObjectAdder> g_adder{nullptr};
+std::atomic<SceneClearer> g_clearer{nullptr};
 std::mutex g_hooksMutex;
 
 std::vector<SceneRemovalHook>& Hooks()
@@ -59,4 +60,15 @@ void RemoveFromScene(CObject* object)
     }
     for (SceneRemovalHook hook : hooks)
         hook(object);
+}
+
+void SetSceneClearer(SceneClearer clearer)
+{
+    g_clearer.store(clearer);
+}
+
+void ClearSceneObjects()
+{
+    if (const SceneClearer clearer = g_clearer.load())
+        clearer();
 }

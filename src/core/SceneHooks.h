@@ -24,3 +24,10 @@ void RemoveSceneRemovalHook(SceneRemovalHook hook);
 // Calls every registered hook with the object, which stays alive; the caller then deletes it or
 // keeps it. Nothing happens for a null object or without hooks.
 void RemoveFromScene(CObject* object);
+
+// The document empties the scene's object list (without destroying anything) when it is cleared;
+// the scene registers how.
+using SceneClearer = void (*)();
+void SetSceneClearer(SceneClearer clearer);
+// Nothing when no scene is registered.
+void ClearSceneObjects();

@@ -15,6 +15,8 @@ public:
     virtual void BindTexture(CTexture* texture) = 0;
     // Gives back the reference AcquireTexture took for a holder that lets the texture go.
     virtual void ReleaseTexture(CTexture* /*texture*/) {}
+    // Empties the cache (the document does when it is cleared); held textures stay with holders.
+    virtual void ClearTextures() {}
 };
 
 void SetTextureSource(ITextureSource* source);

@@ -51,6 +51,12 @@ void DropFromScene(CObject* object)
         scene->RemoveObject(object, false);
 }
 
+void ClearScene()
+{
+    if (CScene* scene = CScene::GetInstance())
+        scene->ClearObjects();
+}
+
 } // namespace
 
 CScene* CScene::GetInstance()
@@ -63,6 +69,7 @@ CScene::CScene()
 {
     SetSceneObjectAdder(&ListInScene);
     AddSceneRemovalHook(&DropFromScene);
+    SetSceneClearer(&ClearScene);
 }
 
 // The scene deletes only what it owns: the cameras and the furniture handed over by
@@ -72,6 +79,7 @@ CScene::~CScene()
 {
     SetSceneObjectAdder(nullptr);
     RemoveSceneRemovalHook(&DropFromScene);
+    SetSceneClearer(nullptr);
 }
 
 void CScene::AddObject(CObject* pObject)

@@ -52,6 +52,7 @@ public:
     CTexture* AcquireTexture(const QString& path) override;
     void BindTexture(CTexture* texture) override;
     void ReleaseTexture(CTexture* texture) override;
+    void ClearTextures() override { Clear(); }
 
 private:
     MaterialInfo CurrentItem() const;

@@ -1,0 +1,37 @@
+#include "DocumentRebuild.h"
+
+#include "building/DataModel.h"
+#include "building/Room.h"
+#include "building/Wall.h"
+#include "building/WallJoining.h"
+
+DocumentRebuild::DocumentRebuild() = default;
+DocumentRebuild::~DocumentRebuild() = default;
+
+void DocumentRebuild::Load(const RoomPlan& plan)
+{
+    m_model = std::make_unique<CDataModel>();
+    for (const PlanWall& w : plan.walls) {
+        auto* wall = new CWall();
+        wall->SetEndpoints(CPlanPoint(w.x1, w.y1), CPlanPoint(w.x2, w.y2), CWall::kSquareBoth);
+        m_model->AddWall(wall);
+    }
+    for (CWall* wall : m_model->GetWalls())
+        UpdateWallCorners(m_model->GetWalls(), wall);
+    RebuildRooms(*m_model);
+}
+
+int DocumentRebuild::RebuildFromScratch()
+{
+    for (CRoom* room : m_model->m_aRoom)
+        delete room;
+    m_model->m_aRoom.clear();
+    RebuildRooms(*m_model);
+    return static_cast<int>(m_model->m_aRoom.size());
+}
+
+int DocumentRebuild::RebuildUnchanged()
+{
+    RebuildRooms(*m_model);
+    return static_cast<int>(m_model->m_aRoom.size());
+}

@@ -1,0 +1,434 @@
+#include "building/DataModel.h"
+
+#include "building/Room.h"
+#include "building/Wall.h"
+#include "building/WallGrid.h"
+#include "core/GraphCycle.h"
+#include "core/Object.h"
+#include "core/PlanGeometry.h"
+#include "core/PointTests.h"
+#include "core/SceneHooks.h"
+
+#include <QRect>
+#include <QRegion>
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+// Rooms are found on a working view of the wall list: loose walls set aside, free ends that run
+// past another wall cut back in trimmed copies, every wall cut at the other walls' ends lying on
+// it. The user's walls come back unchanged at the end. A spatial index keeps every "other wall"
+// question local, so the rebuild grows about linearly with the plan.
+
+namespace {
+
+using WallList = std::vector<CWall*>;
+
+struct SetAsideEntry
+{
+    CWall* wall;
+    int index;
+};
+
+std::int64_t SquaredDistance(const CPlanPoint& a, const CPlanPoint& b)
+{
+    const std::int64_t dx = std::int64_t(a.x) - b.x;
+    const std::int64_t dy = std::int64_t(a.y) - b.y;
+    return dx * dx + dy * dy;
+}
+
+// Corner box of a wall, for index queries.
+void WallBox(const CWall& wall, int& minX, int& minY, int& maxX, int& maxY)
+{
+    const CBoxGrid::Box box = CWallGrid::WallBox(wall);
+    minX = box.minX;
+    minY = box.minY;
+    maxX = box.maxX;
+    maxY = box.maxY;
+}
+
+// A point is joined when it is another wall's end point or lies inside another wall.
+bool IsJoined(const WallList& walls, const CWallGrid& grid, int self, const CPlanPoint& point,
+    std::vector<int>& scratch)
+{
+    grid.Near(point, scratch);
+    for (const int j : scratch) {
+        CWall* other = walls[static_cast<size_t>(j)];
+        if (j == self || !other)
+            continue;
+        if (point == other->GetStart() || point == other->GetEnd()
+            || other->ContainsPoint(point.x, point.y))
+            return true;
+    }
+    return false;
+}
+
+// Whether an end of some wall that shares no end point with this one lies inside it.
+bool CarriesAnotherWall(
+    const WallList& walls, const CWallGrid& grid, int self, std::vector<int>& scratch)
+{
+    CWall* wall = walls[static_cast<size_t>(self)];
+    int minX, minY, maxX, maxY;
+    WallBox(*wall, minX, minY, maxX, maxY);
+    grid.Near(minX, minY, maxX, maxY, scratch);
+    const CPlanPoint& s = wall->GetStart();
+    const CPlanPoint& e = wall->GetEnd();
+    for (const int j : scratch) {
+        CWall* other = walls[static_cast<size_t>(j)];
+        if (j == self || !other)
+            continue;
+        const CPlanPoint& os = other->GetStart();
+        const CPlanPoint& oe = other->GetEnd();
+        if (s == os || s == oe || e == os || e == oe)
+            continue;
+        if (wall->ContainsPoint(os.x, os.y) || wall->ContainsPoint(oe.x, oe.y))
+            return true;
+    }
+    return false;
+}
+
+// Takes out, pass after pass, every wall that carries no other wall and has a free end. Each
+// entry keeps the index the wall had when it was taken out.
+void SetLooseWallsAside(WallList& walls, std::vector<SetAsideEntry>& setAside)
+{
+    CWallGrid grid(walls);
+    std::vector<char> alive(walls.size(), 1);
+    for (size_t i = 0; i < walls.size(); ++i)
+        alive[i] = walls[i] != nullptr;
+    std::vector<int> scratch;
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        int position = 0;
+        for (int k = 0; k < static_cast<int>(walls.size()); ++k) {
+            CWall* wall = walls[static_cast<size_t>(k)];
+            if (!alive[static_cast<size_t>(k)]) {
+                // Null entries stay in the list where they are.
+                if (!wall)
+                    ++position;
+                continue;
+            }
+            const bool loose = !CarriesAnotherWall(walls, grid, k, scratch)
+                && (!IsJoined(walls, grid, k, wall->GetStart(), scratch)
+                    || !IsJoined(walls, grid, k, wall->GetEnd(), scratch));
+            if (loose) {
+                setAside.push_back({ wall, position });
+                alive[static_cast<size_t>(k)] = 0;
+                grid.Deactivate(k);
+                changed = true;
+            } else {
+                ++position;
+            }
+        }
+    }
+    WallList kept;
+    kept.reserve(walls.size());
+    for (size_t k = 0; k < walls.size(); ++k) {
+        if (alive[k] || !walls[k])
+            kept.push_back(walls[k]);
+    }
+    walls.swap(kept);
+}
+
+struct TrimEntry
+{
+    CWall* replaced;
+    int index;
+};
+
+// Cuts free ends back to the nearest end of another wall lying inside the wall, in trimmed
+// copies that stand in the list for the user's walls until the rebuild ends.
+void TrimFreeEnds(WallList& walls, std::vector<TrimEntry>& trims)
+{
+    CWallGrid grid(walls);
+    std::vector<int> scratch;
+    std::vector<int> near;
+    // Every trim shortens a wall, so the passes end; the cap guards against a geometry fault.
+    const size_t maxPasses = walls.size() + 2;
+    bool changed = true;
+    for (size_t pass = 0; changed && pass < maxPasses; ++pass) {
+        changed = false;
+        for (int i = 0; i < static_cast<int>(walls.size()); ++i) {
+            CWall* wall = walls[static_cast<size_t>(i)];
+            if (!wall)
+                continue;
+            const CPlanPoint s = wall->GetStart();
+            const CPlanPoint e = wall->GetEnd();
+            const bool startJoined = IsJoined(walls, grid, i, s, scratch);
+            const bool endJoined = IsJoined(walls, grid, i, e, scratch);
+            if (startJoined && endJoined)
+                continue;
+
+            CPlanPoint trimStart = s;
+            CPlanPoint trimEnd = e;
+            float bestStart = 2147483648.0f;
+            float bestEnd = 2147483648.0f;
+            int minX, minY, maxX, maxY;
+            WallBox(*wall, minX, minY, maxX, maxY);
+            grid.Near(minX, minY, maxX, maxY, near);
+            for (const int j : near) {
+                CWall* other = walls[static_cast<size_t>(j)];
+                if (j == i || !other)
+                    continue;
+                for (const CPlanPoint& q : { other->GetStart(), other->GetEnd() }) {
+                    if (!wall->ContainsPoint(q.x, q.y))
+                        continue;
+                    const float ds = PointDistance(s.x, s.y, q.x, q.y);
+                    if (ds < bestStart) {
+                        bestStart = ds;
+                        trimStart = q;
+                    }
+                    const float de = PointDistance(e.x, e.y, q.x, q.y);
+                    if (de < bestEnd) {
+                        bestEnd = de;
+                        trimEnd = q;
+                    }
+                }
+            }
+            const bool moveStart = !startJoined && trimStart != s;
+            const bool moveEnd = !endJoined && trimEnd != e;
+            if (!moveStart && !moveEnd)
+                continue;
+            if (moveStart && moveEnd && trimStart == trimEnd)
+                continue; // both ends onto one point would leave no wall
+            auto copy = std::make_unique<CWall>(*wall, 0);
+            const int mode = moveStart && moveEnd ? CWall::kSquareBoth
+                : moveStart                       ? CWall::kSquareStart
+                                                  : CWall::kSquareEnd;
+            copy->SetEndpoints(moveStart ? trimStart : s, moveEnd ? trimEnd : e, mode);
+            walls[static_cast<size_t>(i)] = copy.release();
+            trims.push_back({ wall, i });
+            grid.Add(i, walls[static_cast<size_t>(i)]);
+            changed = true;
+        }
+    }
+}
+
+struct SplitPoint
+{
+    CPlanPoint point;
+    std::int64_t key;
+};
+
+// Keeps the list ordered by key; a point with the key of an earlier one stays behind it.
+void InsertSplitPoint(std::vector<SplitPoint>& list, const CPlanPoint& point, std::int64_t key)
+{
+    list.push_back({ point, key });
+    for (size_t k = list.size() - 1; k > 0 && list[k - 1].key > key; --k)
+        std::swap(list[k - 1], list[k]);
+}
+
+// Every wall cut at the other walls' ends that lie on it; the pieces are the graph's edges.
+void BuildWallGraph(const WallList& walls)
+{
+    GraphReset();
+    CWallGrid grid(walls);
+    std::vector<int> near;
+    std::vector<SplitPoint> list;
+    for (int i = 0; i < static_cast<int>(walls.size()); ++i) {
+        CWall* wall = walls[static_cast<size_t>(i)];
+        if (!wall)
+            continue;
+        const CPlanPoint s = wall->GetStart();
+        const CPlanPoint e = wall->GetEnd();
+        list.clear();
+        list.push_back({ s, 0 });
+        list.push_back({ e, SquaredDistance(s, e) });
+        int minX, minY, maxX, maxY;
+        WallBox(*wall, minX, minY, maxX, maxY);
+        grid.Near(minX, minY, maxX, maxY, near);
+        for (const int j : near) {
+            const CWall* other = walls[static_cast<size_t>(j)];
+            if (j == i || !other)
+                continue;
+            // A start on a door of this wall does not cut it; an end does.
+            const CPlanPoint& os = other->GetStart();
+            if (wall->HitTest(os.x, os.y) && os != s && os != e)
+                InsertSplitPoint(list, os, SquaredDistance(s, os));
+            const CPlanPoint& oe = other->GetEnd();
+            if (wall->ContainsPoint(oe.x, oe.y) && oe != s && oe != e)
+                InsertSplitPoint(list, oe, SquaredDistance(s, oe));
+        }
+        int previous = -1;
+        for (const SplitPoint& p : list) {
+            const int node = GraphAddNode(p.point.x, p.point.y);
+            if (previous >= 0)
+                GraphAddEdge(previous, node);
+            previous = node;
+        }
+    }
+}
+
+// The walls whose index boxes meet the room's outline box, in list order: every wall that can
+// lie under one of the room's edges.
+void WallsNearRoom(const CRoom& room, const WallList& walls, const CWallGrid& grid,
+    std::vector<int>& scratch, WallList& result)
+{
+    result.clear();
+    const std::vector<CPlanPoint>& nodes = room.GetNodeArray();
+    if (nodes.empty())
+        return;
+    int minX = nodes[0].x, maxX = nodes[0].x, minY = nodes[0].y, maxY = nodes[0].y;
+    for (const CPlanPoint& p : nodes) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    grid.Near(minX, minY, maxX, maxY, scratch);
+    for (const int j : scratch)
+        result.push_back(walls[static_cast<size_t>(j)]);
+}
+
+// Walls for the room's edges that no wall covers (possible where the outline was simplified).
+void CoverRoomEdges(const CRoom& room, WallList& walls, CWallGrid& grid, std::vector<int>& scratch)
+{
+    const std::vector<CPlanPoint> nodes = room.GetNodeArray();
+    const int count = room.GetNodeCount();
+    for (int j = 0; j < count; ++j) {
+        const CPlanPoint& a = nodes[static_cast<size_t>(j)];
+        const CPlanPoint& b = nodes[static_cast<size_t>(j + 1)];
+        const CPlanPoint mid((a.x + b.x) / 2, (a.y + b.y) / 2);
+        grid.Near(mid, scratch);
+        bool covered = false;
+        for (const int k : scratch) {
+            CPlanPoint c[4];
+            walls[static_cast<size_t>(k)]->GetCorners(c);
+            if (PtInPolygon(mid.x, mid.y, c, 4) == 1) {
+                covered = true;
+                break;
+            }
+        }
+        if (covered || a == b)
+            continue;
+        auto wall = std::make_unique<CWall>();
+        wall->SetEndpoints(a, b, CWall::kSquareBoth);
+        walls.push_back(wall.release());
+        CWall* added = walls.back();
+        UpdateWallCorners(walls, added);
+        // A wall of the document like any other: meshed and drawn.
+        added->BuildMesh(0, 0.0, 0.0);
+        AddObjectToScene(added);
+        grid.Add(static_cast<int>(walls.size()) - 1, added);
+    }
+}
+
+using RegionKey = std::tuple<int, int, int, int>;
+
+RegionKey KeyOf(CRoom& room)
+{
+    const HRGN handle = room.GetRegion().GetSafeHandle();
+    if (!handle || !handle->alive)
+        return RegionKey(0, 0, -1, -1);
+    const QRect r = handle->region.boundingRect();
+    return RegionKey(r.left(), r.top(), r.width(), r.height());
+}
+
+} // namespace
+
+void RebuildRooms(CDataModel& model)
+{
+    WallList& walls = model.GetWalls();
+    std::vector<CRoom*>& rooms = model.m_aRoom;
+
+    // A selected room is about to be replaced or refreshed: let it go.
+    if (CHomeObject* selected = model.m_pSelectObject) {
+        if (selected->GetType() == ObjectType::kBuilding && selected->GetSubType() == ObjectType::kRoom)
+            model.m_pSelectObject = nullptr;
+    }
+
+    std::vector<SetAsideEntry> setAside;
+    SetLooseWallsAside(walls, setAside);
+
+    std::vector<TrimEntry> trims;
+    TrimFreeEnds(walls, trims);
+
+    BuildWallGraph(walls);
+    GraphFindCycles();
+
+    // Rooms from the cycles; the index follows the walls added for uncovered edges.
+    CWallGrid grid(walls);
+    std::vector<int> scratch;
+    WallList nearWalls;
+    std::vector<CRoom*> newRooms;
+    std::vector<CPlanPoint> cycle;
+    const int cycleCount = GraphCycleCount();
+    for (int k = 0; k < cycleCount; ++k) {
+        GraphGetCycle(k, cycle);
+        auto room = std::make_unique<CRoom>();
+        room->SetNodes(static_cast<int>(cycle.size()), cycle.data());
+        if (room->GetNodeCount() == 0)
+            continue;
+        CoverRoomEdges(*room, walls, grid, scratch);
+        WallsNearRoom(*room, walls, grid, scratch, nearWalls);
+        room->RelateWalls(nearWalls);
+        newRooms.push_back(room.release());
+    }
+
+    // Rooms are matched by region; equal regions have equal bounding boxes.
+    std::map<RegionKey, std::vector<CRoom*>> newByKey;
+    for (CRoom* room : newRooms)
+        newByKey[KeyOf(*room)].push_back(room);
+    std::vector<CRoom*> kept;
+    kept.reserve(rooms.size());
+    for (CRoom* room : rooms) {
+        const auto it = newByKey.find(KeyOf(*room));
+        const bool found = it != newByKey.end()
+            && std::any_of(it->second.begin(), it->second.end(),
+                [room](const CRoom* other) { return room->HasSameRegion(*other); });
+        if (found) {
+            kept.push_back(room);
+        } else {
+            if (model.m_pSelectObject == room)
+                model.m_pSelectObject = nullptr;
+            delete room;
+        }
+    }
+    rooms.swap(kept);
+
+    std::map<RegionKey, std::vector<CRoom*>> oldByKey;
+    for (CRoom* room : rooms)
+        oldByKey[KeyOf(*room)].push_back(room);
+    for (CRoom* room : newRooms) {
+        std::vector<CRoom*>& sameBox = oldByKey[KeyOf(*room)];
+        const auto match = std::find_if(sameBox.begin(), sameBox.end(),
+            [room](const CRoom* old) { return room->HasSameRegion(*old); });
+        if (match != sameBox.end()) {
+            (*match)->TakeWallsFrom(*room);
+            delete room;
+        } else {
+            WallsNearRoom(*room, walls, grid, scratch, nearWalls);
+            room->RelateWalls(nearWalls);
+            rooms.push_back(room);
+            sameBox.push_back(room);
+        }
+    }
+
+    // The user's walls come back in place of the trimmed copies, in the rooms too.
+    for (auto it = trims.rbegin(); it != trims.rend(); ++it) {
+        CWall* copy = walls[static_cast<size_t>(it->index)];
+        for (CRoom* room : rooms)
+            room->ReplaceRelatedWall(copy, it->replaced);
+        walls[static_cast<size_t>(it->index)] = it->replaced;
+        delete copy;
+    }
+    for (auto it = setAside.rbegin(); it != setAside.rend(); ++it)
+        walls.insert(walls.begin() + std::min<size_t>(static_cast<size_t>(it->index), walls.size()),
+            it->wall);
+
+    model.UpdateRooms();
+}
+
+void RebuildRooms()
+{
+    assert(g_pDataModel != nullptr && "g_pDataModel != NULL");
+    if (!g_pDataModel)
+        return;
+    RebuildRooms(*g_pDataModel);
+}

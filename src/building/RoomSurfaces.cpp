@@ -1,0 +1,234 @@
+#include "building/DataModel.h"
+
+#include "building/Ceiling.h"
+#include "building/Floor.h"
+#include "building/Room.h"
+#include "core/BoxGrid.h"
+#include "core/Object.h"
+#include "core/SceneHooks.h"
+
+#include <QRect>
+#include <QRegion>
+
+#include <algorithm>
+#include <memory>
+#include <unordered_set>
+
+// Every rebuild of the rooms gives each room a new floor and ceiling, unless one of the old
+// surfaces has exactly its region (it stays, with its material). A new surface that lies inside
+// an old one takes over the old one's material and catalogue items, so splitting a tiled room
+// keeps its tiles. Old surfaces no room uses any more leave the scene and the bill.
+
+int PatternItemCount(int patternKind, int itemIndex, int currentCount)
+{
+    switch (patternKind) {
+    case 0:
+        return 1;
+    case -1:
+        return 2;
+    case 1:
+        return itemIndex == 0 ? 5 : 4;
+    case 2:
+        return 3;
+    case 7:
+        return 1;
+    default:
+        return currentCount;
+    }
+}
+
+void MeasureSurfaceItems(QList<MaterialInfo>& items, int tileCount)
+{
+    for (int k = 0; k < items.size(); ++k) {
+        MaterialInfo& item = items[k];
+        item.m_count = PatternItemCount(item.m_nPatternKind, k, item.m_count) * tileCount;
+        item.m_amount = item.m_width * (item.m_length * item.m_count / 10.0) / 10.0;
+    }
+}
+
+int CDataModel::CompareRoomRegions(const CRgn& first, const CRgn& second)
+{
+    const HRGN a = first.GetSafeHandle();
+    const HRGN b = second.GetSafeHandle();
+    if (!a || !b || !a->alive || !b->alive)
+        return -1;
+    const QRegion& ra = a->region;
+    const QRegion& rb = b->region;
+    if (!ra.boundingRect().intersects(rb.boundingRect()))
+        return -1;
+    const QRegion both = ra.intersected(rb);
+    if (both.isEmpty())
+        return -1;
+    if (ra == rb)
+        return 1;
+    if (both == rb)
+        return 0;
+    if (both == ra)
+        return -2;
+    return -3;
+}
+
+namespace {
+
+// What a new surface takes over from the old one it lies in.
+void TakeSurface(CRoomSurface& to, CRoomSurface& from)
+{
+    to.ShareTextureNamesFrom(from);
+    to.SetTextureName(from.GetTextureName());
+    double width = 0.0;
+    double length = 0.0;
+    from.GetTileSize(width, length);
+    to.SetTileSize(width, length);
+    to.SetInScene(from.GetInScene());
+    to.GetCatalogueItems() = from.GetCatalogueItems();
+}
+
+CBoxGrid::Box RegionBox(const CRgn& region)
+{
+    const HRGN handle = region.GetSafeHandle();
+    if (!handle || !handle->alive || handle->region.isEmpty())
+        return CBoxGrid::Box { 1, 1, 0, 0 }; // meets nothing
+    const QRect r = handle->region.boundingRect();
+    return CBoxGrid::Box { r.left(), r.top(), r.right(), r.bottom() };
+}
+
+// The old surfaces by the boxes of their regions: only those whose box meets a new surface's
+// can hold it or equal it.
+template <typename Surface, typename RegionOf>
+CBoxGrid IndexSurfaces(const std::vector<Surface*>& surfaces, RegionOf regionOf)
+{
+    std::vector<CBoxGrid::Box> boxes;
+    for (Surface* surface : surfaces)
+        boxes.push_back(surface ? RegionBox(regionOf(*surface)) : CBoxGrid::Box { 1, 1, 0, 0 });
+    CBoxGrid grid(CBoxGrid::TypicalSize(boxes, 16));
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        if (boxes[i].minX <= boxes[i].maxX)
+            grid.Add(static_cast<int>(i), boxes[i]);
+    }
+    return grid;
+}
+
+template <typename Surface> void AppendOnce(std::vector<Surface*>& list, Surface* surface)
+{
+    if (std::find(list.begin(), list.end(), surface) == list.end())
+        list.push_back(surface);
+}
+
+} // namespace
+
+void CDataModel::RebuildRoomSurfaces()
+{
+    const std::vector<CFloor*> oldFloors = m_aRoomFloor;
+    const std::vector<CCeiling*> oldCeilings = m_aRoomCeiling;
+    const CBoxGrid floorIndex
+        = IndexSurfaces(oldFloors, [](CFloor& f) -> const CRgn& { return f.GetRoomRegion(); });
+    const CBoxGrid ceilingIndex
+        = IndexSurfaces(oldCeilings, [](CCeiling& c) -> const CRgn& { return c.GetRegion(); });
+    std::vector<int> near;
+
+    for (CRoom* room : m_aRoom) {
+        auto floor = std::make_unique<CFloor>();
+        floor->SetOutline(room->GetOutline());
+        floor->GetClassCode() = ObjectType::kBuilding;
+        floor->SetSubType(ObjectType::kRoomFloor);
+        floor->SetArea(room->GetArea());
+        floor->BuildTexturedMesh();
+
+        CFloor* chosenFloor = nullptr;
+        floorIndex.Near(RegionBox(floor->GetRoomRegion()), near);
+        for (const int k : near) {
+            CFloor* old = oldFloors[static_cast<size_t>(k)];
+            const int relation = CompareRoomRegions(old->GetRoomRegion(), floor->GetRoomRegion());
+            if (relation == 1) {
+                chosenFloor = old;
+                break;
+            }
+            if (relation == 0) {
+                old->SetCurrent(false);
+                TakeSurface(*floor, *old);
+                floor->GetMaterial() = old->GetMaterial();
+                floor->SetTextureAngle(old->GetTextureAngle());
+                floor->BuildTexturedMesh();
+                MeasureSurfaceItems(floor->GetCatalogueItems(), floor->GetTileCount());
+                m_materialList.Merge(floor->GetCatalogueItems());
+                break;
+            }
+        }
+        if (!chosenFloor) {
+            chosenFloor = floor.release();
+            AddObjectToScene(chosenFloor);
+            AppendOnce(m_aSceneFloor, chosenFloor);
+        }
+        room->SetFloor(chosenFloor);
+
+        auto ceiling = std::make_unique<CCeiling>();
+        ceiling->SetOutline(room->GetOutline(), room->GetCeilingHeight());
+        ceiling->GetMaterial().SetDiffuse(0.5f, 0.5f, 0.5f);
+        ceiling->GetClassCode() = ObjectType::kBuilding;
+        ceiling->SetSubType(ObjectType::kRoomCeiling);
+        ceiling->SetArea(room->GetArea());
+        ceiling->BuildMesh();
+
+        CCeiling* chosenCeiling = nullptr;
+        ceilingIndex.Near(RegionBox(ceiling->GetRegion()), near);
+        for (const int k : near) {
+            CCeiling* old = oldCeilings[static_cast<size_t>(k)];
+            const int relation = CompareRoomRegions(old->GetRegion(), ceiling->GetRegion());
+            const bool sameHeight = old->GetHeight() == ceiling->GetHeight();
+            if (relation == 1 && sameHeight) {
+                chosenCeiling = old;
+                break;
+            }
+            if (relation == 0 || relation == 1) {
+                old->SetCurrent(false);
+                TakeSurface(*ceiling, *old);
+                ceiling->GetMaterial() = old->GetMaterial();
+                ceiling->BuildMesh();
+                MeasureSurfaceItems(ceiling->GetCatalogueItems(), chosenFloor->GetTileCount());
+                m_materialList.Merge(ceiling->GetCatalogueItems());
+                break;
+            }
+        }
+        if (!chosenCeiling) {
+            chosenCeiling = ceiling.release();
+            AddObjectToScene(chosenCeiling);
+            AppendOnce(m_aSceneCeiling, chosenCeiling);
+        }
+        room->SetCeiling(chosenCeiling);
+    }
+
+    m_aRoomFloor.clear();
+    m_aRoomCeiling.clear();
+    for (CRoom* room : m_aRoom) {
+        if (room->GetFloor())
+            m_aRoomFloor.push_back(room->GetFloor());
+        if (room->GetCeiling())
+            m_aRoomCeiling.push_back(room->GetCeiling());
+    }
+
+    // Old surfaces no room uses: superseded ones (their items went to the new surfaces) and
+    // those of rooms that vanished. A surface a room still uses always stays.
+    const std::unordered_set<const CObject*> usedFloors(m_aRoomFloor.begin(), m_aRoomFloor.end());
+    const std::unordered_set<const CObject*> usedCeilings(
+        m_aRoomCeiling.begin(), m_aRoomCeiling.end());
+    std::unordered_set<const CObject*> gone;
+    for (CFloor* old : oldFloors) {
+        if (!old || usedFloors.count(old) || !gone.insert(old).second)
+            continue;
+        m_materialList.Subtract(old->GetCatalogueItems());
+        RemoveFromScene(old);
+    }
+    for (CCeiling* old : oldCeilings) {
+        if (!old || usedCeilings.count(old) || !gone.insert(old).second)
+            continue;
+        m_materialList.Subtract(old->GetCatalogueItems());
+        RemoveFromScene(old);
+    }
+    const auto isGone = [&gone](const CObject* surface) { return gone.count(surface) != 0; };
+    m_aSceneFloor.erase(
+        std::remove_if(m_aSceneFloor.begin(), m_aSceneFloor.end(), isGone), m_aSceneFloor.end());
+    m_aSceneCeiling.erase(std::remove_if(m_aSceneCeiling.begin(), m_aSceneCeiling.end(), isGone),
+        m_aSceneCeiling.end());
+    for (const CObject* surface : gone)
+        delete surface;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+// Spatial hash of axis-aligned integer boxes by index: each box is listed in the square cells it
+// covers, so the boxes near a point or a box are found without scanning them all. Queries give
+// indices in ascending order, which keeps "the first entry of the list that ..." answers the same
+// as a full scan in list order.
+class CBoxGrid
+{
+public:
+    struct Box
+    {
+        int minX = 0;
+        int minY = 0;
+        int maxX = 0;
+        int maxY = 0;
+    };
+
+    // cellSize: about a typical box's size (at least 1).
+    explicit CBoxGrid(std::int64_t cellSize);
+
+    // A typical size for the boxes (their mean larger side, at least minimum).
+    static std::int64_t TypicalSize(const std::vector<Box>& boxes, std::int64_t minimum);
+
+    // Enters the box under the index, or moves an entered index to a new box.
+    void Add(int index, const Box& box);
+    // Leaves the index out of every later query.
+    void Deactivate(int index);
+
+    // Indices of the active boxes that meet the query box (edges included), ascending.
+    void Near(const Box& query, std::vector<int>& indices) const;
+
+private:
+    std::int64_t Cell(int v) const;
+    static std::uint64_t Key(std::int64_t cx, std::int64_t cy);
+    bool Meets(int index, const Box& query) const;
+
+    std::int64_t m_cellSize;
+    std::unordered_map<std::uint64_t, std::vector<int>> m_cells;
+    std::vector<int> m_huge; // boxes over too many cells, checked by every query
+    std::vector<Box> m_boxes;
+    std::vector<char> m_active;
+};

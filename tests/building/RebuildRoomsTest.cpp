@@ -1,0 +1,274 @@
+#include "building/Ceiling.h"
+#include "building/DataModel.h"
+#include "building/Floor.h"
+#include "building/Furniture.h"
+#include "building/Room.h"
+#include "building/Wall.h"
+#include "building/support/DocumentFixtures.h"
+#include "core/Object.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using DocumentFixtures::Document;
+using DocumentFixtures::FakeScene;
+
+using RebuildRoomsTest = Document;
+
+bool RelatesTo(const CRoom& room, const CWall* wall)
+{
+    const std::vector<CWall*>& related = room.GetRelatedWalls();
+    return std::find(related.begin(), related.end(), wall) != related.end();
+}
+
+MaterialInfo FloorItem()
+{
+    MaterialInfo item;
+    item.m_filePath = "model/77/oak.jpg";
+    item.m_width = 60.0;
+    item.m_length = 60.0;
+    item.m_nPatternKind = 0;
+    return item;
+}
+
+TEST_F(RebuildRoomsTest, AClosedSquareGivesOneRoomWithFloorAndCeiling)
+{
+    const std::vector<CWall*> walls = AddSquare(0, 0, 400);
+    RebuildRooms(model);
+
+    ASSERT_EQ(model.m_aRoom.size(), 1u);
+    CRoom* room = model.m_aRoom[0];
+    ASSERT_NE(room->GetFloor(), nullptr);
+    ASSERT_NE(room->GetCeiling(), nullptr);
+    EXPECT_TRUE(FakeScene::Holds(room->GetFloor()));
+    EXPECT_TRUE(FakeScene::Holds(room->GetCeiling()));
+    EXPECT_EQ(room->GetCeilingHeight(), CWall::kDefaultHeight - 1);
+    EXPECT_EQ(room->GetFloor()->GetSubType(), ObjectType::kRoomFloor);
+    EXPECT_EQ(room->GetCeiling()->GetSubType(), ObjectType::kRoomCeiling);
+    for (CWall* wall : walls)
+        EXPECT_TRUE(RelatesTo(*room, wall));
+    EXPECT_EQ(model.GetWalls(), walls);
+}
+
+TEST_F(RebuildRoomsTest, RunningAgainKeepsTheRoomItsSurfacesAndTheWallList)
+{
+    const std::vector<CWall*> walls = AddSquare(0, 0, 400);
+    RebuildRooms(model);
+    ASSERT_EQ(model.m_aRoom.size(), 1u);
+    CRoom* room = model.m_aRoom[0];
+    room->SetName("客厅");
+    CFloor* floor = room->GetFloor();
+    CCeiling* ceiling = room->GetCeiling();
+
+    RebuildRooms(model);
+
+    ASSERT_EQ(model.m_aRoom.size(), 1u);
+    EXPECT_EQ(model.m_aRoom[0], room);
+    EXPECT_EQ(room->GetName(), "客厅");
+    EXPECT_EQ(room->GetFloor(), floor);
+    EXPECT_EQ(room->GetCeiling(), ceiling);
+    EXPECT_EQ(model.GetWalls(), walls);
+    EXPECT_EQ(FakeScene::CountSubType(ObjectType::kRoomFloor), 1);
+    EXPECT_EQ(FakeScene::CountSubType(ObjectType::kRoomCeiling), 1);
+}
+
+TEST_F(RebuildRoomsTest, ADividingWallGivesTwoRoomsThatInheritTheFloorMaterial)
+{
+    AddSquare(0, 0, 400);
+    RebuildRooms(model);
+    ASSERT_EQ(model.m_aRoom.size(), 1u);
+    CFloor* oldFloor = model.m_aRoom[0]->GetFloor();
+    oldFloor->SetTileSize(60.0, 60.0);
+    oldFloor->GetCatalogueItems() = { FloorItem() };
+    oldFloor->BuildTexturedMesh();
+    MeasureSurfaceItems(oldFloor->GetCatalogueItems(), oldFloor->GetTileCount());
+    model.m_materialList.Merge(oldFloor->GetCatalogueItems());
+    const int oldCount = model.m_materialList.GetItems().at(0).m_count;
+
+    AddWall(200, 0, 200, 400);
+    RebuildRooms(model);
+
+    ASSERT_EQ(model.m_aRoom.size(), 2u);
+    int inherited = 0;
+    for (CRoom* room : model.m_aRoom) {
+        ASSERT_NE(room->GetFloor(), nullptr);
+        EXPECT_NE(room->GetFloor(), oldFloor);
+        double width = 0.0, length = 0.0;
+        room->GetFloor()->GetTileSize(width, length);
+        EXPECT_EQ(width, 60.0);
+        inherited += room->GetFloor()->GetCatalogueItems().size();
+    }
+    EXPECT_EQ(inherited, 2);
+    // The old floor left the scene and the bill once; the halves' items were merged.
+    EXPECT_FALSE(FakeScene::Holds(oldFloor));
+    EXPECT_EQ(FakeScene::CountSubType(ObjectType::kRoomFloor), 2);
+    ASSERT_EQ(model.m_materialList.GetItems().size(), 1);
+    const int halves = model.m_aRoom[0]->GetFloor()->GetTileCount()
+        + model.m_aRoom[1]->GetFloor()->GetTileCount();
+    EXPECT_EQ(model.m_materialList.GetItems().at(0).m_count, halves);
+    EXPECT_GT(oldCount, 0);
+}
+
+TEST_F(RebuildRoomsTest, ALooseWallIsSetAsideAndComesBackAtItsIndex)
+{
+    CWall* a = AddWall(0, 0, 400, 0);
+    CWall* b = AddWall(400, 0, 400, 400);
+    CWall* loose = AddWall(1000, 1000, 1300, 1000);
+    CWall* c = AddWall(400, 400, 0, 400);
+    CWall* d = AddWall(0, 400, 0, 0);
+    const std::vector<CWall*> before { a, b, loose, c, d };
+
+    RebuildRooms(model);
+
+    EXPECT_EQ(model.GetWalls(), before);
+    ASSERT_EQ(model.m_aRoom.size(), 1u);
+    EXPECT_FALSE(RelatesTo(*model.m_aRoom[0], loose));
+}
+
+TEST_F(RebuildRoomsTest, AChainWithAFreeEndIsSetAsideWallByWall)
+{
+    const std::vector<CWall*> square = AddSquare(0, 0, 400);
+    CWall* spur1 = AddWall(400, 200, 700, 200);
+    CWall* spur2 = AddWall(700, 200, 700, 500);
+    std::vector<CWall*> before = square;
+    before.push_back(spur1);
+    before.push_back(spur2);
+
+    RebuildRooms(model);
+
+    EXPECT_EQ(model.GetWalls(), before);
+    ASSERT_EQ(model.m_aRoom.size(), 1u);
+    EXPECT_FALSE(RelatesTo(*model.m_aRoom[0], spur1));
+}
+
+TEST_F(RebuildRoomsTest, AnOvershootingWallIsTrimmedForTheFindingOnly)
+{
+    CWall* a = AddWall(0, 0, 400, 0);
+    CWall* b = AddWall(400, 0, 400, 400);
+    CWall* c = AddWall(400, 400, 0, 400);
+    // Runs 40 past the corner where c ends on it.
+    CWall* d = AddWall(0, 440, 0, 0);
+    const double lengthBefore = d->GetLength();
+
+    RebuildRooms(model);
+
+    ASSERT_EQ(model.m_aRoom.size(), 1u);
+    const CRoom& room = *model.m_aRoom[0];
+    EXPECT_TRUE(RelatesTo(room, d));
+    for (const CPlanPoint& p : room.GetNodeArray())
+        EXPECT_LE(p.y, 400);
+    EXPECT_EQ(model.GetWalls(), (std::vector<CWall*> { a, b, c, d }));
+    EXPECT_EQ(d->GetLength(), lengthBefore);
+    EXPECT_EQ(d->GetStart(), CPlanPoint(0, 440));
+    // Every related wall is one of the user's walls, never a trimmed copy.
+    for (CWall* wall : room.GetRelatedWalls())
+        EXPECT_NE(std::find(model.GetWalls().begin(), model.GetWalls().end(), wall),
+            model.GetWalls().end());
+}
+
+TEST_F(RebuildRoomsTest, ATJunctionSplitsTheCarryingWallIntoTwoEdges)
+{
+    AddSquare(0, 0, 400);
+    CWall* divider = AddWall(200, 0, 200, 400);
+    RebuildRooms(model);
+    ASSERT_EQ(model.m_aRoom.size(), 2u);
+    for (CRoom* room : model.m_aRoom) {
+        EXPECT_TRUE(RelatesTo(*room, divider));
+        EXPECT_NEAR(room->GetArea(), 200.0 * 400.0, 1.0);
+    }
+}
+
+TEST_F(RebuildRoomsTest, RemovingTheWallThatClosesARoomDropsItsSurfaces)
+{
+    const std::vector<CWall*> walls = AddSquare(0, 0, 400);
+    RebuildRooms(model);
+    ASSERT_EQ(model.m_aRoom.size(), 1u);
+    CFloor* floor = model.m_aRoom[0]->GetFloor();
+    floor->GetCatalogueItems() = { FloorItem() };
+    MeasureSurfaceItems(floor->GetCatalogueItems(), 10);
+    model.m_materialList.Merge(floor->GetCatalogueItems());
+
+    // Regression: the vanished room's floor and ceiling stayed listed, pointing at freed data,
+    // and their items stayed in the bill.
+    model.SelectObject(walls[3]);
+    model.DeleteSelectedObject();
+    RebuildRooms(model);
+
+    EXPECT_TRUE(model.m_aRoom.empty());
+    EXPECT_TRUE(model.GetRoomFloors().empty());
+    EXPECT_TRUE(model.GetRoomCeilings().empty());
+    EXPECT_TRUE(model.GetSceneFloors().empty());
+    EXPECT_TRUE(model.GetSceneCeilings().empty());
+    EXPECT_EQ(FakeScene::CountSubType(ObjectType::kRoomFloor), 0);
+    EXPECT_EQ(FakeScene::CountSubType(ObjectType::kRoomCeiling), 0);
+    EXPECT_TRUE(model.m_materialList.GetItems().isEmpty());
+    EXPECT_EQ(model.GetWalls().size(), 3u);
+}
+
+TEST_F(RebuildRoomsTest, TheSelectedRoomIsLetGoButNotFurnitureOrWalls)
+{
+    const std::vector<CWall*> walls = AddSquare(0, 0, 400);
+    RebuildRooms(model);
+    ASSERT_EQ(model.m_aRoom.size(), 1u);
+
+    model.SelectObject(model.m_aRoom[0]);
+    RebuildRooms(model);
+    EXPECT_EQ(model.GetSelectObject(), nullptr);
+
+    model.SelectObject(walls[1]);
+    RebuildRooms(model);
+    EXPECT_EQ(model.GetSelectObject(), walls[1]);
+
+    // Regression: recognised by subtype alone, a furniture of subtype 20 was let go too.
+    CFurniture furniture;
+    furniture.SetSubType(ObjectType::kRoom);
+    model.SelectObject(&furniture);
+    RebuildRooms(model);
+    EXPECT_EQ(model.GetSelectObject(), &furniture);
+    model.SelectObject(nullptr);
+}
+
+TEST_F(RebuildRoomsTest, ACeilingWhoseHeightChangedIsReplacedAndInheritsItsMaterial)
+{
+    const std::vector<CWall*> walls = AddSquare(0, 0, 400);
+    RebuildRooms(model);
+    CCeiling* old = model.m_aRoom[0]->GetCeiling();
+    old->SetTileSize(30.0, 30.0);
+
+    for (CWall* wall : walls)
+        wall->SetHeight(280);
+    RebuildRooms(model);
+
+    CCeiling* now = model.m_aRoom[0]->GetCeiling();
+    EXPECT_NE(now, old);
+    EXPECT_EQ(now->GetHeight(), 279.0);
+    double width = 0.0, length = 0.0;
+    now->GetTileSize(width, length);
+    EXPECT_EQ(width, 30.0);
+    EXPECT_FALSE(FakeScene::Holds(old));
+    EXPECT_EQ(FakeScene::CountSubType(ObjectType::kRoomCeiling), 1);
+}
+
+TEST_F(RebuildRoomsTest, AGridOfRoomsIsFoundAndKeptOnASecondRun)
+{
+    // Three by three rooms of 400, walls one per grid edge.
+    constexpr int k = 3;
+    for (int r = 0; r <= k; ++r) {
+        for (int c = 0; c < k; ++c) {
+            AddWall(c * 400, r * 400, (c + 1) * 400, r * 400);
+            AddWall(r * 400, c * 400, r * 400, (c + 1) * 400);
+        }
+    }
+    RebuildRooms(model);
+    ASSERT_EQ(model.m_aRoom.size(), 9u);
+    const std::vector<CRoom*> first = model.m_aRoom;
+    RebuildRooms(model);
+    EXPECT_EQ(model.m_aRoom, first);
+    EXPECT_EQ(FakeScene::CountSubType(ObjectType::kRoomFloor), 9);
+}
+
+} // namespace
