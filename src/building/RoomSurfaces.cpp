@@ -54,13 +54,14 @@ int CDataModel::CompareRoomRegions(const CRgn& first, const CRgn& second)
         return -1;
     const QRegion& ra = a->region;
     const QRegion& rb = b->region;
-    if (!ra.boundingRect().intersects(rb.boundingRect()))
+    if (ra.isEmpty() || rb.isEmpty() || !ra.boundingRect().intersects(rb.boundingRect()))
         return -1;
+    // Equal regions are the common case of a rebuild, and far cheaper to see than a crossing.
+    if (ra == rb)
+        return 1;
     const QRegion both = ra.intersected(rb);
     if (both.isEmpty())
         return -1;
-    if (ra == rb)
-        return 1;
     if (both == rb)
         return 0;
     if (both == ra)
