@@ -1,0 +1,235 @@
+// GL set-up, resize and the frame of the view.
+
+#include "editing/GLWidget.h"
+
+#include "core/GLQt.h"
+#include "core/Light.h"
+#include "editing/ObjectPickerSlot.h"
+#include "editing/Teminator.h"
+#include "render/AutoMapRenderSystem.h"
+#include "render/Camera.h"
+#include "render/ImidientlyRS.h"
+#include "render/Scene.h"
+
+#include <QKeyEvent>
+#include <QSurfaceFormat>
+
+#include <cstdio>
+
+GLWidget* GLWidget::_instance = nullptr;
+
+namespace {
+
+constexpr float kPickerNear = 4.0f;
+constexpr float kPickerFar = 1000.0f;
+
+} // namespace
+
+GLWidget::GLWidget(QWidget* parent)
+    : QOpenGLWidget(parent)
+{
+    _instance = this;
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setSamples(kDefaultSamples);
+    setFormat(format);
+    // The picture is opaque; an alpha channel would let the window behind shine through.
+    setTextureFormat(GL_RGB8);
+    setAcceptDrops(true);
+    setFocusPolicy(Qt::ClickFocus);
+    if (CTeminator* editor = CTeminator::GetInstance()) {
+        editor->SetWindow(this);
+        editor->ResetDrawing();
+    }
+    if (IObjectPicker* picker = GetObjectPicker())
+        picker->SetViewport(width(), height(), kPickerNear, kPickerFar);
+}
+
+GLWidget::~GLWidget()
+{
+    if (context())
+        makeCurrent();
+    if (CTeminator* editor = CTeminator::GetInstance())
+        editor->DetachWindow(this);
+    if (context())
+        doneCurrent();
+    if (_instance == this)
+        _instance = nullptr;
+}
+
+void GLWidget::ReportContextProfileOnce()
+{
+    if (m_bProfileReported)
+        return;
+    m_bProfileReported = true;
+    const QSurfaceFormat f = context()->format();
+    const bool compatible = f.profile() == QSurfaceFormat::CompatibilityProfile
+        || f.majorVersion() < 3 || (f.majorVersion() == 3 && f.minorVersion() == 0)
+        || f.testOption(QSurfaceFormat::DeprecatedFunctions);
+    if (!compatible) {
+        std::printf("editing: the GL view got a %d.%d core context; immediate-mode drawing and "
+                    "picking need a compatibility context\n",
+            f.majorVersion(), f.minorVersion());
+        std::fflush(stdout);
+    }
+}
+
+void GLWidget::initializeGL()
+{
+    ReportContextProfileOnce();
+    glewExperimental = GL_TRUE;
+    const GLenum glew = glewInit();
+    if (glew != GLEW_OK && glew != GLEW_ERROR_NO_GLX_DISPLAY) {
+        std::printf("editing: GLEW could not be initialised: %s\n",
+            reinterpret_cast<const char*>(glewGetErrorString(glew)));
+        std::fflush(stdout);
+    }
+    while (glGetError() != GL_NO_ERROR) { }
+
+    glClearColor(0.937255f, 0.925490f, 0.815686f, 1.0f);
+    glClearDepth(1.0);
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_LIGHTING);
+
+    CScene* scene = CScene::GetInstance();
+    // Set-up runs again when the view is re-created; the scene keeps one light 0.
+    if (!scene->HasLight(GL_LIGHT0)) {
+        CLight light;
+        light.SetPosition(2000.0f, 2000.0f, 0.0f, 1.0f);
+        light.SetAmbient(0.929412f, 0.964706f, 0.992157f);
+        light.SetDiffuse(0.929412f, 0.964706f, 0.992157f);
+        light.SetSpecular(0.3f, 0.3f, 0.3f);
+        light.SetShininess(1.0f);
+        light.SetLightId(GL_LIGHT0);
+        light.Apply();
+        scene->GetLights().push_back(light);
+    } else {
+        for (CLight& light : scene->GetLights())
+            light.Apply();
+    }
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_NORMALIZE);
+
+    scene->SetGLWidget(this);
+    if (CTeminator* editor = CTeminator::GetInstance()) {
+        editor->SetWindow(this);
+        editor->ResetDrawing();
+    }
+
+    // Named directly, so the static render systems are linked into every program using the view.
+    CImidientlyRS* renderer = &g_imidientlyRS;
+    m_pRenderSystem = renderer;
+    if (renderer) {
+        renderer->InitShaders();
+        renderer->LoadSkyBox();
+        renderer->SetShadowEnabled(false);
+    }
+    if (IObjectPicker* picker = GetObjectPicker())
+        picker->SetViewport(width(), height(), kPickerNear, kPickerFar);
+}
+
+void GLWidget::resizeGL(int width, int height)
+{
+    if (IObjectPicker* picker = GetObjectPicker())
+        picker->SetViewport(width, height, kPickerNear, kPickerFar);
+    const qreal ratio = devicePixelRatioF();
+    glViewport(0, 0, int(width * ratio), int(height * ratio));
+    if (height == 0)
+        return;
+    const float aspect = float(width) / float(height);
+    CScene::GetInstance()->Resize(-aspect, aspect, -1.0f, 1.0f, 1.0f, 10000.0f);
+}
+
+void GLWidget::paintGL()
+{
+    CScene* scene = CScene::GetInstance();
+    if (!m_pRenderSystem)
+        return;
+    if (CCamera* overview = scene->GetOverviewCamera())
+        overview->Apply(scene);
+    if (CCamera* current = scene->GetCurrentCamera())
+        current->Apply(scene);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawOverlay(this);
+    ++m_nFrameCount;
+    update();
+}
+
+void GLWidget::drawOverlay(QOpenGLWidget* widget)
+{
+    CScene* scene = CScene::GetInstance();
+    glEnable(GL_MULTISAMPLE);
+    m_pRenderSystem->Render(scene);
+    if (CTeminator* editor = CTeminator::GetInstance()) {
+        editor->Draw(widget);
+        // Kept before the corner map, whose clear would leave the far plane everywhere.
+        editor->CaptureFrameDepth(widget);
+    }
+    g_autoMapRenderSystem.Render(scene);
+    glDisable(GL_MULTISAMPLE);
+}
+
+QPoint GLWidget::ToFramebufferPoint(const QPointF& logical) const
+{
+    const QPointF p = logical * devicePixelRatioF();
+    return QPoint(int(p.x()), int(p.y()));
+}
+
+void GLWidget::SetWallFloatBarHandler(WallFloatBarHandler handler)
+{
+    m_wallFloatBarHandler = std::move(handler);
+}
+
+void GLWidget::showWallFloatUi(int x, int y, bool show)
+{
+    m_bWallFloatBarShown = show;
+    m_ptWallFloatBar = show ? QPoint(x, y) : QPoint();
+    if (m_wallFloatBarHandler)
+        m_wallFloatBarHandler(x, y, show);
+}
+
+// --- slots --------------------------------------------------------------------------------------
+
+void GLWidget::deleteSelectObject()
+{
+    if (CTeminator* editor = CTeminator::GetInstance()) {
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        editor->keyPressEvent(&del);
+    }
+    hideFloatUi();
+    update();
+}
+
+void GLWidget::finishDrawWall()
+{
+    showWallFloatUi(0, 0, false);
+    if (CTeminator* editor = CTeminator::GetInstance())
+        editor->FinishDrawWall();
+    emit UncheckedDrawWallBtn();
+}
+
+void GLWidget::cancelDrawWall()
+{
+    showWallFloatUi(0, 0, false);
+    if (CTeminator* editor = CTeminator::GetInstance())
+        editor->CancelDrawWall();
+    update();
+}
+
+void GLWidget::hideFloatUi()
+{
+    // The floating object bar arrives with the object tools; nothing is shown before.
+}
+
+void GLWidget::UpdateWidgetGL()
+{
+    update();
+}
+
+void GLWidget::OnTextDropped(const QString& text, const QPoint& windowPoint)
+{
+    if (text.isEmpty())
+        return;
+    emit textDropped(text, windowPoint);
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+// The one OpenGL view of the design: plan view, orbit view and walk-through, the scene's current
+// camera deciding which. It sets GL up, draws one frame after another and hands every mouse and
+// key event along a fixed chain: overview camera, edit controller, object picker, current camera.
+
+#include "core/GL.h"
+
+// Qt's GL widget header warns when it follows GLEW's; this file never uses QOpenGLFunctions.
+#pragma push_macro("__GLEW_H__")
+#undef __GLEW_H__
+#include <QOpenGLWidget>
+#pragma pop_macro("__GLEW_H__")
+
+#include <QMetaType>
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+
+class CFurniture;
+class CRenderSystem;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QFocusEvent;
+class QKeyEvent;
+class QMouseEvent;
+class QWheelEvent;
+
+// Signals carry the furniture by pointer; the view needs nothing of its type.
+Q_DECLARE_OPAQUE_POINTER(CFurniture*)
+
+class GLWidget : public QOpenGLWidget
+{
+    Q_OBJECT
+public:
+    // The main view asks for this many samples; the driver may give fewer.
+    static constexpr int kDefaultSamples = 8;
+
+    explicit GLWidget(QWidget* parent = nullptr);
+    ~GLWidget() override;
+
+    // The one view, or null when none exists.
+    static GLWidget* GetInstance() { return _instance; }
+
+    // The finish/cancel bar of wall drawing beside the window point, or hidden. The bar itself is
+    // plugged in through SetWallFloatBarHandler; the last request is kept for whoever asks.
+    void showWallFloatUi(int x, int y, bool show);
+    using WallFloatBarHandler = std::function<void(int x, int y, bool show)>;
+    void SetWallFloatBarHandler(WallFloatBarHandler handler);
+    bool IsWallFloatBarRequested() const { return m_bWallFloatBarShown; }
+    QPoint GetWallFloatBarPoint() const { return m_ptWallFloatBar; }
+
+    // 1 when the last press that reached the object picker picked an object.
+    int IsObjectPicked() const { return m_bObjectPicked; }
+    CRenderSystem* GetRenderSystem() const { return m_pRenderSystem; }
+
+    // Window point of an event in the GL framebuffer's pixels (device pixel ratio applied).
+    QPoint ToFramebufferPoint(const QPointF& logical) const;
+
+    // Frames drawn so far (the tests pump frames and count them).
+    long long GetFrameCount() const { return m_nFrameCount; }
+
+signals:
+    // Wall drawing was finished from the wall-drawing bar.
+    void UncheckedDrawWallBtn();
+    // Every press that reaches the object picker: its selection, or null.
+    void someFurnitureSelected(CFurniture* pFur);
+    void DeleteTexture();
+    // A downloaded house template: the path the main window opens.
+    void openHouseTmp(QString path);
+    // The plain text of a drop (a catalogue item id or a house-template address) and the window
+    // point it was dropped at; the catalogue download handles it.
+    void textDropped(QString text, QPoint windowPoint);
+
+public slots:
+    void deleteSelectObject();
+    void finishDrawWall();
+    void cancelDrawWall();
+    void hideFloatUi();
+    void UpdateWidgetGL();
+    // The drop of a text drag. The download that follows is not part of the view yet: the text
+    // and point are announced through textDropped.
+    void OnTextDropped(const QString& text, const QPoint& windowPoint);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void initializeGL() override;
+    void resizeGL(int width, int height) override;
+    void paintGL() override;
+
+    // The multisample pass of a frame: main render system, edit controller, overview map.
+    void drawOverlay(QOpenGLWidget* widget);
+
+private:
+    static GLWidget* _instance;
+
+    void ReportContextProfileOnce();
+
+    CRenderSystem* m_pRenderSystem = nullptr;
+    int m_bObjectPicked = 0;
+    WallFloatBarHandler m_wallFloatBarHandler;
+    bool m_bWallFloatBarShown = false;
+    QPoint m_ptWallFloatBar;
+    bool m_bProfileReported = false;
+    long long m_nFrameCount = 0;
+};

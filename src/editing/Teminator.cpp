@@ -1,0 +1,422 @@
+// The edit controller's life, its input routing, view modes, the Delete key and the background
+// drawing state.
+
+#include "editing/Teminator.h"
+
+#include "building/DataModel.h"
+#include "building/Floor.h"
+#include "building/Furniture.h"
+#include "building/Room.h"
+#include "core/GLQt.h"
+#include "core/ModelData.h"
+#include "core/PlanGeometry.h"
+#include "editing/GLWidget.h"
+#include "editing/ObjectPickerSlot.h"
+#include "render/Scene.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <cassert>
+#include <cstring>
+
+CTeminator g_teminator;
+
+namespace {
+
+IObjectPicker*& PickerSlot()
+{
+    static IObjectPicker* picker = nullptr;
+    return picker;
+}
+
+// The closed box laid under the design in the 3D views: the ground mesh's rectangle raised 10.
+constexpr int kGroundBoxFaces[12][3] = {
+    { 0, 1, 2 },
+    { 0, 2, 3 },
+    { 0, 3, 4 },
+    { 4, 3, 7 },
+    { 4, 7, 5 },
+    { 5, 7, 6 },
+    { 2, 5, 6 },
+    { 1, 5, 2 },
+    { 3, 2, 6 },
+    { 3, 6, 7 },
+    { 0, 4, 5 },
+    { 0, 5, 1 },
+};
+constexpr float kGroundBoxHeight = 10.0f;
+// Ground-mesh vertices that are the rectangle's corners (two triangles c0 c1 c2, c0 c2 c3).
+constexpr int kGroundCornerVertices[4] = { 0, 1, 2, 5 };
+
+} // namespace
+
+IObjectPicker* GetObjectPicker()
+{
+    return PickerSlot();
+}
+
+void SetObjectPicker(IObjectPicker* picker)
+{
+    PickerSlot() = picker;
+}
+
+CTeminator::CTeminator()
+    : m_basePanel(kPanelSize, kPanelSize)
+    , m_pTemplateWall(std::make_unique<CWall>())
+{
+    ResetDrawing();
+}
+
+CTeminator::~CTeminator()
+{
+    // After the application has gone, the wall's GL names cannot be checked against a context
+    // any more; the process is ending, so the wall is left to it.
+    if (!QCoreApplication::instance())
+        (void)m_pTemplateWall.release();
+}
+
+void CTeminator::SetWindow(QOpenGLWidget* window)
+{
+    assert(window && "window");
+    if (!window)
+        return;
+    m_pWindow = window;
+    // The template never draws textures; letting its names go now, while the application runs,
+    // keeps its destructor (after the application is gone) away from GL.
+    m_pTemplateWall->SetTextureNames(nullptr, 0);
+    if (g_pDataModel && g_pDataModel != m_pListenedModel) {
+        // Everything the controller points into is gone after a clear.
+        g_pDataModel->AddClearListener([this]() {
+            OnWallsChanged();
+            m_bGroundShown = false;
+        });
+        m_pListenedModel = g_pDataModel;
+    }
+}
+
+void CTeminator::DetachWindow(QOpenGLWidget* window)
+{
+    if (!window || window != m_pWindow)
+        return;
+    ReleaseLabelTexture();
+    m_textCache.Clear();
+    m_depthReader.Release();
+    m_pWindow = nullptr;
+}
+
+void CTeminator::MakeWindowCurrent()
+{
+    if (m_pWindow && m_pWindow->context()
+        && QOpenGLContext::currentContext() != m_pWindow->context())
+        m_pWindow->makeCurrent();
+}
+
+QPoint CTeminator::FramebufferPoint(const QMouseEvent& event) const
+{
+    const qreal ratio = m_pWindow ? m_pWindow->devicePixelRatioF() : 1.0;
+    const QPointF p = event.position() * ratio;
+    return QPoint(int(p.x()), int(p.y()));
+}
+
+void CTeminator::SetMouseTracking(bool on)
+{
+    if (m_pWindow && m_pWindow->hasMouseTracking() != on)
+        m_pWindow->setMouseTracking(on);
+}
+
+void CTeminator::ShowWallFloatBar(int x, int y, bool show)
+{
+    if (auto* view = qobject_cast<GLWidget*>(m_pWindow))
+        view->showWallFloatUi(x, y, show);
+}
+
+int CTeminator::SetLastMousePoint(int x, int y)
+{
+    m_ptLastMouse = QPoint(x, y);
+    return 0;
+}
+
+void CTeminator::SetOpeningToPlace(int classCode, int subType, const QString& modelPath)
+{
+    m_nOpeningClass = classCode;
+    m_nOpeningSubType = subType;
+    m_strOpeningModel = modelPath;
+}
+
+void CTeminator::LoadUnderlayPicture()
+{
+    MakeWindowCurrent();
+    m_basePanel.LoadUnderlayTexture(m_strBackgroundFile);
+}
+
+void CTeminator::OnWallsChanged()
+{
+    m_pSnapWall = nullptr;
+    m_ptSnap = CPlanPoint();
+    m_pDialogWall = nullptr;
+    // The label is keyed by the wall's address, which a new wall may reuse.
+    m_label.wall = nullptr;
+}
+
+bool CTeminator::IsDocumentWall(const CWall* wall) const
+{
+    if (!wall || !g_pDataModel)
+        return false;
+    for (const CWall* w : g_pDataModel->GetWalls()) {
+        if (w == wall)
+            return true;
+    }
+    return false;
+}
+
+// --- input routing ------------------------------------------------------------------------------
+
+bool CTeminator::mousePressEvent(QMouseEvent* event)
+{
+    if (!event)
+        return false;
+    if (event->button() == Qt::LeftButton) {
+        m_bLeftDown = true;
+        return OnLeftPress(*event);
+    }
+    if (event->button() == Qt::RightButton)
+        m_bRightDown = true;
+    return false;
+}
+
+bool CTeminator::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!event)
+        return false;
+    if (m_bLeftDown)
+        return OnLeftDrag(*event);
+    if (!m_bRightDown)
+        return OnHover(*event);
+    return false;
+}
+
+bool CTeminator::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!event)
+        return false;
+    if (event->button() == Qt::LeftButton && m_bLeftDown) {
+        m_bLeftDown = false;
+        return OnLeftRelease(*event);
+    }
+    if (event->button() == Qt::RightButton && m_bRightDown)
+        m_bRightDown = false;
+    return false;
+}
+
+bool CTeminator::mouseDoubleClickEvent(QMouseEvent* /*event*/)
+{
+    // Double clicks edit openings and walls, which the opening tools bring.
+    return false;
+}
+
+bool CTeminator::OnLeftPress(const QMouseEvent& event)
+{
+    const QPoint p = FramebufferPoint(event);
+    if (!IsDrawingWalls())
+        return OnSelectionPress(p.x(), p.y());
+    m_ptLastMouse = event.position().toPoint();
+    SetMouseTracking(false);
+    CVector3 world;
+    if (PickGroundPoint(p.x(), p.y(), world) <= 0)
+        return false;
+    m_press = { world, event.modifiers() };
+    m_bPressPending = true;
+    return true;
+}
+
+bool CTeminator::OnLeftDrag(const QMouseEvent& event)
+{
+    if (!IsDrawingWalls()) {
+        m_ptLastMouse = event.position().toPoint();
+        return false;
+    }
+    const QPoint p = FramebufferPoint(event);
+    CVector3 world;
+    if (PickGroundPoint(p.x(), p.y(), world) <= 0)
+        return false;
+    m_drag = { world, event.modifiers() };
+    m_bRubberBand = true;
+    return true;
+}
+
+bool CTeminator::OnLeftRelease(const QMouseEvent& event)
+{
+    m_ptLastMouse = event.position().toPoint();
+    m_bOpeningDrag = false;
+    if (!IsDrawingWalls())
+        return false;
+    // Hovering between walls shows the snap point again.
+    SetMouseTracking(true);
+    const QPoint p = FramebufferPoint(event);
+    CVector3 world;
+    if (PickGroundPoint(p.x(), p.y(), world) <= 0)
+        return false;
+    m_drag = { world, event.modifiers() };
+    m_bReleasePending = true;
+    return true;
+}
+
+bool CTeminator::OnHover(const QMouseEvent& event)
+{
+    if (!IsDrawingWalls())
+        return false;
+    const QPoint p = FramebufferPoint(event);
+    CVector3 world;
+    if (PickGroundPoint(p.x(), p.y(), world) <= 0)
+        return false;
+    m_ptCursor = RoundToPlanPoint(world);
+    FindSnapPoint(m_ptCursor, nullptr);
+    return true;
+}
+
+// --- view modes ---------------------------------------------------------------------------------
+
+void CTeminator::ClearEditState()
+{
+    m_bOpeningDrag = false;
+    m_nDrawWall = 0;
+    m_bPressPending = false;
+    m_bRubberBand = false;
+    m_bReleasePending = false;
+    m_pSnapWall = nullptr;
+}
+
+void CTeminator::ResetDrawing()
+{
+    ClearEditState();
+    m_nViewMode = 0;
+    if (g_pDataModel)
+        g_pDataModel->SetWalkThrough(false);
+}
+
+void CTeminator::ResetDrawing3D()
+{
+    ClearEditState();
+    m_nViewMode = 1;
+    if (g_pDataModel)
+        g_pDataModel->SetWalkThrough(false);
+}
+
+void CTeminator::ResetDrawingWalk()
+{
+    ClearEditState();
+    m_nViewMode = 2;
+    if (g_pDataModel)
+        g_pDataModel->SetWalkThrough(true);
+}
+
+void CTeminator::SetMode(int mode)
+{
+    ShowWallFloatBar(0, 0, false);
+    if (mode == 0 && m_bGroundShown)
+        HideGround();
+    else if (mode != 0 && !m_bGroundShown)
+        ShowGround();
+    switch (mode) {
+    case 0:
+        ResetDrawing();
+        break;
+    case 1:
+        SetMouseTracking(false);
+        ResetDrawing3D();
+        break;
+    case 2:
+        SetMouseTracking(false);
+        ResetDrawingWalk();
+        break;
+    default:
+        break;
+    }
+}
+
+void CTeminator::ShowGround()
+{
+    CFloor* floor = g_pDataModel ? g_pDataModel->GetDefaultFloor() : nullptr;
+    if (!floor)
+        return;
+    floor->SetCastShadow(false);
+    m_bGroundShown = true;
+    floor->FitToWalls(g_pDataModel->GetWalls());
+    floor->UpdateTransform();
+    floor->BuildGroundMesh(0, 0.0, 0.0);
+
+    tModelData* model = floor->CreateModelData();
+    model->objectCount = 1;
+    t3DObject box;
+    std::strncpy(box.name, "CFLOOR", sizeof(box.name) - 1);
+    const std::vector<float>& ground = floor->GetVertices();
+    for (int index : kGroundCornerVertices) {
+        const size_t at = size_t(index) * 3;
+        if (at + 2 < ground.size())
+            box.vertices.emplace_back(ground[at], ground[at + 1], ground[at + 2]);
+    }
+    if (box.vertices.size() == 4) {
+        for (int i = 0; i < 4; ++i) {
+            CVector3 top = box.vertices[size_t(i)];
+            top.y += kGroundBoxHeight;
+            box.vertices.push_back(top);
+        }
+        for (const auto& face : kGroundBoxFaces) {
+            tTriangleFace triangle;
+            for (int k = 0; k < 3; ++k)
+                triangle.vertIndex[k] = face[k];
+            box.faces.push_back(triangle);
+        }
+    }
+    box.vertexCount = int(box.vertices.size());
+    box.faceCount = int(box.faces.size());
+    model->objects.push_back(std::move(box));
+    CScene::GetInstance()->AddObject(floor);
+}
+
+void CTeminator::HideGround()
+{
+    m_bGroundShown = false;
+    CFloor* floor = g_pDataModel ? g_pDataModel->GetDefaultFloor() : nullptr;
+    if (floor)
+        CScene::GetInstance()->RemoveObject(floor, false);
+}
+
+// --- Delete key ---------------------------------------------------------------------------------
+
+bool CTeminator::keyPressEvent(QKeyEvent* event)
+{
+    if (!event || event->key() != Qt::Key_Delete || !g_pDataModel)
+        return false;
+    MakeWindowCurrent();
+    CDataModel& model = *g_pDataModel;
+    CHomeObject* selected = model.GetSelectObject();
+    if (selected && selected->GetType() == ObjectType::kBuilding) {
+        model.DeleteSelectedObject();
+        model.SelectObject(nullptr);
+        OnWallsChanged();
+        RebuildRooms(model);
+        if (model.GetWalls().empty())
+            model.m_materialList.Clear();
+    }
+    CScene* scene = CScene::GetInstance();
+    CObject* picked = scene->GetSelectedObject();
+    if (picked && picked->GetType() == ObjectType::kFurniture) {
+        for (CFurniture* furniture : model.GetFurniture()) {
+            if (static_cast<CObject*>(furniture) != picked)
+                continue;
+            scene->SetSelectedObject(nullptr);
+            if (IObjectPicker* picker = GetObjectPicker())
+                picker->Reset();
+            model.DeleteFurniture(furniture);
+            break;
+        }
+    }
+    for (CWall* wall : model.GetWalls()) {
+        if (wall)
+            wall->BuildMesh(0, CWall::kNoTiles, 1000.0);
+    }
+    return true;
+}
