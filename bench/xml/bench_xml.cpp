@@ -1,0 +1,287 @@
+// Saves and loads a generated project: a 16 x 16 grid of rooms (about 500 walls, a door in every
+// third wall) and 1000 furniture sharing ten models. Load = both loader threads plus the commit on
+// this thread (rooms rebuilt), as the application does it; it is compared with tinyxml2 parsing
+// the same file alone. Models come in two sizes: one triangle (model reading nearly excluded)
+// and about 1900 triangles (model reading included).
+
+#include "building/DataModel.h"
+#include "building/Furniture.h"
+#include "building/Wall.h"
+#include "building/WallDoor.h"
+#include "building/WallJoining.h"
+#include "core/Globals.h"
+#include "models/support/Chunk3dsBuilder.h"
+#include "projectfiles/FurnitureXMLStrategy.h"
+#include "projectfiles/XMLLoaderThreads.h"
+#include "projectfiles/XMLProject.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kCells = 16;
+constexpr int kCellSize = 400;
+constexpr int kFurniture = 1000;
+constexpr int kModels = 10;
+
+QByteArray GridModel(int side)
+{
+    Build3ds::Vertices vertices;
+    Build3ds::Faces faces;
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j)
+            vertices.push_back({ float(i), float(j), float((i * j) % 7) });
+    for (int i = 0; i + 1 < side; ++i) {
+        for (int j = 0; j + 1 < side; ++j) {
+            const auto v = [side](int a, int b) { return std::uint16_t(a * side + b); };
+            faces.push_back({ v(i, j), v(i + 1, j), v(i, j + 1) });
+            faces.push_back({ v(i + 1, j), v(i + 1, j + 1), v(i, j + 1) });
+        }
+    }
+    return Build3ds::File([&](Chunk3dsBuilder& b) { Build3ds::Mesh(b, "part", vertices, faces); });
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+int NextId()
+{
+    return g_pDataModel->NextWallId();
+}
+
+void BuildProject(CDataModel& model)
+{
+    std::vector<CWall*> walls;
+    const auto add = [&](int x1, int z1, int x2, int z2) {
+        auto* wall = new CWall();
+        wall->SetEndpoints(CPlanPoint(x1, z1), CPlanPoint(x2, z2), CWall::kSquareBoth);
+        model.AddWall(wall);
+    };
+    for (int row = 0; row <= kCells; ++row)
+        for (int col = 0; col < kCells; ++col)
+            add(col * kCellSize, row * kCellSize, (col + 1) * kCellSize, row * kCellSize);
+    for (int col = 0; col <= kCells; ++col)
+        for (int row = 0; row < kCells; ++row)
+            add(col * kCellSize, row * kCellSize, col * kCellSize, (row + 1) * kCellSize);
+    int index = 0;
+    for (CWall* wall : model.GetWalls()) {
+        UpdateWallCorners(model.GetWalls(), wall);
+        if (index++ % 3 == 0) {
+            if (CWallDoor* door = wall->CreateDoor(kCellSize / 2.0, 70.0))
+                door->SetModelPath(QStringLiteral("./model/m%1/m%1.3ds").arg(index % kModels));
+        }
+        wall->BuildMesh(0, 0.0, 0.0);
+    }
+    for (int i = 0; i < kFurniture; ++i) {
+        auto* furniture = new CFurniture();
+        furniture->SetLength(120.0);
+        furniture->SetWidth(60.0);
+        furniture->SetHeight(80.0);
+        furniture->SetElevation(0.0);
+        furniture->SetCentre(37.5 + (i * 97) % (kCells * kCellSize - 80), 40.0,
+            41.25 + (i * 53) % (kCells * kCellSize - 80));
+        furniture->SetAngle(double(i % 4) * 90.0);
+        furniture->SetModelName(QStringLiteral("./model/m%1/m%1.3ds").arg(i % kModels));
+        furniture->UpdateTransform();
+        model.AddFurniture(furniture);
+    }
+    RebuildRooms(model);
+}
+
+struct Phases
+{
+    double threads = 0.0; // preLoad until both loaders reported
+    double commit = 0.0;
+};
+
+bool Load(CDataModel& model, const QString& path, size_t& walls, size_t& furniture, Phases& phases)
+{
+    QElapsedTimer timer;
+    timer.start();
+    WALLLoaderThread wallLoader(path, 1, &model);
+    FurnitureLoaderThread furnitureLoader(path, 1, &model);
+    // Waits as the main window's busy dialog does: in an event loop that the results end.
+    QEventLoop loop;
+    int done = 0;
+    bool failed = false;
+    const auto finished = [&] {
+        if (++done == 2)
+            loop.quit();
+    };
+    const auto failure = [&] {
+        failed = true;
+        loop.quit();
+    };
+    QObject::connect(&wallLoader, &WALLLoaderThread::WallLoadSuccess, &loop, finished);
+    QObject::connect(
+        &furnitureLoader, &FurnitureLoaderThread::FurnitureLoadSuccess, &loop, finished);
+    QObject::connect(&wallLoader, &WALLLoaderThread::WallLoadFailed, &loop, failure);
+    QObject::connect(&furnitureLoader, &FurnitureLoaderThread::FurnitureLoadFailed, &loop, failure);
+    if (!wallLoader.preLoad(path))
+        return false;
+    wallLoader.start(QThread::HighestPriority);
+    furnitureLoader.start(QThread::HighestPriority);
+    loop.exec();
+    if (failed)
+        return false;
+    phases.threads = timer.nsecsElapsed() / 1e6;
+    wallLoader.RequestStop();
+    furnitureLoader.RequestStop();
+    wallLoader.wait();
+    furnitureLoader.wait();
+    XMLProjectBatch batch;
+    wallLoader.TakeBatch(batch);
+    furnitureLoader.TakeBatch(batch);
+    XMLLoadReport report;
+    QElapsedTimer commitTimer;
+    commitTimer.start();
+    const bool committed = CommitXMLProject(model, batch, path, report);
+    phases.commit = commitTimer.nsecsElapsed() / 1e6;
+    walls = model.GetWalls().size();
+    furniture = model.GetFurniture().size();
+    return committed;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    QTemporaryDir folder;
+    g_szCurrentPath = folder.path();
+    CDataModel model;
+    g_pDataModel = &model;
+    SetWallIdSource(&NextId);
+
+    BuildProject(model);
+    std::vector<double> saveMs;
+    QByteArray text;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        text = WriteXMLProject(model);
+        saveMs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    const QString path = folder.path() + QStringLiteral("/bench.xml");
+    WriteFile(path, text);
+    std::printf("project: %zu walls, %zu furniture, %zu rooms, %lld bytes\n",
+        model.GetWalls().size(), model.GetFurniture().size(), model.GetRooms().size(),
+        static_cast<long long>(text.size()));
+    model.Clear();
+
+    std::vector<double> parseMs;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
+        tinyxml2::XMLDocument document;
+        document.Parse(bytes.constData(), size_t(bytes.size()));
+        parseMs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    const double parse = Median(parseMs);
+    std::printf("save (build + print): %.2f ms\n", Median(saveMs));
+    std::printf("tinyxml2 parse alone: %.2f ms\n", parse);
+
+    const struct
+    {
+        const char* name;
+        int side;
+    } sizes[] = { { "1-triangle models", 2 }, { "1922-triangle models", 32 } };
+    const bool lightOnly = argc > 2 && std::strcmp(argv[2], "light") == 0;
+    for (const auto& size : sizes) {
+        if (lightOnly && size.side > 2)
+            continue;
+        const QByteArray model3ds = GridModel(size.side);
+        for (int m = 0; m < kModels; ++m) {
+            const QString base = folder.path() + QStringLiteral("/model/m%1/m%1").arg(m);
+            WriteFile(base + QStringLiteral(".3ds"), model3ds);
+            WriteFile(base + QStringLiteral(".json"),
+                QStringLiteral(
+                    "{\"id\": \"m%1\", \"name\": \"item\", \"len\": 1200, \"width\": 600, "
+                    "\"height\": 800}")
+                    .arg(m)
+                    .toUtf8());
+        }
+        std::vector<double> loadMs, threadMs, commitMs;
+        size_t walls = 0;
+        size_t furniture = 0;
+        for (int r = 0; r < runs; ++r) {
+            QElapsedTimer timer;
+            timer.start();
+            Phases phases;
+            if (!Load(model, path, walls, furniture, phases)) {
+                std::printf("load failed\n");
+                return 1;
+            }
+            loadMs.push_back(timer.nsecsElapsed() / 1e6);
+            threadMs.push_back(phases.threads);
+            commitMs.push_back(phases.commit);
+            model.Clear();
+            QCoreApplication::processEvents(); // drop the material records of the cleared load
+        }
+        // Where the threads' time goes: each step once more on this thread.
+        {
+            QElapsedTimer step;
+            step.start();
+            QString error;
+            tinyxml2::XMLDocument document;
+            ParseXMLProjectFile(path, document, error);
+            const double parsed = step.nsecsElapsed() / 1e6;
+            step.restart();
+            WallXMLStrategy wallStrategy(model);
+            wallStrategy.load(document.RootElement());
+            const double wallsMs = step.nsecsElapsed() / 1e6;
+            step.restart();
+            RoomXMLStrategy roomStrategy(model);
+            roomStrategy.load(document.RootElement());
+            const double roomsMs = step.nsecsElapsed() / 1e6;
+            step.restart();
+            FurnitureXMLStrategy furnitureStrategy(model);
+            furnitureStrategy.load(document.RootElement());
+            const double furnitureMs = step.nsecsElapsed() / 1e6;
+            step.restart();
+            wallStrategy.Walls().clear();
+            furnitureStrategy.Furniture().clear();
+            std::printf("    single thread: parse %.2f, walls %.2f, rooms %.2f, furniture %.2f, "
+                        "freeing %.2f ms\n",
+                parsed, wallsMs, roomsMs, furnitureMs, step.nsecsElapsed() / 1e6);
+            model.Clear();
+        }
+        const double load = Median(loadMs);
+        std::printf("load (parse + build + commit), %s: %.2f ms = %.2fx parse (%zu walls, %zu "
+                    "furniture)\n",
+            size.name, load, load / parse, walls, furniture);
+        std::printf(
+            "    threads (parse + build, two threads): %.2f ms, commit on this thread: %.2f ms\n",
+            Median(threadMs), Median(commitMs));
+    }
+    SetWallIdSource(nullptr);
+    g_pDataModel = nullptr;
+    return 0;
+}

@@ -1,0 +1,162 @@
+#include "projectfiles/FurnitureXMLStrategy.h"
+
+#include "building/DataModel.h"
+#include "building/Furniture.h"
+#include "projectfiles/XMLNumbers.h"
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int kDefaultScale = 200;
+// Placement and sizes beyond this are not a home.
+constexpr double kMaxMagnitude = 1.0e7;
+
+double DescriptionNumber(const QMap<QString, QString>& description, const char* key)
+{
+    double value = 0.0;
+    if (!ParseXmlDouble(description.value(QString::fromLatin1(key)).toUtf8().constData(), value))
+        return 0.0;
+    return value;
+}
+
+int WholeUnits(double value)
+{
+    if (!(std::fabs(value) < double(std::numeric_limits<int>::max())))
+        return 0;
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+FurnitureXMLStrategy::FurnitureXMLStrategy(CDataModel& model, QObject* parent)
+    : XMLStrategy(model, parent)
+{
+}
+
+FurnitureXMLStrategy::~FurnitureXMLStrategy() = default;
+
+tinyxml2::XMLElement* FurnitureXMLStrategy::save(tinyxml2::XMLElement* root)
+{
+    for (CFurniture* furniture : m_model.GetFurniture()) {
+        if (!furniture)
+            continue;
+        furniture->UpdateFromTransform();
+        saveOne(furniture, root->InsertNewChildElement("Furniture"));
+    }
+    return root;
+}
+
+tinyxml2::XMLElement* FurnitureXMLStrategy::saveOne(CObject* object, tinyxml2::XMLElement* element)
+{
+    auto* furniture = dynamic_cast<CFurniture*>(object);
+    if (!furniture)
+        return element;
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    furniture->GetPosition(x, y, z);
+    tinyxml2::XMLElement* centre = element->InsertNewChildElement("center");
+    XmlSetG6(centre, "x", x);
+    XmlSetG6(centre, "y", y);
+    XmlSetG6(centre, "z", z);
+    XmlAddTextChild(element, "yAngle", FormatG6(furniture->GetAngle()));
+    // Width and length are written crossed, and read back crossed.
+    XmlAddTextChild(element, "width", FormatG6(furniture->GetLength()));
+    XmlAddTextChild(element, "bottom", FormatG6(furniture->GetElevation()));
+    XmlAddTextChild(element, "length", FormatG6(furniture->GetWidth()));
+    XmlAddTextChild(element, "height", FormatG6(furniture->GetHeight()));
+    XmlAddTextChild(element, "filePath", ProjectPathForSaving(furniture->GetModelName()));
+    return element;
+}
+
+int FurnitureXMLStrategy::DescriptionScale(const QMap<QString, QString>& description)
+{
+    const double len = DescriptionNumber(description, "len");
+    const double width = DescriptionNumber(description, "width");
+    const double height = DescriptionNumber(description, "height");
+    if (len == 0.0 || width == 0.0 || height == 0.0)
+        return kDefaultScale;
+    int m = WholeUnits(height);
+    if (m < WholeUnits(width))
+        m = WholeUnits(width);
+    if (m < WholeUnits(len))
+        m = WholeUnits(len);
+    // A catalogue size under 10 would scale the model to nothing.
+    return std::max(m / 10, 1);
+}
+
+bool FurnitureXMLStrategy::load(const tinyxml2::XMLElement* root)
+{
+    if (!root)
+        return Refuse(QStringLiteral("no root element"));
+    int index = 0;
+    for (const tinyxml2::XMLElement* element = root->FirstChildElement("Furniture"); element;
+         element = element->NextSiblingElement("Furniture"), ++index) {
+        if (StopRequested() || !loadOne(element, index)) {
+            m_aFurniture.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FurnitureXMLStrategy::loadOne(const tinyxml2::XMLElement* element, int index)
+{
+    const QString label = QStringLiteral("Furniture %1").arg(index + 1);
+    double centre[3] = {};
+    double angle = 0.0, width = 0.0, bottom = 0.0, length = 0.0, height = 0.0;
+    QString rawPath;
+    const tinyxml2::XMLElement* centreElement = element->FirstChildElement("center");
+    if (!XmlAttributeDouble(centreElement, "x", centre[0])
+        || !XmlAttributeDouble(centreElement, "y", centre[1])
+        || !XmlAttributeDouble(centreElement, "z", centre[2])
+        || !XmlChildDouble(element, "yAngle", angle) || !XmlChildDouble(element, "width", width)
+        || !XmlChildDouble(element, "bottom", bottom) || !XmlChildDouble(element, "length", length)
+        || !XmlChildDouble(element, "height", height)
+        || !XmlChildText(element, "filePath", rawPath))
+        return Refuse(label + QStringLiteral(": a number or the filePath is missing or malformed"));
+    for (double value : { centre[0], centre[1], centre[2], angle, width, bottom, length, height }) {
+        if (!(std::fabs(value) <= kMaxMagnitude))
+            return Refuse(label + QStringLiteral(": a number is out of range"));
+    }
+
+    QString path;
+    if (!NormaliseProjectPath(rawPath, path)) {
+        m_report.dropped.append(label + QStringLiteral(": ") + rawPath.trimmed());
+        return true;
+    }
+
+    auto furniture = std::make_unique<CFurniture>();
+    furniture->SetAngle(angle);
+    furniture->SetLength(width);
+    furniture->SetWidth(length);
+    furniture->SetHeight(height);
+    furniture->SetElevation(bottom);
+    // Last, so the written centre height stands rather than the one the elevation implies.
+    furniture->SetCentre(centre[0], centre[1], centre[2]);
+    if (!m_cache.Load(*furniture, path)) {
+        m_report.dropped.append(label + QStringLiteral(": ") + path);
+        return true;
+    }
+    furniture->SetModelName(path);
+
+    XMLModelCache::Records records = m_cache.ModelRecords(path, true);
+    furniture->SetJsonPath(records.jsonPath);
+    if (records.hasDescription) {
+        furniture->SetProperties(records.product.description);
+        furniture->GetMaterialInfos().append(records.item);
+        m_catalogue.furnitureItems.append(records.item);
+        m_catalogue.products.push_back(records.product);
+        furniture->SetScale(float(DescriptionScale(records.product.description)));
+    } else {
+        furniture->ApplyModelScale();
+    }
+    furniture->UpdateTransform();
+    m_aFurniture.push_back(std::move(furniture));
+    return true;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "projectfiles/XMLStrategy.h"
+
+#include <memory>
+#include <vector>
+
+class CFurniture;
+
+// Furniture: placement, sizes and model.
+class FurnitureXMLStrategy : public XMLStrategy
+{
+    Q_OBJECT
+
+public:
+    explicit FurnitureXMLStrategy(CDataModel& model, QObject* parent = nullptr);
+    ~FurnitureXMLStrategy() override;
+
+    // Builds every furniture (model read, scaled, placed) into the batch; the document is not
+    // touched. A furniture whose model cannot be read is dropped and listed in the report.
+    bool load(const tinyxml2::XMLElement* root) override;
+    // One "Furniture" per furniture of the document (each first takes its placement back from
+    // its transform).
+    tinyxml2::XMLElement* save(tinyxml2::XMLElement* root) override;
+    tinyxml2::XMLElement* saveOne(CObject* object, tinyxml2::XMLElement* element) override;
+
+    // The factor a catalogue description gives a model: the largest of height, width and "len"
+    // in whole units over 10 (integer division); 200 when any of them is missing or 0.
+    static int DescriptionScale(const QMap<QString, QString>& description);
+
+    std::vector<std::unique_ptr<CFurniture>>& Furniture() { return m_aFurniture; }
+    XMLCatalogueRecords& Catalogue() { return m_catalogue; }
+    int DistinctModelsRead() const { return m_cache.DistinctModelsRead(); }
+
+private:
+    bool loadOne(const tinyxml2::XMLElement* element, int index);
+
+    XMLModelCache m_cache;
+    std::vector<std::unique_ptr<CFurniture>> m_aFurniture;
+    XMLCatalogueRecords m_catalogue;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "projectfiles/XMLEvents.h"
+#include "projectfiles/XMLStrategy.h"
+
+#include <memory>
+#include <vector>
+
+class CFloor;
+class CRoom;
+class CWall;
+
+// One "Room" element as read: which walls it names and its floor's material.
+struct XMLRoomRecord
+{
+    bool hasIds = false;
+    QString ids;
+    bool hasFloor = false;
+    RoomEvent floor; // roomIndex is set when the record is matched
+};
+
+// Rooms and their floors. The rooms themselves are rebuilt from the walls; the file only says
+// which floor material goes on which room.
+class RoomXMLStrategy : public XMLStrategy
+{
+    Q_OBJECT
+
+public:
+    explicit RoomXMLStrategy(CDataModel& model, QObject* parent = nullptr);
+    ~RoomXMLStrategy() override;
+
+    // Reads the "Room" elements into records (empty ones are skipped). False when the file is
+    // refused or the load was stopped.
+    bool load(const tinyxml2::XMLElement* root) override;
+    // One "Room" per room of the document: empty for a room without a floor.
+    tinyxml2::XMLElement* save(tinyxml2::XMLElement* root) override;
+    tinyxml2::XMLElement* saveOne(CObject* object, tinyxml2::XMLElement* element) override;
+
+    // GUI thread, after the walls are in the document and the rooms were rebuilt: matches each
+    // record with a room and posts its floor material. False (with the reason in the report)
+    // when the file names rooms but the document has none.
+    bool applyRecords(const std::vector<XMLRoomRecord>& records, XMLLoadReport& report) const;
+
+    // The positions in the wall list of the room's related walls, ascending, each followed by a
+    // blank (a wall under two edges is listed twice).
+    static QString wallIdsText(const CRoom& room, const std::vector<CWall*>& walls);
+    // The floor's "matPath": each item's file path followed by ",".
+    static QString floorMaterialText(CFloor& floor);
+    // The room a record belongs to: the first whose wallIdsText equals its ids, else 0.
+    static int matchRoom(const XMLRoomRecord& record, const std::vector<CRoom*>& rooms,
+        const std::vector<CWall*>& walls);
+
+    std::vector<XMLRoomRecord>& Records() { return m_aRecord; }
+
+    // Wall positions while saving, so each room's text does not map the whole wall list again.
+    struct WallPositionMap;
+
+private:
+    std::vector<XMLRoomRecord> m_aRecord;
+    std::unique_ptr<WallPositionMap> m_pPositions;
+};

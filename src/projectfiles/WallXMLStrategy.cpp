@@ -1,0 +1,511 @@
+#include "projectfiles/WallXMLStrategy.h"
+
+#include "building/DataModel.h"
+#include "building/Wall.h"
+#include "building/WallDoor.h"
+#include "building/WallWindow.h"
+#include "core/ModelData.h"
+#include "projectfiles/XMLNumbers.h"
+
+#include <QStringList>
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+constexpr int kMaxHalfThickness = 1000;
+constexpr int kMaxHeight = 100000;
+// Boundaries and opening ends may pass the wall length by the rounding of six digits.
+double LengthTolerance(double length)
+{
+    return std::max(0.01, std::fabs(length) * 2e-5);
+}
+
+bool IsOpeningName(const char* name, const char* wanted)
+{
+    return QString::fromUtf8(name).trimmed() == QLatin1String(wanted);
+}
+
+bool WithinPlan(int value)
+{
+    return std::abs(value) <= CWall::kMaxCoordinate;
+}
+
+// Where SetEndDirectionWidth puts a corner: origin + truncated offset × direction, truncated.
+CPlanPoint CornerAt(const CPlanPoint& origin, const double direction[2], int offset)
+{
+    return CPlanPoint(static_cast<int>(origin.x + offset * direction[0]),
+        static_cast<int>(origin.y + offset * direction[1]));
+}
+
+// The whole offset along the joint that puts the end's two corners where the file has them.
+int CornerOffset(const CPlanPoint& origin, const double joint[2], const CPlanPoint& along,
+    const CPlanPoint& against)
+{
+    const double squared = joint[0] * joint[0] + joint[1] * joint[1];
+    double estimate = ((along.x - origin.x) * joint[0] + (along.y - origin.y) * joint[1]) / squared;
+    estimate = std::clamp(estimate, -1.0e6, 1.0e6);
+    const double reverse[2] = { -joint[0], -joint[1] };
+    int best = static_cast<int>(std::lround(estimate));
+    double bestError = std::numeric_limits<double>::max();
+    for (int candidate = best - 1; candidate <= best + 1; ++candidate) {
+        const CPlanPoint a = CornerAt(origin, joint, candidate);
+        const CPlanPoint b = CornerAt(origin, reverse, candidate);
+        const double error = std::hypot(double(a.x - along.x), double(a.y - along.y))
+            + std::hypot(double(b.x - against.x), double(b.y - against.y));
+        if (error < bestError) {
+            bestError = error;
+            best = candidate;
+        }
+    }
+    return best;
+}
+
+bool ReadPoint(const tinyxml2::XMLElement* parent, const char* name, CPlanPoint& point)
+{
+    const tinyxml2::XMLElement* element = parent->FirstChildElement(name);
+    int x = 0;
+    int y = 0;
+    if (!XmlAttributeInt(element, "x", x) || !XmlAttributeInt(element, "y", y))
+        return false;
+    point = CPlanPoint(x, y);
+    return true;
+}
+
+bool ReadPair(const tinyxml2::XMLElement* element, const char* a, const char* b, double v[2])
+{
+    return XmlAttributeDouble(element, a, v[0]) && XmlAttributeDouble(element, b, v[1]);
+}
+
+// "a;b" into two parts; false with fewer than two.
+bool SplitPair(const tinyxml2::XMLElement* element, const char* name, QStringList& parts)
+{
+    if (!element->Attribute(name))
+        return false;
+    parts = XmlAttributeText(element, name).split(u';');
+    return parts.size() >= 2;
+}
+
+bool PartDouble(const QString& text, double& value)
+{
+    return ParseXmlDouble(text.toUtf8().constData(), value);
+}
+
+bool PartInt(const QString& text, int& value)
+{
+    return ParseXmlInt(text.toUtf8().constData(), value);
+}
+
+QString WallLabel(int index)
+{
+    return QStringLiteral("Wall %1").arg(index + 1);
+}
+
+} // namespace
+
+WallXMLStrategy::WallXMLStrategy(CDataModel& model, QObject* parent)
+    : XMLStrategy(model, parent)
+{
+}
+
+WallXMLStrategy::~WallXMLStrategy() = default;
+
+// --- saving
+// ---------------------------------------------------------------------------------------
+
+tinyxml2::XMLElement* WallXMLStrategy::save(tinyxml2::XMLElement* root)
+{
+    m_dMaxX = -1000000.0;
+    m_dMaxY = -1000000.0;
+    m_dMinX = 1000000.0;
+    m_dMinY = 1000000.0;
+    bool anyWall = false;
+    for (CWall* wall : m_model.GetWalls()) {
+        if (!wall)
+            continue;
+        saveOne(wall, root->InsertNewChildElement("Wall"));
+        anyWall = true;
+    }
+    m_dViewCenterX = anyWall ? (m_dMinX + m_dMaxX) / 2.0 : 0.0;
+    m_dViewCenterY = anyWall ? (m_dMinY + m_dMaxY) / 2.0 : 0.0;
+    tinyxml2::XMLElement* centre = root->InsertNewChildElement("ViewCenter");
+    XmlSetG6(centre, "viewCenterX", m_dViewCenterX);
+    XmlSetG6(centre, "viewCenterY", m_dViewCenterY);
+    return root;
+}
+
+tinyxml2::XMLElement* WallXMLStrategy::saveOne(CObject* object, tinyxml2::XMLElement* element)
+{
+    if (auto* wall = dynamic_cast<CWall*>(object)) {
+        writeWall(*wall, element);
+        writeOpenings(*wall, element);
+    }
+    return element;
+}
+
+QString WallXMLStrategy::sideMaterialText(CWall& wall, int side)
+{
+    QString text;
+    for (const MaterialInfo& item : wall.GetSideItems(side == 1 ? 1 : 0))
+        text += ProjectPathForSaving(item.m_filePath) + u',';
+    return text;
+}
+
+void WallXMLStrategy::writeWall(CWall& wall, tinyxml2::XMLElement* element)
+{
+    const auto addPoint = [element](const char* name, const CPlanPoint& p) {
+        tinyxml2::XMLElement* child = element->InsertNewChildElement(name);
+        XmlSetInt(child, "x", p.x);
+        XmlSetInt(child, "y", p.y);
+    };
+    addPoint("startPoint", wall.GetStart());
+    addPoint("endPoint", wall.GetEnd());
+    for (const CPlanPoint& p : { wall.GetStart(), wall.GetEnd() }) {
+        m_dMaxX = std::max(m_dMaxX, double(p.x));
+        m_dMaxY = std::max(m_dMaxY, double(p.y));
+        m_dMinX = std::min(m_dMinX, double(p.x));
+        m_dMinY = std::min(m_dMinY, double(p.y));
+    }
+    XmlAddTextChild(element, "thickness", FormatInt(wall.GetHalfThickness()));
+    XmlAddTextChild(element, "length", FormatG6(wall.GetLength()));
+    for (int i = 0; i < CWall::kCornerCount; ++i)
+        addPoint("cornerPoint", wall.GetCorner(i));
+
+    tinyxml2::XMLElement* slope = element->InsertNewChildElement("sideSlope");
+    for (int end = 0; end < 2; ++end) {
+        double joint[2] = { 0.0, 0.0 };
+        wall.GetJoint(end, joint);
+        tinyxml2::XMLElement* side = slope->InsertNewChildElement(end == 0 ? "side1" : "side2");
+        XmlSetG6(side, "x", joint[0]);
+        XmlSetG6(side, "y", joint[1]);
+    }
+    XmlAddTextChild(element, "height", FormatInt(wall.GetHeight()));
+    double dx = 0.0;
+    double dz = 0.0;
+    wall.GetDirection(dx, dz);
+    tinyxml2::XMLElement* normal = element->InsertNewChildElement("normal");
+    XmlSetG6(normal, "p1", dx);
+    XmlSetG6(normal, "p2", dz);
+
+    std::string points;
+    const int boundaries = 2 * wall.GetOpeningCount() + 2;
+    for (int i = 0; i < boundaries; ++i)
+        points += FormatG6(wall.GetBoundary(i)) + ' ';
+    element->InsertNewChildElement("doorOrWindowInWall")->SetAttribute("points", points.c_str());
+
+    QList<MaterialInfo>& side1 = wall.GetSideItems(1);
+    QList<MaterialInfo>& side2 = wall.GetSideItems(0);
+    if (!side1.isEmpty() || !side2.isEmpty()) {
+        tinyxml2::XMLElement* material = element->InsertNewChildElement("WallMaterial");
+        const auto pair = [](const std::string& a, const std::string& b) { return a + ';' + b; };
+        const auto type = [](const QList<MaterialInfo>& items) {
+            return items.isEmpty() ? 0 : items.first().m_nPatternKind;
+        };
+        double w1 = 0.0, h1 = 0.0, w2 = 0.0, h2 = 0.0;
+        wall.GetTileSize(1, w1, h1);
+        wall.GetTileSize(0, w2, h2);
+        material->SetAttribute("Face", "1;2");
+        material->SetAttribute(
+            "Type", pair(FormatInt(type(side1)), FormatInt(type(side2))).c_str());
+        XmlSetText(
+            material, "matPath", sideMaterialText(wall, 1) + u';' + sideMaterialText(wall, 2));
+        material->SetAttribute("texWidth", pair(FormatG6(w1), FormatG6(w2)).c_str());
+        material->SetAttribute("texHeight", pair(FormatG6(h1), FormatG6(h2)).c_str());
+        material->SetAttribute("angle",
+            pair(FormatG6(wall.GetTextureAngle1()), FormatG6(wall.GetTextureAngle2())).c_str());
+    }
+}
+
+void WallXMLStrategy::writeOpenings(CWall& wall, tinyxml2::XMLElement* element)
+{
+    for (int i = 0; i < wall.GetOpeningCount(); ++i) {
+        CHomeObject* opening = wall.GetOpening(i);
+        if (auto* window = dynamic_cast<CWallWindow*>(opening)) {
+            tinyxml2::XMLElement* e = element->InsertNewChildElement("WallWindow");
+            XmlAddTextChild(e, "position", FormatG6(window->GetPosition()));
+            XmlAddTextChild(e, "width", FormatG6(window->GetWidth()));
+            XmlAddTextChild(e, "top", FormatG6(window->GetTop()));
+            XmlAddTextChild(e, "bottom", FormatG6(window->GetBottom()));
+            XmlAddTextChild(e, "filePath", ProjectPathForSaving(window->GetModelPath()));
+        } else if (auto* door = dynamic_cast<CWallDoor*>(opening)) {
+            tinyxml2::XMLElement* e = element->InsertNewChildElement("WallDoor");
+            XmlAddTextChild(e, "position", FormatG6(door->GetPosition()));
+            XmlAddTextChild(e, "width", FormatG6(door->GetWidth()));
+            XmlAddTextChild(e, "bottom", FormatG6(door->GetElevation()));
+            XmlAddTextChild(e, "height", FormatG6(door->GetHeight()));
+            XmlAddTextChild(e, "filePath", ProjectPathForSaving(door->GetModelPath()));
+        }
+    }
+}
+
+// --- loading
+// --------------------------------------------------------------------------------------
+
+bool WallXMLStrategy::loadViewCenter(const tinyxml2::XMLElement* root)
+{
+    m_dViewCenterX = 0.0;
+    m_dViewCenterY = 0.0;
+    const tinyxml2::XMLElement* centre = root ? root->FirstChildElement("ViewCenter") : nullptr;
+    if (centre) {
+        double x = 0.0;
+        double y = 0.0;
+        if (!XmlAttributeDouble(centre, "viewCenterX", x)
+            || !XmlAttributeDouble(centre, "viewCenterY", y)) {
+            return Refuse(
+                QStringLiteral("ViewCenter: viewCenterX and viewCenterY must be numbers"));
+        }
+        m_dViewCenterX = x;
+        m_dViewCenterY = y;
+    }
+    m_model.SetViewCentre(m_dViewCenterX, m_dViewCenterY);
+    return true;
+}
+
+bool WallXMLStrategy::load(const tinyxml2::XMLElement* root)
+{
+    if (!root)
+        return Refuse(QStringLiteral("no root element"));
+    int index = 0;
+    for (const tinyxml2::XMLElement* element = root->FirstChildElement("Wall"); element;
+         element = element->NextSiblingElement("Wall"), ++index) {
+        if (StopRequested() || !loadWall(element, index)) {
+            m_aWall.clear();
+            m_aMaterial.clear();
+            return false;
+        }
+    }
+    // Meshes are built here, off the GUI thread: nobody sees these walls before the commit.
+    for (const auto& wall : m_aWall)
+        wall->BuildMesh(0, 0.0, 0.0);
+    return true;
+}
+
+bool WallXMLStrategy::loadWall(const tinyxml2::XMLElement* element, int index)
+{
+    const QString label = WallLabel(index);
+    CPlanPoint start;
+    CPlanPoint end;
+    if (!ReadPoint(element, "startPoint", start) || !ReadPoint(element, "endPoint", end))
+        return Refuse(label + QStringLiteral(": startPoint and endPoint need whole x and y"));
+    if (!WithinPlan(start.x) || !WithinPlan(start.y) || !WithinPlan(end.x) || !WithinPlan(end.y))
+        return Refuse(label + QStringLiteral(": end point beyond the plan"));
+    if (start == end)
+        return Refuse(label + QStringLiteral(": wall of no length"));
+
+    double thickness = 0.0;
+    double length = 0.0;
+    int height = 0;
+    if (!XmlChildDouble(element, "thickness", thickness) || !(thickness >= 1.0)
+        || thickness > kMaxHalfThickness)
+        return Refuse(label + QStringLiteral(": thickness missing or out of range"));
+    if (!XmlChildDouble(element, "length", length) || !(length > 0.0))
+        return Refuse(label + QStringLiteral(": length missing or not positive"));
+    if (!XmlChildInt(element, "height", height) || height <= 0 || height > kMaxHeight)
+        return Refuse(label + QStringLiteral(": height missing or out of range"));
+
+    CPlanPoint corners[CWall::kCornerCount];
+    int cornerCount = 0;
+    for (const tinyxml2::XMLElement* c = element->FirstChildElement("cornerPoint");
+         c && cornerCount < CWall::kCornerCount; c = c->NextSiblingElement("cornerPoint")) {
+        int x = 0;
+        int y = 0;
+        if (!XmlAttributeInt(c, "x", x) || !XmlAttributeInt(c, "y", y))
+            return Refuse(label + QStringLiteral(": cornerPoint needs whole x and y"));
+        corners[cornerCount++] = CPlanPoint(x, y);
+    }
+    if (cornerCount < 4)
+        return Refuse(label + QStringLiteral(": fewer than four cornerPoint elements"));
+
+    const tinyxml2::XMLElement* slope = element->FirstChildElement("sideSlope");
+    double joints[2][2] = {};
+    if (!slope || !ReadPair(slope->FirstChildElement("side1"), "x", "y", joints[0])
+        || !ReadPair(slope->FirstChildElement("side2"), "x", "y", joints[1]))
+        return Refuse(label + QStringLiteral(": sideSlope needs side1 and side2 with numbers"));
+    double normal[2] = {};
+    if (!ReadPair(element->FirstChildElement("normal"), "p1", "p2", normal))
+        return Refuse(label + QStringLiteral(": normal needs numbers p1 and p2"));
+
+    const tinyxml2::XMLElement* boundaryElement = element->FirstChildElement("doorOrWindowInWall");
+    if (!boundaryElement || !boundaryElement->Attribute("points"))
+        return Refuse(label + QStringLiteral(": doorOrWindowInWall points missing"));
+    const QString pointsText = XmlAttributeText(boundaryElement, "points").trimmed();
+    std::vector<double> boundaries;
+    if (!pointsText.isEmpty()) {
+        for (const QString& part : pointsText.split(u' ')) {
+            double value = 0.0;
+            if (!part.isEmpty() && !PartDouble(part, value))
+                return Refuse(
+                    label + QStringLiteral(": doorOrWindowInWall holds \"%1\"").arg(part));
+            boundaries.push_back(value);
+        }
+    }
+    if (boundaries.size() > size_t(CWall::kBoundaryCount))
+        return Refuse(label + QStringLiteral(": more than ten openings"));
+
+    int openingCount = 0;
+    for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child;
+         child = child->NextSiblingElement()) {
+        if (IsOpeningName(child->Name(), "WallWindow") || IsOpeningName(child->Name(), "WallDoor"))
+            ++openingCount;
+    }
+    if (openingCount > kMaxOpenings)
+        return Refuse(label + QStringLiteral(": more than ten openings"));
+
+    auto wall = std::make_unique<CWall>();
+    CWall& w = *wall;
+    w.SetHeight(height);
+    w.SetHalfThickness(static_cast<int>(thickness));
+    w.SetEndpoints(start, end, CWall::kSquareBoth);
+
+    const double tolerance = LengthTolerance(w.GetLength());
+    if (std::fabs(length - w.GetLength()) > tolerance + 1.0)
+        return Refuse(label + QStringLiteral(": length does not match the end points"));
+    if (!boundaries.empty()) {
+        bool ascending = boundaries.size() >= 2 && boundaries.size() % 2 == 0
+            && std::fabs(boundaries.front()) <= tolerance
+            && boundaries.back() <= w.GetLength() + tolerance;
+        for (size_t i = 1; ascending && i < boundaries.size(); ++i)
+            ascending = boundaries[i] >= boundaries[i - 1];
+        if (!ascending)
+            return Refuse(label
+                + QStringLiteral(": opening boundaries do not ascend within the wall length"));
+    }
+
+    const CPlanPoint& c3 = cornerCount > 3 ? corners[3] : corners[0];
+    const CPlanPoint* atEnd[2][2] = { { &corners[0], &corners[1] }, { &c3, &corners[2] } };
+    for (int e = 0; e < 2; ++e) {
+        const double* joint = joints[e];
+        if (joint[0] == 0.0 && joint[1] == 0.0)
+            continue; // the square end SetEndpoints gave
+        const CPlanPoint& origin = e == 0 ? w.GetStart() : w.GetEnd();
+        const int offset = CornerOffset(origin, joint, *atEnd[e][0], *atEnd[e][1]);
+        w.SetEndDirectionWidth(joint, offset, e);
+    }
+
+    if (!loadWallMaterial(element, index))
+        return false;
+    m_aWall.push_back(std::move(wall));
+
+    for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child;
+         child = child->NextSiblingElement()) {
+        const bool window = IsOpeningName(child->Name(), "WallWindow");
+        const bool door = IsOpeningName(child->Name(), "WallDoor");
+        if ((window || door) && !loadOpening(w, child, door, index))
+            return false;
+    }
+    w.SetModelData(std::make_unique<tModelData>());
+    w.UpdateTransform();
+    return true;
+}
+
+bool WallXMLStrategy::loadWallMaterial(const tinyxml2::XMLElement* element, int index)
+{
+    const tinyxml2::XMLElement* material = element->FirstChildElement("WallMaterial");
+    if (!material)
+        return true;
+    const QString label = WallLabel(index) + QStringLiteral(" WallMaterial");
+    QStringList paths, widths, heights, faces, types;
+    QStringList angles = { QStringLiteral("0.0"), QStringLiteral("0.0") };
+    if (!SplitPair(material, "matPath", paths) || !SplitPair(material, "texWidth", widths)
+        || !SplitPair(material, "texHeight", heights) || !SplitPair(material, "Face", faces)
+        || !SplitPair(material, "Type", types)
+        || (material->Attribute("angle") && !SplitPair(material, "angle", angles)))
+        return Refuse(label + QStringLiteral(": every attribute needs two parts joined by \";\""));
+
+    XMLWallMaterial record;
+    record.wallIndex = index;
+    for (int i = 0; i < 2; ++i) {
+        WallEvent& side = record.sides[size_t(i)];
+        if (!PartDouble(widths[i], side.texWidth) || !PartDouble(heights[i], side.texHeight)
+            || !PartDouble(angles[i], side.angle) || !PartInt(faces[i], side.face)
+            || !PartInt(types[i], side.type))
+            return Refuse(label + QStringLiteral(": a number is missing or malformed"));
+        QStringList pieces = paths[i].split(u',');
+        bool safe = true;
+        for (QString& piece : pieces) {
+            QString normalised;
+            if (!NormaliseProjectPath(piece, normalised)) {
+                m_report.dropped.append(WallLabel(index) + QStringLiteral(": ") + piece.trimmed());
+                safe = false;
+                break;
+            }
+            piece = normalised;
+        }
+        side.matPath = safe ? pieces.join(u',') : QString();
+    }
+    m_aMaterial.push_back(record);
+    return true;
+}
+
+bool WallXMLStrategy::loadOpening(
+    CWall& wall, const tinyxml2::XMLElement* element, bool door, int index)
+{
+    const QString label
+        = WallLabel(index) + (door ? QStringLiteral(" WallDoor") : QStringLiteral(" WallWindow"));
+    double position = 0.0;
+    double width = 0.0;
+    double third = 0.0; // door: height, window: top
+    double bottom = 0.0;
+    QString rawPath;
+    if (!XmlChildDouble(element, "position", position) || !XmlChildDouble(element, "width", width)
+        || !XmlChildDouble(element, door ? "height" : "top", third)
+        || !XmlChildDouble(element, "bottom", bottom)
+        || !XmlChildText(element, "filePath", rawPath))
+        return Refuse(label + QStringLiteral(": a number or the filePath is missing or malformed"));
+    if (!(width > 0.0))
+        return Refuse(label + QStringLiteral(": width must be positive"));
+
+    QString path;
+    if (!NormaliseProjectPath(rawPath, path)) {
+        m_report.dropped.append(label + QStringLiteral(": ") + rawPath.trimmed());
+        return true;
+    }
+
+    std::unique_ptr<CWallDoor> newDoor;
+    std::unique_ptr<CWallWindow> newWindow;
+    CWallOpening* opening = nullptr;
+    if (door) {
+        newDoor = std::make_unique<CWallDoor>();
+        newDoor->SetWall(&wall);
+        newDoor->SetPosition(position);
+        newDoor->SetWidth(width);
+        newDoor->SetHeight(third);
+        newDoor->SetBottom(bottom);
+        opening = newDoor.get();
+    } else {
+        newWindow = std::make_unique<CWallWindow>();
+        newWindow->SetWall(&wall);
+        newWindow->SetWidth(width);
+        newWindow->SetTop(third);
+        newWindow->SetBottom(bottom);
+        newWindow->SetPosition(position);
+        opening = newWindow.get();
+    }
+    opening->SetModelPath(path);
+
+    const double tolerance = LengthTolerance(wall.GetLength());
+    const double halfExtent = opening->GetWidth();
+    if (position - halfExtent < -tolerance || position + halfExtent > wall.GetLength() + tolerance)
+        return Refuse(label + QStringLiteral(": the opening reaches beyond the wall"));
+
+    if (!m_cache.Load(*opening, path)) {
+        m_report.dropped.append(label + QStringLiteral(": ") + path);
+        return true;
+    }
+    const bool inserted
+        = door ? wall.InsertDoor(position, newDoor) : wall.InsertWindow(position, newWindow);
+    if (!inserted)
+        return Refuse(label + QStringLiteral(": the opening overlaps another one"));
+    opening->UpdateTransform();
+
+    XMLModelCache::Records records = m_cache.ModelRecords(path, false);
+    opening->GetMaterialInfos().append(records.item);
+    m_catalogue.furnitureItems.append(records.item);
+    m_catalogue.products.push_back(records.product);
+    return true;
+}

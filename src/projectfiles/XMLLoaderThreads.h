@@ -1,0 +1,102 @@
+#pragma once
+
+// The two threads that read an XML project: walls (with doors, windows and side materials) and
+// rooms on one, furniture on the other. They only parse and build objects; the GUI thread takes
+// their finished batches (Take*) after both have reported and commits them (XMLProject.h).
+// After its result a thread keeps running its own event loop until RequestStop / quit.
+
+#include "projectfiles/XMLProject.h"
+
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace tinyxml2 {
+class XMLDocument;
+} // namespace tinyxml2
+
+class CDataModel;
+
+class WALLLoaderThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    // flag: kept for callers that pass one; unused. model: null means g_pDataModel.
+    WALLLoaderThread(const QString& path, int flag, CDataModel* model = nullptr);
+    ~WALLLoaderThread() override;
+
+    // GUI thread: parses the file and reads the view centre into the document, then emits
+    // startLoadThread; on failure emits WallLoadFailed(path) instead. Returns which.
+    bool preLoad(const QString& path);
+
+    // Any thread: the load ends at the next element boundary and the event loop quits.
+    void RequestStop();
+    bool StopRequested() const { return m_stop.load(); }
+    // Called on the loading thread before each element.
+    void SetElementHook(std::function<void()> hook) { m_elementHook = std::move(hook); }
+
+    // After WallLoadSuccess (or WallLoadFailed): what the load built and dropped.
+    const XMLLoadReport& Report() const { return m_report; }
+    void TakeBatch(XMLProjectBatch& batch);
+
+signals:
+    void startLoadThread();
+    void WallLoadSuccess();
+    void WallLoadFailed(const QString& path);
+
+protected:
+    void run() override;
+
+private:
+    void loadWallsAndRooms(const QString& path);
+
+    QString m_path;
+    int m_flag;
+    CDataModel* m_pModel;
+    std::atomic<bool> m_stop { false };
+    std::function<void()> m_elementHook;
+    XMLLoadReport m_report;
+    XMLProjectBatch m_batch;
+    // The document preLoad parsed, handed to run() (start() orders the two) so the walls thread
+    // does not parse the same file again.
+    std::unique_ptr<tinyxml2::XMLDocument> m_pPreParsed;
+    QString m_preParsedPath;
+};
+
+class FurnitureLoaderThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    FurnitureLoaderThread(const QString& path, int flag, CDataModel* model = nullptr);
+    ~FurnitureLoaderThread() override;
+
+    void RequestStop();
+    bool StopRequested() const { return m_stop.load(); }
+    void SetElementHook(std::function<void()> hook) { m_elementHook = std::move(hook); }
+
+    const XMLLoadReport& Report() const { return m_report; }
+    void TakeBatch(XMLProjectBatch& batch);
+
+signals:
+    void FurnitureLoadSuccess();
+    void FurnitureLoadFailed(const QString& path);
+
+protected:
+    void run() override;
+
+private:
+    void loadFurniture(const QString& path);
+
+    QString m_path;
+    int m_flag;
+    CDataModel* m_pModel;
+    std::atomic<bool> m_stop { false };
+    std::function<void()> m_elementHook;
+    XMLLoadReport m_report;
+    XMLProjectBatch m_batch;
+};

@@ -1,0 +1,204 @@
+#include "projectfiles/XMLStrategy.h"
+
+#include "core/HomeObject.h"
+#include "core/ModelData.h"
+#include "models/AnimLoader3ds.h"
+#include "models/LoadHomeObject3ds.h"
+#include "models/Utils.h"
+#include "projectfiles/JsonUtils.h"
+#include "projectfiles/XMLNumbers.h"
+
+#include <QFile>
+#include <QtDebug>
+
+#include <tinyxml2.h>
+
+#include <cstring>
+#include <exception>
+#include <mutex>
+
+namespace {
+
+std::mutex g_sinkMutex;
+XMLProductSink g_productSink;
+
+std::unique_ptr<tModelData> CopyModel(const tModelData& source)
+{
+    auto copy = std::make_unique<tModelData>(source);
+    // Materials are shared pointers; each user gets its own, so textures made for one object
+    // never land in another's records.
+    for (auto& material : copy->materials) {
+        if (material)
+            material = std::make_shared<tMaterialInfo>(*material);
+    }
+    return copy;
+}
+
+QString DescriptionValue(const QMap<QString, QString>& description, const char* key)
+{
+    return description.value(QString::fromLatin1(key));
+}
+
+} // namespace
+
+tinyxml2::XMLElement* writeProjectHeader(tinyxml2::XMLDocument& document)
+{
+    document.Clear();
+    document.InsertEndChild(document.NewDeclaration("xml version=\"1.0\" encoding=\"utf-8\""));
+    tinyxml2::XMLElement* root = document.NewElement("WendmoorProject");
+    root->SetAttribute("xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance");
+    root->SetAttribute("xsi:noNamespaceSchemaLocation", "index1.xsd");
+    document.InsertEndChild(root);
+    return root;
+}
+
+void SetXMLProductSink(XMLProductSink sink)
+{
+    std::lock_guard<std::mutex> lock(g_sinkMutex);
+    g_productSink = std::move(sink);
+}
+
+void AddXMLProduct(const XMLProductRecord& record)
+{
+    XMLProductSink sink;
+    {
+        std::lock_guard<std::mutex> lock(g_sinkMutex);
+        sink = g_productSink;
+    }
+    if (sink)
+        sink(record);
+}
+
+XMLModelCache::XMLModelCache() = default;
+XMLModelCache::~XMLModelCache() = default;
+
+bool XMLModelCache::Load(CHomeObject& object, const QString& projectPath)
+{
+    auto cached = m_models.find(projectPath);
+    if (cached == m_models.end()) {
+        auto failed = m_failures.find(projectPath);
+        if (failed != m_failures.end()) {
+            emit Utils::GetInstance()->Load3dsFail(failed->second);
+            return false;
+        }
+        const QString location = ProjectFileLocation(projectPath);
+        QString message;
+        if (QFile::exists(location)) {
+            try {
+                C3dsAnimLoader loader;
+                loader.Import(location);
+                ++m_nRead;
+                cached = m_models.emplace(projectPath, loader.TakeModel()).first;
+            } catch (const std::exception& error) {
+                qWarning().noquote()
+                    << "3DS model" << location << "could not be read:" << error.what();
+                message = Utils::tr("无法解析3DS") + projectPath;
+            }
+        } else {
+            qWarning().noquote() << "model:" << location << "not found";
+            message = Utils::tr("无法找到3DS文件") + projectPath;
+        }
+        if (cached == m_models.end()) {
+            m_failures.emplace(projectPath, message);
+            emit Utils::GetInstance()->Load3dsFail(message);
+            return false;
+        }
+    }
+    if (!cached->second)
+        return false;
+    FillHomeObjectFrom3dsModel(object, CopyModel(*cached->second));
+    return true;
+}
+
+XMLModelCache::Records XMLModelCache::ModelRecords(
+    const QString& modelPath, bool pendingIsMemberPrice)
+{
+    Records records;
+    records.jsonPath = modelFilePath(modelPath);
+    auto known = m_descriptions.find(records.jsonPath);
+    if (known == m_descriptions.end()) {
+        Description description;
+        const QString location = ProjectFileLocation(records.jsonPath);
+        if (QFile::exists(location)) {
+            JsonUtils json;
+            json.loadFile(location);
+            description.exists = true;
+            description.values = json.getValueMap();
+        }
+        known = m_descriptions.emplace(records.jsonPath, description).first;
+    }
+    const Description& description = known->second;
+
+    const QString fileName = modelPath.mid(modelPath.lastIndexOf(u'/') + 1);
+    const QString id = fileName.left(fileName.indexOf(u'.'));
+    records.hasDescription = description.exists;
+    records.product.id = id;
+    records.product.description = description.values;
+    records.product.filePath = modelPath;
+
+    MaterialInfo& item = records.item;
+    const QMap<QString, QString>& values = description.values;
+    item.m_id = id;
+    item.m_customCode = DescriptionValue(values, "customcode");
+    item.m_name = DescriptionValue(values, "name");
+    item.m_categoryName = DescriptionValue(values, "categoryname");
+    item.m_brandName = DescriptionValue(values, "brandname");
+    item.m_styleName = DescriptionValue(values, "stylename");
+    item.m_color = DescriptionValue(values, "color");
+    item.m_price = DescriptionValue(values, "price");
+    item.m_spec = DescriptionValue(values, "spec");
+    item.m_filePath = modelPath;
+    item.m_count = 1;
+    if (pendingIsMemberPrice)
+        item.m_memberPrice = QStringLiteral("待定...");
+    else
+        item.m_material = QStringLiteral("待定...");
+    return records;
+}
+
+XMLStrategy::XMLStrategy(CDataModel& model, QObject* parent)
+    : QObject(parent)
+    , m_model(model)
+{
+}
+
+XMLStrategy::~XMLStrategy() = default;
+
+bool XMLStrategy::StopRequested()
+{
+    if (m_elementHook)
+        m_elementHook();
+    if (m_pStop && m_pStop->load(std::memory_order_acquire)) {
+        m_report.cancelled = true;
+        return true;
+    }
+    return false;
+}
+
+bool XMLStrategy::Refuse(const QString& reason)
+{
+    if (m_report.error.isEmpty())
+        m_report.error = reason;
+    qWarning().noquote() << "XML project refused:" << reason;
+    return false;
+}
+
+bool ParseXMLProjectFile(const QString& path, tinyxml2::XMLDocument& document, QString& error)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("the file cannot be opened");
+    } else {
+        const QByteArray bytes = file.readAll();
+        if (document.Parse(bytes.constData(), size_t(bytes.size())) != tinyxml2::XML_SUCCESS)
+            error = QString::fromUtf8(document.ErrorStr());
+        else if (!document.RootElement()
+            || std::strcmp(document.RootElement()->Name(), "WendmoorProject") != 0)
+            error = QStringLiteral("the root element is not WendmoorProject");
+        else
+            return true;
+    }
+    qWarning().noquote()
+        << QStringLiteral("Could not load XML project '%1'. Error='%2'.").arg(path, error);
+    return false;
+}

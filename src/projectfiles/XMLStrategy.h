@@ -1,0 +1,150 @@
+#pragma once
+
+// The XML project file: one strategy per element kind writes the document's elements and reads
+// them back. Reading happens on loader threads, so a strategy's load only parses and builds new
+// objects into a batch nobody else sees; the GUI thread commits finished batches to the document
+// (XMLProject.h). A file that breaks the format is refused as a whole with a reason.
+
+#include "core/MaterialInfo.h"
+
+#include <QMap>
+#include <functional>
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class CDataModel;
+class CHomeObject;
+class CObject;
+struct tModelData;
+
+namespace tinyxml2 {
+class XMLDocument;
+class XMLElement;
+} // namespace tinyxml2
+
+// Builds the declaration and the root element "WendmoorProject" with its two attributes into the
+// empty document; returns the root.
+tinyxml2::XMLElement* writeProjectHeader(tinyxml2::XMLDocument& document);
+
+// One catalogue product a loaded element uses: its id, the pairs of its JSON description and its
+// main file. The product list lives with the catalogue, which registers how to add one
+// (SetXMLProductSink); projectfiles does not link the catalogue.
+struct XMLProductRecord
+{
+    QString id;
+    QMap<QString, QString> description;
+    QString filePath;
+};
+using XMLProductSink = std::function<void(const XMLProductRecord&)>;
+void SetXMLProductSink(XMLProductSink sink);
+// Hands the record to the registered sink (GUI thread); nothing without one.
+void AddXMLProduct(const XMLProductRecord& record);
+
+// The catalogue records an element brings along, added to the product list and the document's
+// furniture bill when the batch is committed.
+struct XMLCatalogueRecords
+{
+    std::vector<XMLProductRecord> products;
+    QList<MaterialInfo> furnitureItems;
+};
+
+// What a load left out or could not take: elements dropped (their model could not be read, their
+// path leaves the working folder) are reported to the user; an error refuses the whole file.
+struct XMLLoadReport
+{
+    QStringList dropped;
+    QString error;
+    bool cancelled = false;
+
+    bool Failed() const { return cancelled || !error.isEmpty(); }
+};
+
+// Reads each 3DS file once per load and gives every further user a copy of the parsed model, so a
+// project with many pieces of one model reads that file once. Lives on one loader thread.
+class XMLModelCache
+{
+public:
+    XMLModelCache();
+    ~XMLModelCache();
+    // Fills the object's mesh from the model at the project-relative path. On failure the loader
+    // object's Load3dsFail is emitted (as Utils::Load3ds does) and false is returned.
+    bool Load(CHomeObject& object, const QString& projectPath);
+    int DistinctModelsRead() const { return m_nRead; }
+
+    // The records of the model (below); each description file is read once.
+    struct Records;
+    Records ModelRecords(const QString& modelPath, bool pendingIsMemberPrice);
+
+private:
+    struct Description
+    {
+        bool exists = false;
+        QMap<QString, QString> values;
+    };
+
+    std::map<QString, std::unique_ptr<tModelData>> m_models;
+    std::map<QString, QString> m_failures;
+    std::map<QString, Description> m_descriptions;
+    int m_nRead = 0;
+};
+
+// The product and bill records of a door, window or furniture model, from the JSON description
+// beside it when there is one. pendingIsMemberPrice: furniture marks its member price as pending,
+// doors and windows their material.
+struct XMLModelCache::Records
+{
+    bool hasDescription = false;
+    QString jsonPath; // project-relative
+    XMLProductRecord product;
+    MaterialInfo item;
+};
+
+// Stop requests reach a strategy between two elements.
+using XMLStopFlag = std::atomic<bool>;
+
+class XMLStrategy : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit XMLStrategy(CDataModel& model, QObject* parent = nullptr);
+    ~XMLStrategy() override;
+
+    // Parses the root's elements of this kind into the strategy's batch; false when the file is
+    // refused or the stop flag was raised (see Report()).
+    virtual bool load(const tinyxml2::XMLElement* root) = 0;
+    // Appends this kind's elements for the document; returns the root.
+    virtual tinyxml2::XMLElement* save(tinyxml2::XMLElement* root) = 0;
+    // Writes one object into the element; returns the element.
+    virtual tinyxml2::XMLElement* saveOne(CObject* object, tinyxml2::XMLElement* element) = 0;
+
+    void SetStopFlag(const XMLStopFlag* stop) { m_pStop = stop; }
+    // Called on the loading thread before each element (tests hold a load at a known point).
+    void SetElementHook(std::function<void()> hook) { m_elementHook = std::move(hook); }
+    const XMLLoadReport& Report() const { return m_report; }
+
+protected:
+    // Hook, then the stop flag: true when the load must end here.
+    bool StopRequested();
+    bool Refuse(const QString& reason);
+
+    CDataModel& m_model;
+    XMLLoadReport m_report;
+
+private:
+    const XMLStopFlag* m_pStop = nullptr;
+    std::function<void()> m_elementHook;
+};
+
+// Reads and parses a project file. On failure the reason (the file cannot be read, or TinyXML's
+// error description) is returned in error and said once on the console.
+bool ParseXMLProjectFile(const QString& path, tinyxml2::XMLDocument& document, QString& error);

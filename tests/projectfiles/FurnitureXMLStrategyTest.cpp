@@ -1,0 +1,89 @@
+#include "projectfiles/FurnitureXMLStrategy.h"
+
+#include "projectfiles/XMLTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace XMLTest;
+
+TEST(FurnitureXMLStrategyTest, ScalesByTheLargestCatalogueSize)
+{
+    struct Case
+    {
+        const char* name;
+        QMap<QString, QString> description;
+        int scale;
+    };
+    const Case cases[] = {
+        { "len largest", { { "len", "1800" }, { "width", "900" }, { "height", "750" } }, 180 },
+        { "height largest", { { "len", "500" }, { "width", "400" }, { "height", "2100" } }, 210 },
+        { "width largest", { { "len", "500" }, { "width", "1234" }, { "height", "750" } }, 123 },
+        { "fractions truncated", { { "len", "1239.9" }, { "width", "9" }, { "height", "1" } },
+            123 },
+        { "height missing", { { "len", "1800" }, { "width", "900" } }, 200 },
+        { "zero width", { { "len", "1800" }, { "width", "0" }, { "height", "750" } }, 200 },
+        { "not a number", { { "len", "1800" }, { "width", "wide" }, { "height", "750" } }, 200 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FurnitureXMLStrategy::DescriptionScale(c.description), c.scale);
+    }
+}
+
+TEST(FurnitureXMLStrategyTest, LoadedFurnitureTakesItsDescriptionScaleAndRecords)
+{
+    Workspace space;
+    space.WriteModel(kChairModel);
+    space.Write(QStringLiteral("./model/c1/chair.json"),
+        R"({"id": "c1", "name": "椅子", "len": 1800, "width": 900, "height": 750})");
+    space.Write(QStringLiteral("f.xml"),
+        "<?xml version=\"1.0\"?><WendmoorProject><Furniture><center x=\"1\" y=\"2\" z=\"3\"/>"
+        "<yAngle>45</yAngle><width>120</width><bottom>0</bottom><length>60</length>"
+        "<height>80</height><filePath>.\\model\\c1\\chair.3ds</filePath></Furniture>"
+        "</WendmoorProject>");
+    Document document;
+    XMLLoadReport report;
+    ASSERT_TRUE(LoadProject(document.model(), space.Path(QStringLiteral("f.xml")), report));
+    ASSERT_EQ(document.model().GetFurniture().size(), 1u);
+    CFurniture* chair = document.model().GetFurniture().front();
+    EXPECT_EQ(chair->GetModelName(), kChairModel);
+    EXPECT_DOUBLE_EQ(chair->GetLength(), 120.0);
+    EXPECT_DOUBLE_EQ(chair->GetWidth(), 60.0);
+    EXPECT_FLOAT_EQ(chair->GetScaleFactor(), 180.0f);
+    // The model is normalised to a box of side 1, so its largest extent is now the factor.
+    const std::vector<float>& v = chair->GetVertices();
+    ASSERT_FALSE(v.empty());
+    float largest = 0.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        float lo = v[size_t(axis)], hi = lo;
+        for (size_t i = size_t(axis); i < v.size(); i += 3) {
+            lo = std::min(lo, v[i]);
+            hi = std::max(hi, v[i]);
+        }
+        largest = std::max(largest, hi - lo);
+    }
+    EXPECT_NEAR(largest, 180.0f, 0.01f);
+    EXPECT_EQ(chair->GetProperties().value(QStringLiteral("name")), QStringLiteral("椅子"));
+    ASSERT_EQ(document.model().m_furnitureList.GetItems().size(), 1);
+    EXPECT_EQ(
+        document.model().m_furnitureList.GetItems()[0].m_memberPrice, QStringLiteral("待定..."));
+}
+
+TEST(FurnitureXMLStrategyTest, FurnitureWithoutModelIsDroppedAndReported)
+{
+    Workspace space;
+    space.Write(QStringLiteral("f.xml"),
+        "<?xml version=\"1.0\"?><WendmoorProject><Furniture><center x=\"1\" y=\"2\" z=\"3\"/>"
+        "<yAngle>0</yAngle><width>120</width><bottom>0</bottom><length>60</length>"
+        "<height>80</height><filePath>./model/none/none.3ds</filePath></Furniture>"
+        "</WendmoorProject>");
+    Document document;
+    XMLLoadReport report;
+    ASSERT_TRUE(LoadProject(document.model(), space.Path(QStringLiteral("f.xml")), report));
+    EXPECT_TRUE(document.model().GetFurniture().empty());
+    ASSERT_EQ(report.dropped.size(), 1);
+    EXPECT_TRUE(report.dropped[0].contains(QStringLiteral("none.3ds")));
+}

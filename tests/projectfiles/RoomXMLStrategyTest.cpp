@@ -1,0 +1,131 @@
+#include "projectfiles/RoomXMLStrategy.h"
+
+#include "building/Floor.h"
+#include "building/Room.h"
+#include "projectfiles/XMLTestSupport.h"
+
+#include <tinyxml2.h>
+
+#include <gtest/gtest.h>
+
+using namespace XMLTest;
+
+namespace {
+
+// Two rooms side by side: a 800 x 300 rectangle split by a wall at x = 400.
+void BuildTwoRooms(CDataModel& model)
+{
+    const int points[][4] = { { 0, 0, 400, 0 }, { 400, 0, 800, 0 }, { 800, 0, 800, 300 },
+        { 800, 300, 400, 300 }, { 400, 300, 0, 300 }, { 0, 300, 0, 0 }, { 400, 0, 400, 300 } };
+    for (const auto& p : points) {
+        auto* wall = new CWall();
+        wall->SetEndpoints(CPlanPoint(p[0], p[1]), CPlanPoint(p[2], p[3]), CWall::kSquareBoth);
+        model.AddWall(wall);
+    }
+    for (CWall* wall : model.GetWalls())
+        UpdateWallCorners(model.GetWalls(), wall);
+    RebuildRooms(model);
+}
+
+class RoomXMLStrategyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        BuildTwoRooms(m_source.model());
+        ASSERT_EQ(m_source.model().GetRooms().size(), 2u);
+        m_text = WriteXMLProject(m_source.model());
+        QObject::connect(XMLLoadEventDispatcher::Instance(),
+            &XMLLoadEventDispatcher::floorLoadFinished, &m_receiver,
+            [this](RoomEvent* floor) { m_floors.push_back(*floor); });
+    }
+
+    bool Load(const QByteArray& text)
+    {
+        m_space.Write(QStringLiteral("rooms.xml"), text);
+        XMLLoadReport report;
+        const bool loaded
+            = LoadProject(m_loaded.model(), m_space.Path(QStringLiteral("rooms.xml")), report);
+        QCoreApplication::processEvents();
+        return loaded;
+    }
+
+    Workspace m_space;
+    Document m_source;
+    QByteArray m_text;
+    Document m_loaded;
+    QObject m_receiver;
+    std::vector<RoomEvent> m_floors;
+};
+
+} // namespace
+
+TEST_F(RoomXMLStrategyTest, WritesEachRoomsWallPositions)
+{
+    tinyxml2::XMLDocument xml;
+    ASSERT_EQ(xml.Parse(m_text.constData(), size_t(m_text.size())), tinyxml2::XML_SUCCESS);
+    const std::vector<CRoom*>& rooms = m_source.model().GetRooms();
+    const auto* room = xml.RootElement()->FirstChildElement("Room");
+    for (const CRoom* source : rooms) {
+        ASSERT_NE(room, nullptr);
+        ASSERT_NE(source->GetFloor(), nullptr);
+        const QString ids
+            = QString::fromUtf8(room->FirstChildElement("RelatedWallIds")->Attribute("ids"));
+        EXPECT_EQ(ids, RoomXMLStrategy::wallIdsText(*source, m_source.model().GetWalls()));
+        EXPECT_TRUE(ids.endsWith(u' '));
+        EXPECT_TRUE(ids.contains(QStringLiteral("6 "))) << qPrintable(ids); // the middle wall
+        EXPECT_STREQ(room->FirstChildElement("Floor")->Attribute("matPath"), "");
+        room = room->NextSiblingElement("Room");
+    }
+}
+
+TEST_F(RoomXMLStrategyTest, FloorsGoToTheRoomsTheirWallsName)
+{
+    ASSERT_TRUE(Load(m_text));
+    ASSERT_EQ(m_loaded.model().GetRooms().size(), 2u);
+    ASSERT_EQ(m_floors.size(), 2u);
+    EXPECT_EQ(m_floors[0].roomIndex, 0);
+    EXPECT_EQ(m_floors[1].roomIndex, 1);
+}
+
+TEST_F(RoomXMLStrategyTest, UnmatchedRoomIdsPutTheFloorOnTheFirstRoom)
+{
+    tinyxml2::XMLDocument xml;
+    xml.Parse(m_text.constData(), size_t(m_text.size()));
+    auto* second = xml.RootElement()->FirstChildElement("Room")->NextSiblingElement("Room");
+    second->FirstChildElement("RelatedWallIds")->SetAttribute("ids", "17 18 ");
+    second->FirstChildElement("Floor")->DeleteAttribute("angle");
+    tinyxml2::XMLPrinter printer;
+    xml.Print(&printer);
+    ASSERT_TRUE(Load(QByteArray(printer.CStr())));
+    ASSERT_EQ(m_floors.size(), 2u);
+    EXPECT_EQ(m_floors[1].roomIndex, 0);
+    EXPECT_EQ(m_floors[1].angle, 0.0);
+}
+
+TEST_F(RoomXMLStrategyTest, EmptyRoomElementsAreSkipped)
+{
+    QByteArray text = m_text;
+    text.replace("</WendmoorProject>", "<Room/></WendmoorProject>");
+    ASSERT_TRUE(Load(text));
+    EXPECT_EQ(m_floors.size(), 2u);
+
+    // Without walls an empty Room names nothing, so the file still loads.
+    Document empty;
+    m_space.Write(QStringLiteral("empty.xml"),
+        "<?xml version=\"1.0\"?><WendmoorProject><Room/></WendmoorProject>");
+    XMLLoadReport report;
+    EXPECT_TRUE(LoadProject(empty.model(), m_space.Path(QStringLiteral("empty.xml")), report));
+}
+
+// A file without Room elements still gets its rooms from the walls.
+TEST_F(RoomXMLStrategyTest, RoomsAreRebuiltWithoutRoomElements)
+{
+    QByteArray text = m_text;
+    const int first = text.indexOf("<Room>");
+    const int end = text.indexOf("</WendmoorProject>");
+    text.remove(first, end - first);
+    ASSERT_TRUE(Load(text));
+    EXPECT_EQ(m_loaded.model().GetRooms().size(), 2u);
+    EXPECT_TRUE(m_floors.empty());
+}

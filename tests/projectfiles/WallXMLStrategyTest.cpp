@@ -1,0 +1,201 @@
+#include "projectfiles/WallXMLStrategy.h"
+
+#include "projectfiles/XMLTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace XMLTest;
+
+namespace {
+
+// The fixture design saved, with one text replaced before it is read.
+class WallXMLStrategyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_space.WriteModel(kDoorModel);
+        m_space.WriteModel(kChairModel);
+        Document source;
+        BuildFixtureDesign(source.model());
+        m_text = WriteXMLProject(source.model());
+    }
+
+    // Writes the fixture with `from` replaced by `to` (which must be found) and loads it.
+    bool Load(const char* from, const char* to, XMLLoadReport& report)
+    {
+        QByteArray text = m_text;
+        if (from) {
+            EXPECT_TRUE(text.contains(from)) << from;
+            text.replace(from, to);
+        }
+        m_space.Write(QStringLiteral("case.xml"), text);
+        return LoadProject(m_document.model(), m_space.Path(QStringLiteral("case.xml")), report);
+    }
+
+    Workspace m_space;
+    Document m_document;
+    QByteArray m_text;
+};
+
+} // namespace
+
+TEST_F(WallXMLStrategyTest, MissingViewCenterPutsTheCentreAtTheOrigin)
+{
+    m_document.model().SetViewCentre(55.0, 66.0);
+    XMLLoadReport report;
+    ASSERT_TRUE(Load("<ViewCenter viewCenterX=\"200\" viewCenterY=\"150\"/>", "", report));
+    double x = -1.0, z = -1.0;
+    m_document.model().GetViewCentre(x, z);
+    EXPECT_EQ(x, 0.0);
+    EXPECT_EQ(z, 0.0);
+}
+
+TEST_F(WallXMLStrategyTest, WallMaterialWithoutAngleGivesBothSidesAngleZero)
+{
+    int delivered = 0;
+    std::vector<WallEvent> sides;
+    QObject receiver;
+    QObject::connect(XMLLoadEventDispatcher::Instance(),
+        &XMLLoadEventDispatcher::wallPaperLoadFinished, &receiver, [&](WallEventPtr* pair) {
+            ++delivered;
+            sides = { *pair[0], *pair[1] };
+        });
+    XMLLoadReport report;
+    ASSERT_TRUE(Load("<WallDoor>",
+        "<WallMaterial Face=\"1;2\" Type=\"1;0\" matPath=\".\\tex\\a.jpg,.\\tex\\b.jpg,;\" "
+        "texWidth=\"60;10000\" texHeight=\"30;10000\"/><WallDoor>",
+        report));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(delivered, 1);
+    ASSERT_EQ(sides.size(), 2u);
+    EXPECT_EQ(sides[0].angle, 0.0);
+    EXPECT_EQ(sides[1].angle, 0.0);
+    EXPECT_EQ(sides[0].face, 1);
+    EXPECT_EQ(sides[1].face, 2);
+    EXPECT_EQ(sides[0].type, 1);
+    EXPECT_EQ(sides[0].texWidth, 60.0);
+    EXPECT_EQ(sides[0].texHeight, 30.0);
+    EXPECT_EQ(sides[0].matPath, QStringLiteral("./tex/a.jpg,./tex/b.jpg,"));
+    EXPECT_EQ(sides[1].matPath, QString());
+    EXPECT_EQ(sides[0].wall, m_document.model().GetWalls()[0]);
+}
+
+TEST_F(WallXMLStrategyTest, OpeningWhoseModelIsMissingIsDroppedAndReported)
+{
+    QFile::remove(m_space.Path(kDoorModel));
+    XMLLoadReport report;
+    ASSERT_TRUE(Load(nullptr, nullptr, report));
+    ASSERT_EQ(m_document.model().GetWalls().size(), 2u);
+    EXPECT_EQ(m_document.model().GetWalls()[0]->GetOpeningCount(), 0);
+    ASSERT_EQ(report.dropped.size(), 1);
+    EXPECT_TRUE(report.dropped[0].contains(kDoorModel));
+    EXPECT_TRUE(m_document.model().m_furnitureList.GetItems().isEmpty());
+}
+
+TEST_F(WallXMLStrategyTest, TwoDoorsOfOneModelMakeOneBillEntryCountingTwo)
+{
+    m_space.Write(QStringLiteral("./model/d1/door.json"),
+        R"({"id": "d1", "name": "木门", "price": "800", "categoryname": "门"})");
+    std::vector<XMLProductRecord> products;
+    SetXMLProductSink([&](const XMLProductRecord& product) { products.push_back(product); });
+    // The second door goes on the second wall.
+    const char* door = "<doorOrWindowInWall points=\"0 300 \"/>";
+    const std::string second = std::string(door)
+        + "<WallDoor><position>150</position><width>70</width><bottom>0</bottom>"
+          "<height>200</height><filePath>./model/d1/door.3ds</filePath></WallDoor>";
+    XMLLoadReport report;
+    ASSERT_TRUE(Load(door, second.c_str(), report));
+    SetXMLProductSink(nullptr);
+    EXPECT_EQ(m_document.model().GetWalls()[0]->GetOpeningCount(), 1);
+    EXPECT_EQ(m_document.model().GetWalls()[1]->GetOpeningCount(), 1);
+    const QList<MaterialInfo>& bill = m_document.model().m_furnitureList.GetItems();
+    ASSERT_EQ(bill.size(), 1);
+    EXPECT_EQ(bill[0].m_count, 2);
+    EXPECT_EQ(bill[0].m_name, QStringLiteral("木门"));
+    EXPECT_EQ(bill[0].m_material, QStringLiteral("待定..."));
+    ASSERT_EQ(products.size(), 2u);
+    EXPECT_EQ(products[0].id, products[1].id);
+    EXPECT_EQ(products[0].description.value(QStringLiteral("price")), QStringLiteral("800"));
+}
+
+// Files that break the format are refused whole, leaving an empty document.
+TEST_F(WallXMLStrategyTest, MalformedFilesAreRefused)
+{
+    std::string elevenDoors;
+    for (int i = 0; i < 11; ++i)
+        elevenDoors += "<WallDoor><position>200</position><width>70</width><bottom>0</bottom>"
+                       "<height>200</height><filePath>./model/d1/door.3ds</filePath></WallDoor>";
+    const std::string elevenOpenings = elevenDoors + "</Wall>";
+    const std::string room = "<Room><RelatedWallIds ids=\"0 1 \"/><Floor matPath=\"\" Type=\"0\" "
+                             "texWidth=\"60\" texHeight=\"60\"/></Room></WendmoorProject>";
+    struct Case
+    {
+        const char* name;
+        const char* from;
+        const char* to;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "more than ten openings", "</Wall>", elevenOpenings.c_str(), "more than ten openings" },
+        { "room when no room exists", "</WendmoorProject>", room.c_str(), "enclose none" },
+        { "non-numeric thickness", "<thickness>15</thickness>", "<thickness>abc</thickness>",
+            "thickness" },
+        { "decimal comma", "<startPoint x=\"0\" y=\"0\"/>", "<startPoint x=\"0,5\" y=\"0\"/>",
+            "startPoint" },
+        { "missing length", "<length>400</length>", "", "length" },
+        { "missing height", "<height>300</height>", "", "height" },
+        { "descending boundaries", "points=\"0 130 270 400 \"", "points=\"0 270 130 400 \"",
+            "ascend" },
+        { "boundary past the wall", "points=\"0 130 270 400 \"", "points=\"0 130 270 500 \"",
+            "ascend" },
+        { "odd boundary count", "points=\"0 130 270 400 \"", "points=\"0 130 400 \"", "ascend" },
+        { "non-numeric boundary", "points=\"0 130 270 400 \"", "points=\"0 1x0 270 400 \"", "1x0" },
+        { "door beyond the wall", "<position>200</position>", "<position>390</position>",
+            "beyond the wall" },
+        { "missing door width", "<width>70</width>", "", "WallDoor" },
+        { "furniture angle text", "<yAngle>90</yAngle>", "<yAngle>ninety</yAngle>", "Furniture 1" },
+        { "furniture centre missing", "<center x=\"100\" y=\"40\" z=\"150\"/>", "", "Furniture 1" },
+        { "view centre text", "viewCenterX=\"200\"", "viewCenterX=\"middle\"", "ViewCenter" },
+        { "not well-formed", "</WendmoorProject>", "", "XML_ERROR" },
+        { "another root", "WendmoorProject", "OtherProject", "root element" },
+        { "wall material with one part", "<WallDoor>",
+            "<WallMaterial Face=\"1\" Type=\"0\" matPath=\"a.jpg,\" texWidth=\"1\" "
+            "texHeight=\"1\"/><WallDoor>",
+            "two parts" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XMLLoadReport report;
+        EXPECT_FALSE(Load(c.from, c.to, report));
+        EXPECT_FALSE(report.error.isEmpty());
+        EXPECT_TRUE(m_document.model().GetWalls().empty());
+        EXPECT_TRUE(m_document.model().GetFurniture().empty());
+        EXPECT_TRUE(report.error.contains(QString::fromUtf8(c.reason))) << qPrintable(report.error);
+        m_document.model().Clear();
+    }
+}
+
+// The commit refuses a file naming rooms its walls do not enclose, and clears what it added.
+TEST_F(WallXMLStrategyTest, RefusedRoomsLeaveTheDocumentEmpty)
+{
+    const std::string room = "<Room><RelatedWallIds ids=\"0 1 \"/><Floor matPath=\"\" Type=\"0\" "
+                             "texWidth=\"60\" texHeight=\"60\"/></Room></WendmoorProject>";
+    XMLLoadReport report;
+    EXPECT_FALSE(Load("</WendmoorProject>", room.c_str(), report));
+    EXPECT_TRUE(m_document.model().GetWalls().empty());
+    EXPECT_TRUE(m_document.model().GetFurniture().empty());
+    EXPECT_TRUE(m_document.model().m_furnitureList.GetItems().isEmpty());
+}
+
+TEST_F(WallXMLStrategyTest, PathsLeavingTheWorkingFolderAreRefusedAndReported)
+{
+    XMLLoadReport report;
+    ASSERT_TRUE(Load("<filePath>./model/d1/door.3ds</filePath>",
+        "<filePath>../../etc/door.3ds</filePath>", report));
+    EXPECT_EQ(m_document.model().GetWalls()[0]->GetOpeningCount(), 0);
+    ASSERT_EQ(report.dropped.size(), 1);
+    EXPECT_TRUE(report.dropped[0].contains(QStringLiteral("../../etc/door.3ds")));
+}

@@ -1,0 +1,209 @@
+#include "projectfiles/XMLProject.h"
+
+#include "projectfiles/XMLNumbers.h"
+#include "projectfiles/XMLTestSupport.h"
+
+#include "building/WallDoor.h"
+
+#include <tinyxml2.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace XMLTest;
+
+namespace {
+
+std::vector<std::string> ChildNames(const tinyxml2::XMLElement* element)
+{
+    std::vector<std::string> names;
+    for (const auto* child = element->FirstChildElement(); child;
+         child = child->NextSiblingElement())
+        names.emplace_back(child->Name());
+    return names;
+}
+
+double G6(double value)
+{
+    double rounded = 0.0;
+    ParseXmlDouble(FormatG6(value).c_str(), rounded);
+    return rounded;
+}
+
+class XMLProjectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_space.WriteModel(kDoorModel);
+        m_space.WriteModel(kChairModel);
+        BuildFixtureDesign(m_document.model());
+        m_saved = WriteXMLProject(m_document.model());
+        ASSERT_EQ(m_xml.Parse(m_saved.constData(), size_t(m_saved.size())), tinyxml2::XML_SUCCESS);
+    }
+
+    Workspace m_space;
+    Document m_document;
+    QByteArray m_saved;
+    tinyxml2::XMLDocument m_xml;
+};
+
+} // namespace
+
+TEST_F(XMLProjectTest, WritesTheElementsInFileOrder)
+{
+    EXPECT_TRUE(m_saved.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>"));
+    const tinyxml2::XMLElement* root = m_xml.RootElement();
+    ASSERT_STREQ(root->Name(), "WendmoorProject");
+    const tinyxml2::XMLAttribute* first = root->FirstAttribute();
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->Name(), "xmlns:xsi");
+    EXPECT_STREQ(first->Value(), "http://www.w3.org/2001/XMLSchema-instance");
+    ASSERT_NE(first->Next(), nullptr);
+    EXPECT_STREQ(first->Next()->Name(), "xsi:noNamespaceSchemaLocation");
+    EXPECT_STREQ(first->Next()->Value(), "index1.xsd");
+
+    // Two walls at a corner enclose no room, so no Room element follows.
+    EXPECT_EQ(
+        ChildNames(root), (std::vector<std::string> { "Wall", "Wall", "ViewCenter", "Furniture" }));
+    const auto* wall = root->FirstChildElement("Wall");
+    EXPECT_EQ(ChildNames(wall),
+        (std::vector<std::string> { "startPoint", "endPoint", "thickness", "length", "cornerPoint",
+            "cornerPoint", "cornerPoint", "cornerPoint", "cornerPoint", "sideSlope", "height",
+            "normal", "doorOrWindowInWall", "WallDoor" }));
+    EXPECT_EQ(ChildNames(wall->FirstChildElement("WallDoor")),
+        (std::vector<std::string> { "position", "width", "bottom", "height", "filePath" }));
+    EXPECT_EQ(ChildNames(root->FirstChildElement("Furniture")),
+        (std::vector<std::string> {
+            "center", "yAngle", "width", "bottom", "length", "height", "filePath" }));
+    // Four blanks of indent per level.
+    EXPECT_TRUE(m_saved.contains("\n    <Wall>\n        <startPoint x=\"0\" y=\"0\"/>"));
+}
+
+TEST_F(XMLProjectTest, WritesNumbersInTheFileForms)
+{
+    const tinyxml2::XMLElement* root = m_xml.RootElement();
+    const auto* wall = root->FirstChildElement("Wall");
+    EXPECT_STREQ(wall->FirstChildElement("thickness")->GetText(), "15");
+    EXPECT_STREQ(wall->FirstChildElement("length")->GetText(), "400");
+    EXPECT_STREQ(wall->FirstChildElement("height")->GetText(), "300");
+    EXPECT_STREQ(
+        wall->FirstChildElement("doorOrWindowInWall")->Attribute("points"), "0 130 270 400 ");
+    EXPECT_STREQ(wall->NextSiblingElement("Wall")
+                     ->FirstChildElement("doorOrWindowInWall")
+                     ->Attribute("points"),
+        "0 300 ");
+
+    // Square start, mitred end at (400, 0) (the wall truncates the mitre offset), then c0 again.
+    struct Corner
+    {
+        int x;
+        int y;
+    };
+    const Corner expected[] = { { 0, -15 }, { 0, 15 }, { 385, 14 }, { 414, -14 }, { 0, -15 } };
+    const CWall* source = m_document.model().GetWalls()[0];
+    const auto* corner = wall->FirstChildElement("cornerPoint");
+    for (int i = 0; i < CWall::kCornerCount; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(corner, nullptr);
+        EXPECT_EQ(corner->IntAttribute("x"), expected[i].x);
+        EXPECT_EQ(corner->IntAttribute("y"), expected[i].y);
+        EXPECT_EQ(
+            CPlanPoint(corner->IntAttribute("x"), corner->IntAttribute("y")), source->GetCorner(i));
+        corner = corner->NextSiblingElement("cornerPoint");
+    }
+    const auto* door = wall->FirstChildElement("WallDoor");
+    EXPECT_STREQ(door->FirstChildElement("position")->GetText(), "200");
+    EXPECT_STREQ(door->FirstChildElement("width")->GetText(), "70");
+    EXPECT_STREQ(door->FirstChildElement("bottom")->GetText(), "0");
+    EXPECT_STREQ(door->FirstChildElement("filePath")->GetText(), "./model/d1/door.3ds");
+
+    const auto* centre = root->FirstChildElement("ViewCenter");
+    EXPECT_STREQ(centre->Attribute("viewCenterX"), "200");
+    EXPECT_STREQ(centre->Attribute("viewCenterY"), "150");
+
+    // Length goes into "width" and width into "length".
+    const auto* chair = root->FirstChildElement("Furniture");
+    EXPECT_STREQ(chair->FirstChildElement("width")->GetText(), "120");
+    EXPECT_STREQ(chair->FirstChildElement("length")->GetText(), "60");
+    EXPECT_STREQ(chair->FirstChildElement("yAngle")->GetText(), "90");
+    EXPECT_STREQ(chair->FirstChildElement("center")->Attribute("z"), "150");
+}
+
+TEST_F(XMLProjectTest, ReadsBackWhatItWrote)
+{
+    const QString path = m_space.Path(QStringLiteral("fixture.xml"));
+    m_space.Write(QStringLiteral("fixture.xml"), m_saved);
+    CDataModel& original = m_document.model();
+    std::vector<CWall*> before = original.GetWalls();
+
+    Document reloaded;
+    XMLLoadReport report;
+    ASSERT_TRUE(LoadProject(reloaded.model(), path, report)) << report.error.toStdString();
+    EXPECT_TRUE(report.dropped.isEmpty());
+    const std::vector<CWall*>& after = reloaded.model().GetWalls();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(after[i]->GetStart(), before[i]->GetStart());
+        EXPECT_EQ(after[i]->GetEnd(), before[i]->GetEnd());
+        EXPECT_EQ(after[i]->GetHalfThickness(), before[i]->GetHalfThickness());
+        EXPECT_EQ(after[i]->GetHeight(), before[i]->GetHeight());
+        for (int c = 0; c < CWall::kCornerCount; ++c)
+            EXPECT_EQ(after[i]->GetCorner(c), before[i]->GetCorner(c)) << "corner " << c;
+        for (int end = 0; end < 2; ++end) {
+            double a[2], b[2];
+            after[i]->GetJoint(end, a);
+            before[i]->GetJoint(end, b);
+            EXPECT_DOUBLE_EQ(a[0], G6(b[0]));
+            EXPECT_DOUBLE_EQ(a[1], G6(b[1]));
+        }
+        ASSERT_EQ(after[i]->GetOpeningCount(), before[i]->GetOpeningCount());
+        for (int b = 0; b < 2 * after[i]->GetOpeningCount() + 2; ++b)
+            EXPECT_DOUBLE_EQ(after[i]->GetBoundary(b), G6(before[i]->GetBoundary(b)));
+    }
+    auto* door = dynamic_cast<CWallDoor*>(after[0]->GetOpening(0));
+    ASSERT_NE(door, nullptr);
+    auto* oldDoor = dynamic_cast<CWallDoor*>(before[0]->GetOpening(0));
+    EXPECT_DOUBLE_EQ(door->GetPosition(), 200.0);
+    EXPECT_DOUBLE_EQ(door->GetWidth(), 70.0);
+    EXPECT_DOUBLE_EQ(door->GetHeight(), G6(oldDoor->GetHeight()));
+    EXPECT_EQ(door->GetModelPath(), kDoorModel);
+    EXPECT_FALSE(door->GetVertices().empty());
+
+    ASSERT_EQ(reloaded.model().GetFurniture().size(), 1u);
+    CFurniture* chair = reloaded.model().GetFurniture().front();
+    EXPECT_DOUBLE_EQ(chair->GetLength(), 120.0);
+    EXPECT_DOUBLE_EQ(chair->GetWidth(), 60.0);
+    EXPECT_DOUBLE_EQ(chair->GetHeight(), 80.0);
+    EXPECT_DOUBLE_EQ(chair->GetAngle(), 90.0);
+    double x, y, z;
+    chair->GetPosition(x, y, z);
+    EXPECT_DOUBLE_EQ(x, 100.0);
+    EXPECT_DOUBLE_EQ(y, 40.0);
+    EXPECT_DOUBLE_EQ(z, 150.0);
+    EXPECT_EQ(chair->GetModelName(), kChairModel);
+
+    double cx = -1.0, cz = -1.0;
+    reloaded.model().GetViewCentre(cx, cz);
+    EXPECT_EQ(cx, 200.0);
+    EXPECT_EQ(cz, 150.0);
+    EXPECT_EQ(reloaded.model().GetProjectPath(), path);
+
+    // Saved again, the reloaded design gives the same file.
+    EXPECT_EQ(WriteXMLProject(reloaded.model()), m_saved);
+}
+
+TEST(XMLProjectWriteTest, EmptyDesignWritesTheViewCentreAtTheOrigin)
+{
+    Document document;
+    const QByteArray saved = WriteXMLProject(document.model());
+    tinyxml2::XMLDocument xml;
+    ASSERT_EQ(xml.Parse(saved.constData(), size_t(saved.size())), tinyxml2::XML_SUCCESS);
+    EXPECT_EQ(ChildNames(xml.RootElement()), (std::vector<std::string> { "ViewCenter" }));
+    EXPECT_STREQ(xml.RootElement()->FirstChildElement("ViewCenter")->Attribute("viewCenterX"), "0");
+    EXPECT_STREQ(xml.RootElement()->FirstChildElement("ViewCenter")->Attribute("viewCenterY"), "0");
+}
