@@ -1,15 +1,104 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts the application.
+#
+#   tools/run-app.sh                 install what is missing, build, start the application; on a
+#                                    machine without a display it runs under its own Xvfb, waits
+#                                    for the main window, saves a picture of it and stops again
+#   tools/run-app.sh --check BUILD [PICTURE]
+#                                    only the headless start of an application already built in
+#                                    BUILD (used by the test suite)
+#
+# The headless start succeeds only when the main window appeared and a picture of it was saved.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$root/tools/setup.sh"
-cmake -S "$root" -B "$root/build/app" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWENDMOOR_TESTS=OFF
-cmake --build "$root/build/app" -j "$(nproc)"
+timeout_seconds="${WENDMOOR_RUN_TIMEOUT:-120}"
 
-app="$root/build/app/src/WendmoorDesign"
-if [ ! -x "$app" ]; then
-  echo "run-app: the libraries are built; the application window is not part of this build yet"
+# Starts Xvfb on a display it picks itself (-displayfd does not race with other servers).
+start_display() {
+  local fifo; fifo="$(mktemp -u)"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  local number; read -r number <"$fifo"
+  rm -f "$fifo"
+  export DISPLAY=":$number"
+}
+
+# The id of the mapped main window, or nothing: its title is "WendmoorDesign", blanks and the
+# document title (the splash screen is titled "WendmoorDesign" alone).
+main_window_id() {
+  local id
+  for id in $(xwininfo -root -tree 2>/dev/null | awk '/^ *0x[0-9a-f]+ "WendmoorDesign / {print $1}'); do
+    if xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
+      echo "$id"
+      return
+    fi
+  done
+}
+
+# Runs the application of build folder $1 headless and saves a picture of its window to $2.
+headless_run() {
+  local build="$1" picture="$2"
+  local app="$build/app/WendmoorDesign" grab="$build/tools/wendmoor-screengrab"
+  for f in "$app" "$grab"; do
+    [ -x "$f" ] || { echo "run-app: $f is not built" >&2; return 1; }
+  done
+  xvfb_pid=""; app_pid=""
+  trap '[ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null; [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; true' EXIT
+  start_display
+  export QT_QPA_PLATFORM=xcb
+  local log="$build/app/run-app.log"
+  (cd "$build/app" && exec ./WendmoorDesign) >"$log" 2>&1 &
+  app_pid=$!
+  echo "run-app: started the application on display $DISPLAY (log: $log)"
+
+  local waited=0 id=""
+  while [ "$waited" -lt "$timeout_seconds" ]; do
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+      echo "run-app: the application ended before its window appeared:" >&2
+      tail -n 20 "$log" >&2
+      return 1
+    fi
+    id="$(main_window_id)"
+    [ -n "$id" ] && break
+    sleep 1
+    waited=$((waited + 1))
+  done
+  if [ -z "$id" ]; then
+    echo "run-app: no main window after $timeout_seconds s" >&2
+    return 1
+  fi
+  # Let the window lay itself out and draw its first frames.
+  sleep 3
+  local info x y w h
+  info="$(xwininfo -id "$id")"
+  x="$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")"
+  y="$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")"
+  w="$(awk '/Width:/ {print $NF}' <<<"$info")"
+  h="$(awk '/Height:/ {print $NF}' <<<"$info")"
+  mkdir -p "$(dirname "$picture")"
+  "$grab" "$picture" "$x" "$y" "$w" "$h"
+  echo "run-app: the main window appeared (${w}x${h}); picture: $picture"
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+}
+
+if [ "${1:-}" = "--check" ]; then
+  [ $# -ge 2 ] || { echo "usage: run-app.sh --check BUILD [PICTURE]" >&2; exit 2; }
+  headless_run "$2" "${3:-$2/app/screenshot.png}"
   exit 0
 fi
-exec "$app"
+
+bash "$root/tools/setup.sh"
+build="$root/build/run"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWENDMOOR_TESTS=OFF
+cmake --build "$build" -j "$(nproc)"
+
+if [ -z "${DISPLAY:-}" ]; then
+  headless_run "$build" "$build/app/screenshot.png"
+  exit 0
+fi
+cd "$build/app"
+exec ./WendmoorDesign

@@ -8,7 +8,7 @@ packages=(
   qt6-tools-dev-tools qt6-l10n-tools qt6-5compat-dev
   libglew-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils
   libtinyxml2-dev libjsoncpp-dev libminizip-dev zlib1g-dev libxlsxwriter-dev
-  libgtest-dev xvfb xauth fonts-noto-cjk
+  libgtest-dev xvfb xauth x11-utils fonts-noto-cjk
 )
 
 missing=()

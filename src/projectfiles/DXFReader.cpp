@@ -152,13 +152,20 @@ bool DXFReader::Parse(const QString& filePath)
         qWarning().noquote() << "DXF:" << m_error;
         return false;
     }
-    const QByteArray text = file.readAll();
+    const QByteArray first = file.read(kChunkBytes);
     if (file.error() != QFileDevice::NoError) {
         Fail(QStringLiteral("cannot read the file: %1").arg(file.errorString()));
         qWarning().noquote() << "DXF:" << m_error;
         return false;
     }
-    return ReadEntities(text);
+    m_file = &file;
+    const bool read = ReadEntities(first);
+    m_file = nullptr;
+    // The buffer is not needed between readings.
+    m_text = QByteArray();
+    m_data = nullptr;
+    m_size = m_pos = 0;
+    return read;
 }
 
 bool DXFReader::ParseText(const QByteArray& text)
@@ -185,8 +192,11 @@ void DXFReader::SetText(const QByteArray& text)
     m_data = m_text.constData();
     m_size = static_cast<std::size_t>(m_text.size());
     m_pos = 0;
+    m_base = 0;
     m_line = 0;
     m_utf8 = false;
+    // Errors belong to the text they were found in.
+    m_error.clear();
     if (m_size >= 3 && std::memcmp(m_data, "\xEF\xBB\xBF", 3) == 0) {
         m_pos = 3;
         m_utf8 = true;
@@ -201,8 +211,17 @@ void DXFReader::SetText(const QByteArray& text)
 bool DXFReader::NextLine(std::string_view& line)
 {
     const char* begin = m_data + m_pos;
-    const std::size_t left = m_size - m_pos;
+    std::size_t left = m_size - m_pos;
     const void* found = std::memchr(begin, m_lineEnd, left);
+    // A line cut by the end of the buffer is completed from the file; one that is already too
+    // long is not worth reading on.
+    while (!found && m_file && left <= static_cast<std::size_t>(kMaxLineLength) + 1 && Refill()) {
+        begin = m_data + m_pos;
+        left = m_size - m_pos;
+        found = std::memchr(begin, m_lineEnd, left);
+    }
+    if (!m_error.isEmpty())
+        return false; // the file could not be read on
     const std::size_t length
         = found ? static_cast<std::size_t>(static_cast<const char*>(found) - begin) : left;
     m_pos += found ? length + 1 : length;
@@ -211,9 +230,12 @@ bool DXFReader::NextLine(std::string_view& line)
     if (m_lineEnd == '\n' && content > 0 && begin[content - 1] == '\r')
         --content;
     if (content > static_cast<std::size_t>(kMaxLineLength)) {
-        Fail(QStringLiteral("line %1 has %2 characters, more than the %3 a DXF line may have")
+        // Without its end in the buffer only a lower bound of the length is known.
+        const bool whole = found || !m_file;
+        Fail(QStringLiteral("line %1 has %2%3 characters, more than the %4 a DXF line may have")
                  .arg(m_line)
-                 .arg(content)
+                 .arg(whole ? QString() : QStringLiteral("over "))
+                 .arg(whole ? content : static_cast<std::size_t>(kMaxLineLength))
                  .arg(kMaxLineLength));
         return false;
     }
@@ -221,12 +243,44 @@ bool DXFReader::NextLine(std::string_view& line)
     return true;
 }
 
+bool DXFReader::AtEnd()
+{
+    return m_pos >= m_size && !Refill();
+}
+
+bool DXFReader::Refill()
+{
+    if (!m_file)
+        return false;
+    const std::size_t kept = m_size - m_pos;
+    const qsizetype capacity = std::max(kChunkBytes, static_cast<qsizetype>(kept) * 2);
+    if (m_text.size() < capacity)
+        m_text.resize(capacity);
+    char* buffer = m_text.data();
+    std::memmove(buffer, buffer + m_pos, kept);
+    m_base += m_pos;
+    const qint64 got = m_file->read(buffer + kept, capacity - static_cast<qsizetype>(kept));
+    const bool failed = got < 0;
+    m_text.resize(static_cast<qsizetype>(kept) + (failed ? 0 : got));
+    m_data = m_text.constData();
+    m_size = static_cast<std::size_t>(m_text.size());
+    m_pos = 0;
+    if (failed) {
+        Fail(QStringLiteral("cannot read the file after byte %1: %2")
+                 .arg(static_cast<qulonglong>(m_base + kept))
+                 .arg(m_file->errorString()));
+        m_file = nullptr;
+        return false;
+    }
+    return got > 0;
+}
+
 DXFReader::PairStatus DXFReader::ReadPair(DXFPair& pair)
 {
     std::string_view codeText;
     do {
-        if (m_pos >= m_size)
-            return PairStatus::EndOfText;
+        if (AtEnd())
+            return !m_error.isEmpty() && !m_file ? PairStatus::Malformed : PairStatus::EndOfText;
         if (!NextLine(codeText))
             return PairStatus::Malformed;
         codeText = Trimmed(codeText);
@@ -242,7 +296,9 @@ DXFReader::PairStatus DXFReader::ReadPair(DXFPair& pair)
                  .arg(Decode(codeText)));
         return PairStatus::Malformed;
     }
-    if (m_pos >= m_size) {
+    if (AtEnd()) {
+        if (!m_error.isEmpty())
+            return PairStatus::Malformed;
         Fail(QStringLiteral("the text ends after group code %1 on line %2; its value is missing")
                  .arg(code)
                  .arg(m_line));
@@ -270,8 +326,9 @@ bool DXFReader::ReadEntities(const QByteArray& text)
     Section section = Section::None;
     bool expectSectionName = false;
     bool sawPair = false;
-    std::string_view sectionName;
-    std::string_view headerVariable;
+    // Kept as copies: the buffer they were read into is refilled while a file is read.
+    std::string sectionName;
+    bool acadverFollows = false;
     PendingEntity entity;
 
     DXFPair pair;
@@ -298,7 +355,7 @@ bool DXFReader::ReadEntities(const QByteArray& text)
         if (expectSectionName) {
             expectSectionName = false;
             if (pair.code == 2) {
-                sectionName = pair.value;
+                sectionName.assign(pair.value);
                 if (pair.value == "ENTITIES")
                     section = Section::Entities;
                 else if (pair.value == "HEADER")
@@ -308,7 +365,7 @@ bool DXFReader::ReadEntities(const QByteArray& text)
                 continue;
             }
             section = Section::Other;
-            sectionName = std::string_view();
+            sectionName.clear();
         }
 
         if (pair.code == 0) {
@@ -318,7 +375,7 @@ bool DXFReader::ReadEntities(const QByteArray& text)
             }
             if (pair.value == "SECTION") {
                 section = Section::None;
-                sectionName = std::string_view();
+                sectionName.clear();
                 expectSectionName = true;
             } else if (pair.value == "ENDSEC") {
                 section = Section::None;
@@ -347,8 +404,8 @@ bool DXFReader::ReadEntities(const QByteArray& text)
                 TakeValue(entity, pair);
         } else if (section == Section::Header) {
             if (pair.code == 9)
-                headerVariable = pair.value;
-            else if (pair.code == 1 && headerVariable == "$ACADVER")
+                acadverFollows = pair.value == "$ACADVER";
+            else if (pair.code == 1 && acadverFollows)
                 m_utf8 = m_utf8 || (pair.value.size() == 6 && pair.value >= "AC1021");
         }
     }

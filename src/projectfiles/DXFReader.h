@@ -12,6 +12,7 @@
 #include <string_view>
 
 class DXFStore;
+class QIODevice;
 
 // One group code and its value, as read from the text. The value has its surrounding blanks
 // removed and points into the reader's text.
@@ -41,6 +42,9 @@ public:
     static constexpr int kMaxGroupCode = 1071;
     // Warnings kept (and printed) per reading; further ones are only counted.
     static constexpr int kMaxWarnings = 20;
+    // A file is read through a buffer of this many bytes, refilled as its lines are used, so a
+    // large drawing is not held in memory twice.
+    static constexpr qsizetype kChunkBytes = qsizetype(1) << 18;
 
     enum class PairStatus {
         Read,
@@ -64,7 +68,7 @@ public:
     PairStatus ReadPair(DXFPair& pair);
     // Lines and bytes consumed so far.
     qsizetype LineNumber() const { return m_line; }
-    qsizetype Position() const { return static_cast<qsizetype>(m_pos); }
+    qsizetype Position() const { return static_cast<qsizetype>(m_base + m_pos); }
 
     // Extent of every entity in the store; empty when the store is.
     DXFBounds GetBounds() const;
@@ -85,6 +89,11 @@ private:
     void Reset(const QString& source);
     bool ReadEntities(const QByteArray& text);
     bool NextLine(std::string_view& line);
+    // True when no text is left, after refilling the buffer from the file being read.
+    bool AtEnd();
+    // Moves the unread text to the front of the buffer and reads more of the file behind it;
+    // false when nothing more came (the end of the file, or a read error, which Fail records).
+    bool Refill();
     void Fail(const QString& message);
     void Warn(const QString& message);
     QString Decode(std::string_view text) const;
@@ -96,6 +105,10 @@ private:
     DXFStore* m_store;
     QString m_source;
     QByteArray m_text;
+    // The file being read by Parse, or null for text in memory.
+    QIODevice* m_file = nullptr;
+    // Bytes of the text before the buffer's first one.
+    std::size_t m_base = 0;
     const char* m_data = nullptr;
     std::size_t m_size = 0;
     std::size_t m_pos = 0;

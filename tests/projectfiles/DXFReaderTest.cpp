@@ -307,6 +307,20 @@ TEST(DXFReader, ReadPairCountsLinesAndBytes)
     EXPECT_EQ(reader.ReadPair(pair), DXFReader::PairStatus::EndOfText);
 }
 
+// The error of one reading does not stop pair reading over a new text.
+TEST(DXFReader, PairReadingStartsAfreshAfterAFailedReading)
+{
+    DXFStore store;
+    DXFReader reader(store);
+    EXPECT_FALSE(reader.ParseText("0\nSECTION\n2\nENTITIES\nX\n"));
+    reader.SetText("0\nEOF\n");
+    EXPECT_TRUE(reader.LastError().isEmpty());
+    DXFPair pair;
+    ASSERT_EQ(reader.ReadPair(pair), DXFReader::PairStatus::Read);
+    EXPECT_EQ(pair.value, "EOF");
+    EXPECT_EQ(reader.ReadPair(pair), DXFReader::PairStatus::EndOfText);
+}
+
 TEST(DXFReader, BrokenStructureStopsTheReadingAndKeepsWhatWasCompleted)
 {
     // A complete LINE (24 lines of text), then a TEXT that ends it.
@@ -574,6 +588,77 @@ TEST(DXFReader, TheProcessWideStoreIsTheDefault)
         + DXFWriter().EndSection().Eof().Data()));
     EXPECT_EQ(DXFStore::Instance().Size(), 1u);
     DXFStore::Instance().Clear();
+}
+
+// A file is read through a buffer refilled on the way; lines cut by its end (a CR and its LF
+// apart, a number in two halves) read as in one piece, and faults past the first buffer are found.
+TEST(DXFReader, FilesReadAcrossBufferRefillsAsTextInMemory)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    DXFWriter body;
+    body.LineEnd("\r\n").CodeWidth(3).Section("ENTITIES");
+    // About 2.5 buffers of entities.
+    const int entities = static_cast<int>(DXFReader::kChunkBytes * 5 / 2 / 150);
+    for (int i = 0; i < entities; ++i) {
+        if (i % 3 == 2)
+            body.Arc(i, -i, 1.25, 10, 200);
+        else
+            body.Line(i * 0.5, i, -i, 1e3 + i);
+    }
+    const QByteArray complete = body.EndSection().Eof().Data();
+    const QByteArray longLine = "999\r\n" + QByteArray(300, 'a') + "\r\n";
+
+    struct Case
+    {
+        const char* name;
+        QByteArray text;
+        bool read;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        { "complete", complete, true, "" },
+        { "cut in the second buffer", complete.left(DXFReader::kChunkBytes + 4321), false,
+            "ends inside the ENTITIES section" },
+        { "over-long line in the second buffer",
+            complete.left(complete.indexOf("  0\r\nLINE", DXFReader::kChunkBytes + 100)) + longLine
+                + complete.mid(complete.indexOf("  0\r\nLINE", DXFReader::kChunkBytes + 100)),
+            false, "characters, more than the 255" },
+    };
+    for (const Case& c : cases) {
+        // Shifting the text moves every buffer end to another place in its line.
+        for (int shift = 0; shift < 24; shift += 5) {
+            SCOPED_TRACE(std::string(c.name) + ", shifted by " + std::to_string(shift));
+            const QByteArray text = "999\r\n" + QByteArray(shift, 'x') + "\r\n" + c.text;
+            const QString path = dir.filePath("big.dxf");
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(text);
+            file.close();
+
+            DXFStore fromText;
+            DXFReader textReader(fromText);
+            DXFStore fromFile;
+            DXFReader fileReader(fromFile);
+            EXPECT_EQ(textReader.ParseText(text), c.read);
+            EXPECT_EQ(fileReader.Parse(path), c.read);
+            EXPECT_NE(fileReader.LastError().indexOf(QLatin1String(c.errorPart)), -1)
+                << fileReader.LastError().toStdString();
+            ASSERT_EQ(fromFile.Size(), fromText.Size());
+            if (c.read) {
+                EXPECT_EQ(fromFile.Size(), static_cast<std::size_t>(entities));
+            }
+            EXPECT_GT(fromFile.Size(), 0u);
+            for (std::size_t i = 0; i < fromFile.Size(); ++i) {
+                const DXFBounds a = fromFile.GetEntities()[i]->GetBounds();
+                const DXFBounds b = fromText.GetEntities()[i]->GetBounds();
+                ASSERT_EQ(a.minX, b.minX) << i;
+                ASSERT_EQ(a.maxY, b.maxY) << i;
+                ASSERT_EQ(fromFile.GetEntities()[i]->SourceLine(),
+                    fromText.GetEntities()[i]->SourceLine());
+            }
+        }
+    }
 }
 
 TEST(DXFReader, SharedTestFilesAreReadWithoutHarm)

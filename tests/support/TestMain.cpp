@@ -31,11 +31,13 @@ void PinGLDriver()
 
 int main(int argc, char** argv)
 {
+    // Asked before InitGoogleTest, which takes its own flags out of argv.
+    const bool listingOnly = IsListingOnly(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
 
-    // Listing runs at build time without a display; only a real run needs the application.
+    // Listing runs without a display; only a real run needs the application.
     std::unique_ptr<QApplication> app;
-    if (!IsListingOnly(argc, argv)) {
+    if (!listingOnly) {
         PinGLDriver();
         QSurfaceFormat format;
         format.setRenderableType(QSurfaceFormat::OpenGL);

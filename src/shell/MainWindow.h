@@ -1,0 +1,204 @@
+#pragma once
+
+#include "projectfiles/DXFReader.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class LeftFrame;
+class MainViewWidget3;
+class ProjectCommands;
+class ViewCommands;
+class QAction;
+class QCloseEvent;
+class QDownloadProgressDialog;
+class QKeyEvent;
+class QMenu;
+class QProgressDialog;
+class QResizeEvent;
+class QToolBar;
+class QToolButton;
+class RightWidget;
+
+// The catalogue tree file: categories, their groups (each with a second text) and the groups'
+// items, every name one word.
+struct CatalogueTree
+{
+    QStringList categories;
+    QList<QStringList> groups; // per category
+    QList<QStringList> groupTexts; // per category
+    QList<QList<QStringList>> items; // per category and group
+};
+
+// The application shell: it makes the process-wide managers (document, texture cache, GL context
+// registry, model cache) and deletes them, builds the actions, menus and tool bar, the central
+// view and the right pane, applies the two colour styles and keeps the window title.
+//
+// Commands that later parts of the shell carry out (project files, drawings, downloads, bill of
+// materials, export, printing, dialogs) exist as disabled actions; whoever implements one connects
+// the action's triggered() and enables it.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    MainWindow();
+    ~MainWindow() override;
+
+    // Told of every manager made and deleted ("create data model", "delete texture cache", ...).
+    using ManagerTrace = std::function<void(const QString& step)>;
+    static void SetManagerTrace(ManagerTrace trace);
+
+    void updateWindowTitle();
+    void setDocumentTitle(const QString& title) { m_strDocumentTitle = title; }
+    QString documentTitle() const { return m_strDocumentTitle; }
+    QString currentFile() const { return m_strCurrentFile; }
+    // The file of the document: its title follows from the name ("新户型" for none).
+    void setCurrentFile(const QString& path);
+
+    // Asked before the window closes; false keeps it open. Without one the window just closes.
+    using CloseGuard = std::function<bool()>;
+    void setCloseGuard(CloseGuard guard) { m_closeGuard = std::move(guard); }
+
+    static CatalogueTree ReadCatalogueTree(const QString& path);
+
+    // Leaves full screen when the window is in it; whether it was.
+    bool leaveFullScreen();
+
+    RightWidget* rightWidget() const { return m_pRightWidget; }
+    ProjectCommands* projectCommands() const { return m_pProjectCommands; }
+    LeftFrame* leftFrame() const { return m_pLeftFrame; }
+    MainViewWidget3* centralView() const { return m_pCentralWidget; }
+    QToolBar* toolBar() const { return m_pToolBar; }
+    const CatalogueTree& catalogueTree() const { return m_catalogue; }
+
+    QAction* newAction() const { return m_pNewAct; }
+    QAction* openDxfAction() const { return m_pOpenDxfAct; }
+    QAction* openXmlAction() const { return m_pOpenXmlAct; }
+    QAction* importPictureAction() const { return m_pImportPictureAct; }
+    QAction* saveAction() const { return m_pSaveAct; }
+    QAction* saveAsAction() const { return m_pSaveAsAct; }
+    QAction* printAction() const { return m_pPrintAct; }
+    QAction* printPreviewAction() const { return m_pPrintPreviewAct; }
+    QAction* exitAction() const { return m_pExitAct; }
+    QAction* view3DAction() const { return m_pView3DAct; }
+    QAction* floorPlanAction() const { return m_pFloorPlanAct; }
+    QAction* blueStyleAction() const { return m_pBlueStyleAct; }
+    QAction* greenStyleAction() const { return m_pGreenStyleAct; }
+    QAction* helpCentreAction() const { return m_pHelpCentreAct; }
+    QAction* checkUpdateAction() const { return m_pCheckUpdateAct; }
+    QAction* modelInfoUpdateAction() const { return m_pModelInfoUpdateAct; }
+    QAction* aboutAction() const { return m_pAboutAct; }
+    QToolButton* settingsButton() const { return m_pSettingsButton; }
+    QList<QMenu*> menus() const;
+    // No menu: the tool bar has no context menu.
+    QMenu* createPopupMenu() override;
+
+signals:
+    void change3DView(bool);
+    void changeDXFView(bool);
+    void loadXMLtoScreen(bool);
+    void loadDXFtoScreen(bool);
+    void removeTheTab(int);
+
+public slots:
+    void show3DViewSLOT();
+    void showDXFViewSLOT();
+    void updateCheckedState(int index);
+    void openDxf();
+    void openBgPic();
+    void toggleFullScreen();
+    void UncheckedDrawWallBtnSLOT();
+    void setMofifyStyle();
+    void setVistaStyle();
+    void MouseOverRightTab();
+    void MouseOutRightTab();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createManagers();
+    void connectDocument();
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void applyStyleSheets();
+    void applyStyle(const QString& folder, bool blue);
+    void readCatalogueTree(const QString& path);
+    void buildCatalogueLists();
+    MainViewWidget3* createCentralView();
+    void connectProjectCommands();
+    void connectViewCommands();
+    void deleteManagers();
+    void animateRightPane(const QRect& target, int milliseconds, bool elastic);
+
+    DXFReader m_dxfReader;
+    double m_aDrawingBounds[4] = {0.0, 0.0, 0.0, 0.0};
+    QProgressDialog* m_pLoadingDialog = nullptr;
+    QProgressDialog* m_pTextureDialog = nullptr;
+    QProgressDialog* m_pUpdateCheckDialog = nullptr;
+    QDownloadProgressDialog* m_pDownloadDialog = nullptr;
+
+    QMenu* m_pFileMenu = nullptr;
+    QMenu* m_pHouseTypeMenu = nullptr;
+    QMenu* m_pAppearanceMenu = nullptr;
+    QMenu* m_pViewMenu = nullptr;
+    QMenu* m_pCameraMenu = nullptr;
+    QMenu* m_pUserMenu = nullptr;
+    QMenu* m_pHelpMenu = nullptr;
+    QToolBar* m_pToolBar = nullptr;
+    QToolButton* m_pFileButton = nullptr;
+    QToolButton* m_pHouseTypeButton = nullptr;
+    QToolButton* m_pViewButton = nullptr;
+    QToolButton* m_pAppearanceButton = nullptr;
+    QToolButton* m_pSettingsButton = nullptr;
+    QToolButton* m_pHelpButton = nullptr;
+
+    QAction* m_pNewAct = nullptr;
+    QAction* m_pOpenDxfAct = nullptr;
+    QAction* m_pOpenXmlAct = nullptr;
+    QAction* m_pImportPictureAct = nullptr;
+    QAction* m_pSaveAct = nullptr;
+    QAction* m_pSaveAsAct = nullptr;
+    QAction* m_pPrintAct = nullptr;
+    QAction* m_pPrintPreviewAct = nullptr;
+    QAction* m_pExitAct = nullptr;
+    QAction* m_pView3DAct = nullptr;
+    QAction* m_pFloorPlanAct = nullptr;
+    QAction* m_pBlueStyleAct = nullptr;
+    QAction* m_pGreenStyleAct = nullptr;
+    QAction* m_pHelpCentreAct = nullptr;
+    QAction* m_pCheckUpdateAct = nullptr;
+    QAction* m_pModelInfoUpdateAct = nullptr;
+    QAction* m_pAboutAct = nullptr;
+
+    MainViewWidget3* m_pCentralWidget = nullptr;
+    LeftFrame* m_pLeftFrame = nullptr;
+    RightWidget* m_pRightWidget = nullptr;
+    QPixmap m_picture;
+    QString m_strCurrentFile;
+    QString m_strDocumentTitle;
+    QWidget* m_pLogo = nullptr;
+    QWidget* m_pBrandLogo = nullptr;
+    QStringList m_missingModels;
+
+    CatalogueTree m_catalogue;
+    // The lists the central view is built with.
+    QStringList m_categoryNames;
+    QList<QStringList> m_groupNames;
+    QList<QStringList> m_groupTexts;
+    QList<QList<QStringList>> m_itemNames;
+    QList<QList<QStringList>> m_itemNames2;
+
+    CloseGuard m_closeGuard;
+    ProjectCommands* m_pProjectCommands = nullptr;
+    ViewCommands* m_pViewCommands = nullptr;
+};

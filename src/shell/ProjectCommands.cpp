@@ -1,0 +1,662 @@
+#include "shell/ProjectCommands.h"
+
+#include "building/DataModel.h"
+#include "building/WallDoor.h"
+#include "building/WallWindow.h"
+#include "catalogue/ProductRecords.h"
+#include "core/Object.h"
+#include "models/LoadHomeObject3ds.h"
+#include "projectfiles/XMLEvents.h"
+#include "projectfiles/XMLLoaderThreads.h"
+#include "projectfiles/XMLNumbers.h"
+#include "projectfiles/XMLProject.h"
+#include "render/Camera.h"
+#include "render/Scene.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QtDebug>
+
+#include <tinyxml2.h>
+
+namespace {
+
+const QString kNewDocumentTitle = QStringLiteral("新户型");
+
+int ShowMessageBox(QWidget* parent, const ProjectMessage& message)
+{
+    QMessageBox box(message.withParent ? parent : nullptr);
+    switch (message.kind) {
+    case ProjectMessage::Kind::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case ProjectMessage::Kind::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case ProjectMessage::Kind::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    }
+    box.setWindowTitle(message.title);
+    box.setText(message.text);
+    if (!message.informativeText.isEmpty())
+        box.setInformativeText(message.informativeText);
+    QList<QAbstractButton*> buttons;
+    for (const ProjectMessage::Button& button : message.buttons)
+        buttons.append(box.addButton(button.text, button.role));
+    if (message.defaultButton >= 0 && message.defaultButton < buttons.size())
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons[message.defaultButton]));
+    box.exec();
+    return int(buttons.indexOf(box.clickedButton()));
+}
+
+QString AskFileName(QWidget* parent, const QString& caption, const QString& folder,
+    const QString& filter, bool save)
+{
+    return save ? QFileDialog::getSaveFileName(parent, caption, folder, filter)
+                : QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}
+
+bool IsTexturedModel(const CObject& object)
+{
+    return object.GetType() == ObjectType::kFurniture
+        || object.IsType(ObjectType::kBuilding, ObjectType::kDoor)
+        || object.IsType(ObjectType::kBuilding, ObjectType::kWindow);
+}
+
+// The paths a project names for models and textures, in file order.
+QStringList ProjectFilePaths(const tinyxml2::XMLElement* root)
+{
+    QStringList paths;
+    for (const auto* wall = root->FirstChildElement("Wall"); wall;
+         wall = wall->NextSiblingElement("Wall")) {
+        if (const auto* material = wall->FirstChildElement("WallMaterial")) {
+            for (const QString& side : XmlAttributeText(material, "matPath").split(u';'))
+                paths += side.split(u',');
+        }
+        for (const auto* child = wall->FirstChildElement(); child;
+             child = child->NextSiblingElement()) {
+            const QString name = QString::fromUtf8(child->Name()).trimmed();
+            QString path;
+            if ((name == QLatin1String("WallWindow") || name == QLatin1String("WallDoor"))
+                && XmlChildText(child, "filePath", path))
+                paths += path;
+        }
+    }
+    for (const auto* furniture = root->FirstChildElement("Furniture"); furniture;
+         furniture = furniture->NextSiblingElement("Furniture")) {
+        QString path;
+        if (XmlChildText(furniture, "filePath", path))
+            paths += path;
+    }
+    for (const auto* room = root->FirstChildElement("Room"); room;
+         room = room->NextSiblingElement("Room")) {
+        if (const auto* floor = room->FirstChildElement("Floor"))
+            paths += XmlAttributeText(floor, "matPath").trimmed().split(u',');
+    }
+    return paths;
+}
+
+} // namespace
+
+bool WriteProjectFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qWarning().noquote() << "Cannot write" << path << ":" << file.errorString();
+        return false;
+    }
+    // QSaveFile (Qt 6.4) commits even when flushing its buffer hit a full disk or a size limit,
+    // so the flush and the size are checked here and the new file is dropped on any shortfall.
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.size() != bytes.size()) {
+        qWarning().noquote() << "Writing" << path << "failed:" << file.errorString();
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    if (!file.commit()) {
+        qWarning().noquote() << "Writing" << path << "failed:" << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+ProjectCommands::ProjectCommands(QWidget* mainWindow, TitleSetter setTitle, QObject* parent)
+    : QObject(parent)
+    , m_pMainWindow(mainWindow)
+    , m_setTitle(std::move(setTitle))
+    , m_presenter(&ShowMessageBox)
+    , m_asker(&AskFileName)
+    , m_writer(&WriteProjectFileAtomically)
+    , m_templateFolder(QDir::currentPath() + QStringLiteral("/HouseTmpl"))
+{
+    // Products of a loaded project go into the catalogue's list.
+    SetXMLProductSink([](const XMLProductRecord& product) {
+        const ObjectInfo record = MakeObjectInfo(product.id, product.description, product.filePath);
+        // A description's own "id" replaces the file-name id, and the list compares that one.
+        AddObjectInfo(record, QString::fromUtf8(record.Value("id")));
+    });
+}
+
+ProjectCommands::~ProjectCommands()
+{
+    stopLoaders();
+}
+
+CDataModel& ProjectCommands::model() const
+{
+    Q_ASSERT(m_pModel || g_pDataModel);
+    CDataModel& document = m_pModel ? *m_pModel : *g_pDataModel;
+    WatchDocumentClears(document);
+    return document;
+}
+
+bool ProjectCommands::sceneHasContent() const
+{
+    if (m_sceneHasContent)
+        return m_sceneHasContent();
+    CScene* scene = CScene::GetInstance();
+    return scene && scene->GetObjectCount() > 0;
+}
+
+bool ProjectCommands::hasDocumentContent() const
+{
+    const CDataModel& document = model();
+    return !document.GetWalls().empty() || !document.GetFurniture().empty();
+}
+
+QString ProjectCommands::documentTitleForPath(const QString& path)
+{
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    const int dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+int ProjectCommands::ask(const ProjectMessage& message)
+{
+    return m_presenter ? m_presenter(m_pMainWindow, message) : -1;
+}
+
+void ProjectCommands::inform(
+    const QString& title, const QString& text, const QString& button, bool withParent)
+{
+    ProjectMessage message;
+    message.kind = ProjectMessage::Kind::Information;
+    message.withParent = withParent;
+    message.title = title;
+    message.text = text;
+    message.buttons = { { button, QMessageBox::AcceptRole } };
+    ask(message);
+}
+
+// --- the save question, new, save
+// ------------------------------------------------------------------
+
+bool ProjectCommands::maybeSave()
+{
+    if (!hasDocumentContent())
+        return true;
+    ProjectMessage message;
+    message.kind = ProjectMessage::Kind::Question;
+    message.text = tr("文档非空，需要保存信息吗？");
+    message.informativeText = tr("是否需要保存所有信息?");
+    message.buttons = { { tr("保存"), QMessageBox::AcceptRole },
+        { tr("取消"), QMessageBox::RejectRole }, { tr("放弃保存"), QMessageBox::AcceptRole } };
+    message.defaultButton = 1;
+    switch (ask(message)) {
+    case 0:
+        return save();
+    case 2:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ProjectCommands::closeRequested()
+{
+    if (m_loadState == LoadState::Running || !maybeSave())
+        return false;
+    if (m_pTextureDialog)
+        m_pTextureDialog->close();
+    return true;
+}
+
+bool ProjectCommands::newFile()
+{
+    emit loadXMLtoScreen(false);
+    if (sceneHasContent()) {
+        ProjectMessage message;
+        message.kind = ProjectMessage::Kind::Question;
+        message.text = tr("文档非空，需要保存信息吗？");
+        message.informativeText = tr("是否需要保存所有信息?");
+        message.buttons = { { tr("保存"), QMessageBox::AcceptRole },
+            { tr("取消"), QMessageBox::RejectRole }, { tr("放弃保存"), QMessageBox::AcceptRole } };
+        message.defaultButton = 1;
+        const int choice = ask(message);
+        // A save that did not write the file keeps the document: clearing it would lose it.
+        if (choice == 0) {
+            if (!save())
+                return false;
+        } else if (choice != 2) {
+            return false;
+        }
+    }
+    CDataModel& document = model();
+    document.Clear();
+    emit documentCleared();
+    m_currentFile.clear();
+    qDebug() << "Furniture size:" << document.GetFurniture().size();
+    qDebug() << "Wall Size:" << document.GetWalls().size();
+    if (m_setTitle)
+        m_setTitle(kNewDocumentTitle);
+    emit show3DView();
+    return true;
+}
+
+bool ProjectCommands::save()
+{
+    if (m_currentFile.isEmpty() && !sceneHasContent()) {
+        inform(tr("当前文档是空的"), tr("当前文档是空的"), QStringLiteral("Yes"), false);
+        return false;
+    }
+    return saveToFile(m_currentFile);
+}
+
+void ProjectCommands::saveAs()
+{
+    saveToFile(QString());
+}
+
+bool ProjectCommands::saveToFile(const QString& name)
+{
+    const QString previous = m_currentFile;
+    QString target = name;
+    if (name.trimmed().isEmpty()) {
+        target = m_asker ? m_asker(m_pMainWindow, tr("保存项目文档"), QStringLiteral("."),
+                     QStringLiteral("XML files (*.xml)"), true)
+                         : QString();
+        if (target.isEmpty()) {
+            m_currentFile.clear();
+            return false;
+        }
+    }
+    const bool written = m_writer && m_writer(target, WriteXMLProject(model()));
+    QString message;
+    if (written) {
+        message = tr("保存成功");
+        m_currentFile = target;
+        if (m_setTitle)
+            m_setTitle(documentTitleForPath(target));
+    } else {
+        message = tr("保存失败");
+        // The document is not in that file, so it does not become the current one.
+        m_currentFile = previous;
+    }
+    inform(message, message, QObject::tr("确定"), false);
+    return written;
+}
+
+// --- opening projects
+// ------------------------------------------------------------------------------
+
+void ProjectCommands::openXML()
+{
+    if (!newFile())
+        return;
+    const QString file = m_asker ? m_asker(m_pMainWindow, tr("打开XML"), QStringLiteral("."),
+                             tr("XML项目 (*.xml *.XML)"), false)
+                                 : QString();
+    if (file.isEmpty())
+        return;
+    if (loadXML(file) && m_setTitle)
+        m_setTitle(documentTitleForPath(file));
+}
+
+bool ProjectCommands::checkXML(const QString& file)
+{
+    m_missingModels.clear();
+    tinyxml2::XMLDocument document;
+    QString error;
+    if (!ParseXMLProjectFile(file, document, error)) {
+        m_loadError = error;
+        return false;
+    }
+    QStringList missing;
+    for (const QString& raw : ProjectFilePaths(document.RootElement())) {
+        QString path;
+        // Paths leaving the working folder are refused by the loaders, which report them.
+        if (!NormaliseProjectPath(raw, path) || path.isEmpty() || missing.contains(path))
+            continue;
+        if (!QFileInfo::exists(ProjectFileLocation(path)))
+            missing.append(path);
+    }
+    for (const QString& path : missing)
+        m_missingModels.append(QFileInfo(path).baseName());
+    if (missing.isEmpty())
+        return true;
+
+    ProjectMessage message;
+    message.kind = ProjectMessage::Kind::Question;
+    message.title = tr("模型文件缺失");
+    message.informativeText = missing.join(u'\n')
+        + tr("\n 是否下载以上缺失模型:\n 选择'是'将下载缺失模型后继续加载户型;\n "
+             "选择'否'将忽略缺失模型并继续加载户型.\n 选择'取消'将不加载户型.");
+    message.buttons = { { tr("是"), QMessageBox::AcceptRole },
+        { tr("否"), QMessageBox::AcceptRole }, { tr("取消"), QMessageBox::RejectRole } };
+    message.defaultButton = 0;
+    switch (ask(message)) {
+    case 0:
+        if (m_downloadMissing)
+            m_downloadMissing(m_missingModels);
+        else
+            qInfo() << "No model download is available; loading without the missing models";
+        return true;
+    case 1:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ProjectCommands::loadXML(const QString& file)
+{
+    if (m_loadState != LoadState::Idle) {
+        qWarning() << "A project is being loaded already; not loading" << file;
+        return false;
+    }
+    m_bWallsLoaded = false;
+    m_bFurnitureLoaded = false;
+    emit loadXMLtoScreen(false);
+    emit show3DView();
+    m_currentFile = file;
+    m_loadError.clear();
+    if (!checkXML(file)) {
+        m_currentFile.clear();
+        if (!m_loadError.isEmpty())
+            showError(file);
+        return false;
+    }
+
+    CDataModel& document = model();
+    document.Clear();
+    m_pWallLoader = new WALLLoaderThread(file, 1, &document);
+    m_pFurnitureLoader = new FurnitureLoaderThread(file, 1, &document);
+    m_pWallLoader->SetElementHook(m_elementHook);
+    m_pFurnitureLoader->SetElementHook(m_elementHook);
+    connect(m_pWallLoader, &WALLLoaderThread::startLoadThread, this,
+        &ProjectCommands::OnStartLoadThread);
+    connect(
+        m_pWallLoader, &WALLLoaderThread::WallLoadSuccess, this, &ProjectCommands::OnWallLoaded);
+    connect(m_pWallLoader, &WALLLoaderThread::WallLoadFailed, this, &ProjectCommands::showError);
+    connect(m_pFurnitureLoader, &FurnitureLoaderThread::FurnitureLoadSuccess, this,
+        &ProjectCommands::OnFurnitureLoaded);
+    connect(m_pFurnitureLoader, &FurnitureLoaderThread::FurnitureLoadFailed, this,
+        &ProjectCommands::showError);
+
+    m_loadState = LoadState::Running;
+    // On success this runs OnStartLoadThread at once, which returns when the load has ended.
+    m_pWallLoader->preLoad(file);
+    if (m_loadState == LoadState::Succeeded)
+        return commitLoad(file);
+    abandonLoad(file, m_loadState == LoadState::Failed, m_loadError);
+    return false;
+}
+
+void ProjectCommands::OnStartLoadThread()
+{
+    if (m_loadState != LoadState::Running || !m_pWallLoader || !m_pFurnitureLoader)
+        return;
+    CScene* scene = CScene::GetInstance();
+    if (CCamera* camera = scene ? scene->GetCurrentCamera() : nullptr) {
+        double x = 0.0;
+        double z = 0.0;
+        model().GetViewCentre(x, z);
+        CVector3 eye = camera->GetEye();
+        eye.x = float(x);
+        eye.z = float(z);
+        camera->SetEye(eye);
+        camera->UpdateViewMatrix();
+    }
+    emit viewCentreChanged();
+
+    QProgressDialog dialog(tr("加载XML房型"), QString(), 0, 0, m_pMainWindow);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setMinimumDuration(0);
+    connect(&dialog, &QProgressDialog::canceled, this, &ProjectCommands::OnXMLLoadedExit);
+    m_pLoadingDialog = &dialog;
+    m_pWallLoader->start(QThread::HighestPriority);
+    m_pFurnitureLoader->start(QThread::HighestPriority);
+    // The threads' results arrive as queued signals, handled inside this loop.
+    if (m_loadState == LoadState::Running)
+        dialog.exec();
+    m_pLoadingDialog = nullptr;
+    // Escape or any other way out of the dialog counts as cancelling.
+    if (m_loadState == LoadState::Running)
+        m_loadState = LoadState::Cancelled;
+}
+
+void ProjectCommands::OnWallLoaded()
+{
+    if (m_loadState != LoadState::Running || sender() != m_pWallLoader)
+        return;
+    m_bWallsLoaded = true;
+    if (m_bFurnitureLoaded) {
+        m_loadState = LoadState::Succeeded;
+        if (m_pLoadingDialog)
+            m_pLoadingDialog->done(QDialog::Accepted);
+    }
+}
+
+void ProjectCommands::OnFurnitureLoaded()
+{
+    if (m_loadState != LoadState::Running || sender() != m_pFurnitureLoader)
+        return;
+    m_bFurnitureLoaded = true;
+    if (m_bWallsLoaded) {
+        m_loadState = LoadState::Succeeded;
+        if (m_pLoadingDialog)
+            m_pLoadingDialog->done(QDialog::Accepted);
+    }
+}
+
+void ProjectCommands::showError(const QString& file)
+{
+    if (m_loadState == LoadState::Running) {
+        // Only signals of this load's threads end it; a late one of an earlier load is ignored.
+        QObject* from = sender();
+        if (from && from != m_pWallLoader && from != m_pFurnitureLoader)
+            return;
+        if (auto* walls = qobject_cast<WALLLoaderThread*>(from))
+            m_loadError = walls->Report().error;
+        else if (auto* furniture = qobject_cast<FurnitureLoaderThread*>(from))
+            m_loadError = furniture->Report().error;
+        m_loadState = LoadState::Failed;
+        if (m_pLoadingDialog)
+            m_pLoadingDialog->done(QDialog::Rejected);
+        return; // reported once the threads are stopped
+    }
+    ProjectMessage message;
+    message.withParent = true;
+    message.title = tr("失败!");
+    message.text = file + tr(" 无法成功加载.");
+    message.buttons = { { QStringLiteral("Yes"), QMessageBox::AcceptRole } };
+    ask(message);
+}
+
+void ProjectCommands::OnXMLLoadedExit()
+{
+    if (m_loadState != LoadState::Running)
+        return;
+    m_loadState = LoadState::Cancelled;
+    if (m_pLoadingDialog)
+        m_pLoadingDialog->done(QDialog::Rejected);
+}
+
+void ProjectCommands::stopLoaders()
+{
+    for (QThread* thread :
+        { static_cast<QThread*>(m_pWallLoader), static_cast<QThread*>(m_pFurnitureLoader) }) {
+        if (!thread)
+            continue;
+        thread->disconnect(this);
+        if (auto* walls = qobject_cast<WALLLoaderThread*>(thread))
+            walls->RequestStop();
+        else if (auto* furniture = qobject_cast<FurnitureLoaderThread*>(thread))
+            furniture->RequestStop();
+        thread->wait();
+        delete thread;
+        qDebug() << "delete thread...";
+    }
+    m_pWallLoader = nullptr;
+    m_pFurnitureLoader = nullptr;
+}
+
+void ProjectCommands::abandonLoad(const QString& file, bool failed, const QString& reason)
+{
+    stopLoaders();
+    m_loadState = LoadState::Idle;
+    // Material records still queued for the abandoned load must not reach the new document.
+    AdvanceDocumentGeneration();
+    model().Clear();
+    m_currentFile.clear();
+    if (m_setTitle)
+        m_setTitle(kNewDocumentTitle);
+    if (failed) {
+        qWarning().noquote() << "XML project" << file << "was not loaded:" << reason;
+        showError(file);
+    } else {
+        qInfo().noquote() << "Loading of" << file << "was cancelled; the document is empty";
+    }
+    emit projectLoadFinished(false);
+}
+
+bool ProjectCommands::commitLoad(const QString& file)
+{
+    XMLProjectBatch batch;
+    XMLLoadReport report = m_pWallLoader->Report();
+    report.dropped += m_pFurnitureLoader->Report().dropped;
+    m_pWallLoader->TakeBatch(batch);
+    m_pFurnitureLoader->TakeBatch(batch);
+    stopLoaders();
+    m_loadState = LoadState::Idle;
+
+    XMLLoadReport commitReport;
+    if (!CommitXMLProject(model(), batch, file, commitReport)) {
+        m_loadState = LoadState::Running; // so abandonLoad reports it as a failure
+        abandonLoad(file, true, commitReport.error);
+        return false;
+    }
+    reportDropped(report);
+    runTexturePass();
+    emit projectLoadFinished(true);
+    return true;
+}
+
+void ProjectCommands::reportDropped(const XMLLoadReport& report)
+{
+    if (report.dropped.isEmpty())
+        return;
+    for (const QString& line : report.dropped)
+        qWarning().noquote() << "XML project: left out" << line;
+    ProjectMessage message;
+    message.kind = ProjectMessage::Kind::Warning;
+    message.withParent = true;
+    message.title = tr("警告");
+    message.text = tr("以下元素的模型无法加载或路径不在工作目录内，已略去:");
+    message.informativeText = report.dropped.join(u'\n');
+    message.buttons = { { QStringLiteral("Yes"), QMessageBox::AcceptRole } };
+    ask(message);
+}
+
+void ProjectCommands::runTexturePass()
+{
+    if (!m_makeGLCurrent || !m_makeGLCurrent()) {
+        qInfo() << "No GL context for the texture pass; textures follow when models are drawn";
+        return;
+    }
+    CScene* scene = CScene::GetInstance();
+    const std::vector<CObject*> objects = scene ? scene->GetObjects() : std::vector<CObject*>();
+    const int count = int(objects.size());
+    emit textureBusy(true);
+    delete m_pTextureDialog;
+    auto* dialog = new QProgressDialog(QString(), tr("&取消"), 0, count, m_pMainWindow);
+    m_pTextureDialog = dialog;
+    dialog->setWindowTitle(tr("正在处理纹理，请稍后..."));
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setMinimumDuration(0);
+    for (int k = 1; k <= count; ++k) {
+        dialog->setValue(k);
+        dialog->setLabelText(tr("处理模型 %1 of %2...").arg(k).arg(count));
+        QCoreApplication::processEvents();
+        if (dialog->wasCanceled())
+            break;
+        CObject* object = objects[size_t(k - 1)];
+        if (object && IsTexturedModel(*object) && m_makeGLCurrent())
+            Make3dsTextures(*object);
+    }
+    dialog->hide();
+    emit textureBusy(false);
+}
+
+// --- house templates
+// ------------------------------------------------------------------------------
+
+void ProjectCommands::buildHouseTemplateMenu(QMenu* menu)
+{
+    const QDir folder(m_templateFolder);
+    if (!menu || !folder.exists())
+        return;
+    QObject* owner = m_pMainWindow ? static_cast<QObject*>(m_pMainWindow) : this;
+    const QFileInfoList files = folder.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& info : files) {
+        auto* action = new QAction(info.completeBaseName(), owner);
+        connect(action, &QAction::triggered, this, &ProjectCommands::loadClassicHouseType);
+        menu->addAction(action);
+    }
+}
+
+void ProjectCommands::loadClassicHouseType()
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    if (!action)
+        return;
+    const QString title = action->text();
+    openHouseTemplate(title, title + QStringLiteral(".xml"));
+}
+
+void ProjectCommands::OnOpenHouseTmp(const QString& name)
+{
+    if (name.isEmpty())
+        return;
+    const int dot = name.indexOf(u'.');
+    openHouseTemplate(dot < 0 ? name : name.left(dot), name);
+}
+
+bool ProjectCommands::openHouseTemplate(const QString& title, const QString& fileName)
+{
+    const QString path = m_templateFolder + u'/' + fileName;
+    if (!QFileInfo::exists(path)) {
+        ProjectMessage message;
+        message.kind = ProjectMessage::Kind::Warning;
+        message.title = tr("警告");
+        message.text = tr("找不到指定的房型文件");
+        message.buttons = { { QStringLiteral("Yes"), QMessageBox::AcceptRole } };
+        ask(message);
+        return false;
+    }
+    if (!newFile() || !loadXML(path))
+        return false;
+    // A template is a starting point: saving must ask for a file of the user's own.
+    m_currentFile.clear();
+    if (m_setTitle)
+        m_setTitle(title);
+    return true;
+}

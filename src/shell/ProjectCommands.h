@@ -1,0 +1,182 @@
+#pragma once
+
+// The main window's document commands: new, save, save as, the save question when closing or
+// replacing the document, opening XML projects (checked for missing files, read by the two loader
+// threads behind a busy dialog, committed on the GUI thread, textures made afterwards) and the
+// house templates of "./HouseTmpl". The main window owns one instance and forwards its actions,
+// its close event and the template menu to it.
+
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class CDataModel;
+class FurnitureLoaderThread;
+class QMenu;
+class QProgressDialog;
+class QWidget;
+class WALLLoaderThread;
+struct XMLLoadReport;
+
+// A message box the commands want shown. Tests answer it without showing anything.
+struct ProjectMessage
+{
+    enum class Kind { Information, Question, Warning };
+    struct Button
+    {
+        QString text;
+        QMessageBox::ButtonRole role;
+    };
+
+    Kind kind = Kind::Information;
+    bool withParent = false; // parented to the main window, else without parent
+    QString title;
+    QString text;
+    QString informativeText;
+    QList<Button> buttons;
+    int defaultButton = 0;
+};
+
+class ProjectCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Shows the message modally; returns the index of the button chosen, -1 for Escape / close.
+    using MessagePresenter = std::function<int(QWidget* parent, const ProjectMessage&)>;
+    // Asks for a file name (save: a save dialog, else an open dialog); empty when cancelled.
+    using FileNameAsker = std::function<QString(QWidget* parent, const QString& caption,
+        const QString& folder, const QString& filter, bool save)>;
+    // Writes the whole file or leaves the old one as it was; false on any failure.
+    using FileWriter = std::function<bool(const QString& path, const QByteArray& bytes)>;
+    // The main window's document title (the text after "WendmoorDesign") and its window title.
+    using TitleSetter = std::function<void(const QString& documentTitle)>;
+
+    ProjectCommands(QWidget* mainWindow, TitleSetter setTitle, QObject* parent = nullptr);
+    ~ProjectCommands() override;
+
+    // --- what the window and tests plug in -------------------------------------------------------
+
+    void setMessagePresenter(MessagePresenter presenter) { m_presenter = std::move(presenter); }
+    void setFileNameAsker(FileNameAsker asker) { m_asker = std::move(asker); }
+    void setFileWriter(FileWriter writer) { m_writer = std::move(writer); }
+    // The document (g_pDataModel when none is set).
+    void setDocument(CDataModel* model) { m_pModel = model; }
+    // Whether the scene holds anything drawable (the scene's object list when none is set).
+    void setSceneContentTest(std::function<bool()> test) { m_sceneHasContent = std::move(test); }
+    // Makes the 3D view's GL context current for the texture pass; without it the pass is skipped.
+    void setGLContextMaker(std::function<bool()> makeCurrent)
+    {
+        m_makeGLCurrent = std::move(makeCurrent);
+    }
+    // Fetches the missing models (by base name) when the user agrees; runs modally.
+    void setMissingModelDownloader(std::function<void(const QStringList&)> download)
+    {
+        m_downloadMissing = std::move(download);
+    }
+    // Called on each loader thread before each element (tests hold a load at a known point).
+    void setLoaderElementHook(std::function<void()> hook) { m_elementHook = std::move(hook); }
+    // The house-template folder (QDir::currentPath() + "/HouseTmpl" by default).
+    void setHouseTemplateFolder(const QString& folder) { m_templateFolder = folder; }
+    QString houseTemplateFolder() const { return m_templateFolder; }
+
+    // --- document state --------------------------------------------------------------------------
+
+    const QString& currentFile() const { return m_currentFile; }
+    void setCurrentFile(const QString& file) { m_currentFile = file; }
+    // Walls or furniture in the document.
+    bool hasDocumentContent() const;
+    const QStringList& missingModels() const { return m_missingModels; }
+    // The text after the last "/" up to the last "." (the whole remaining text without a ".").
+    static QString documentTitleForPath(const QString& path);
+
+    // Fills the menu with one entry per file of the template folder, sorted ignoring case.
+    void buildHouseTemplateMenu(QMenu* menu);
+    // The main window's closeEvent: true when the window may close (the texture dialog is then
+    // closed); false keeps it open.
+    bool closeRequested();
+
+public slots:
+    // The save question when the document holds walls or furniture. True: go on.
+    bool maybeSave();
+    bool newFile();
+    bool save();
+    void saveAs();
+    bool saveToFile(const QString& name);
+
+    void openXML();
+    // Checks and loads the project; true when it was loaded. The current file is the file
+    // afterwards, or empty when the load failed or was cancelled.
+    bool loadXML(const QString& file);
+    bool checkXML(const QString& file);
+    void OnStartLoadThread();
+    void OnWallLoaded();
+    void OnFurnitureLoaded();
+    void showError(const QString& file);
+    // Cancels a running load: threads stopped, waited for and deleted; document cleared.
+    void OnXMLLoadedExit();
+
+    void loadClassicHouseType();
+    void OnOpenHouseTmp(const QString& name);
+    // Opens the template file of that title from the template folder.
+    bool openHouseTemplate(const QString& title, const QString& fileName);
+
+signals:
+    // The 3D view's tab is shown and made current (false: not from a drop).
+    void loadXMLtoScreen(bool);
+    // The 3D view is shown in the central widget and its action checked.
+    void show3DView();
+    // After Clear by newFile: the edit controller's background drawing is dropped.
+    void documentCleared();
+    // The camera took the view centre: the 3D view repaints.
+    void viewCentreChanged();
+    // True while the texture pass runs (the window disables its File, House type, Help buttons
+    // and the right pane's export signals), false afterwards.
+    void textureBusy(bool busy);
+    // A load ended (the edit controller takes the scene's view mode again).
+    void projectLoadFinished(bool loaded);
+
+private:
+    enum class LoadState { Idle, Running, Succeeded, Failed, Cancelled };
+
+    CDataModel& model() const;
+    bool sceneHasContent() const;
+    int ask(const ProjectMessage& message);
+    void inform(const QString& title, const QString& text, const QString& button, bool withParent);
+    void stopLoaders();
+    void abandonLoad(const QString& file, bool failed, const QString& reason);
+    bool commitLoad(const QString& file);
+    void runTexturePass();
+    void reportDropped(const XMLLoadReport& report);
+
+    QWidget* m_pMainWindow;
+    TitleSetter m_setTitle;
+    CDataModel* m_pModel = nullptr;
+    MessagePresenter m_presenter;
+    FileNameAsker m_asker;
+    FileWriter m_writer;
+    std::function<bool()> m_sceneHasContent;
+    std::function<bool()> m_makeGLCurrent;
+    std::function<void(const QStringList&)> m_downloadMissing;
+    std::function<void()> m_elementHook;
+    QString m_templateFolder;
+
+    QString m_currentFile;
+    QStringList m_missingModels;
+    bool m_bWallsLoaded = false;
+    bool m_bFurnitureLoaded = false;
+    LoadState m_loadState = LoadState::Idle;
+    QString m_loadError;
+    WALLLoaderThread* m_pWallLoader = nullptr;
+    FurnitureLoaderThread* m_pFurnitureLoader = nullptr;
+    QPointer<QProgressDialog> m_pLoadingDialog;
+    QPointer<QProgressDialog> m_pTextureDialog;
+};
+
+// Writes through QSaveFile: the old file stays whole unless the new one was written completely.
+bool WriteProjectFileAtomically(const QString& path, const QByteArray& bytes);

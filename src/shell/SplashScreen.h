@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+#include <QSplashScreen>
+#include <QVector>
+
+class QApplication;
+class QPainter;
+class QProgressBar;
+
+// The start-up picture with a progress bar along its bottom edge.
+class SplashScreen : public QSplashScreen
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kWidth = 500;
+    static constexpr int kHeight = 375;
+
+    SplashScreen(QApplication* application, const QPixmap& picture);
+
+    void setProgress(int value);
+    int progress() const { return m_nProgress; }
+    QProgressBar* progressBar() const { return m_pProgressBar; }
+
+    // The splash's place, centred on a desktop of the given size (integer halves).
+    static QRect CentredGeometry(const QSize& desktop);
+    // The values the bar shows during start-up: 0, 20, 40, 60, 80 (it never reaches 100).
+    static QVector<int> ProgressSteps();
+
+public slots:
+    // Repaints at once and lets pending events through, so each step shows although start-up
+    // sleeps between steps.
+    void progressBarUpdated(int value);
+
+protected:
+    void drawContents(QPainter* painter) override;
+
+private:
+    QApplication* m_pApplication = nullptr;
+    QProgressBar* m_pProgressBar = nullptr;
+    int m_nProgress = 0;
+};

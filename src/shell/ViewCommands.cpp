@@ -1,0 +1,183 @@
+#include "shell/ViewCommands.h"
+
+#include "projectfiles/BackgroundDrawing.h"
+#include "projectfiles/DXFStore.h"
+#include "projectfiles/QDXFViewer.h"
+#include "shell/LeftFrame.h"
+#include "shell/MainViewWidget3.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QScreen>
+#include <QToolBar>
+
+ViewCommands::ViewCommands(MainViewWidget3* views, QWidget* mainWindow, QAction* view3DAction,
+    QAction* floorPlanAction, QToolBar* toolBar, LeftFrame* leftPane, Hooks hooks, QObject* parent)
+    : QObject(parent)
+    , m_pViews(views)
+    , m_pWindow(mainWindow)
+    , m_pView3DAction(view3DAction)
+    , m_pFloorPlanAction(floorPlanAction)
+    , m_pToolBar(toolBar)
+    , m_pLeftPane(leftPane)
+    , m_hooks(std::move(hooks))
+{
+    if (!m_hooks.askSaveChanges)
+        m_hooks.askSaveChanges = [] { return true; };
+    if (!m_hooks.clearDocument)
+        m_hooks.clearDocument = [] {};
+    if (!m_hooks.chooseOpenFile) {
+        m_hooks.chooseOpenFile = [](QWidget* parent, const QString& caption, const QString& folder,
+                                     const QString& filter) {
+            return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+        };
+    }
+    if (!m_hooks.warn) {
+        m_hooks.warn = [](QWidget* parent, const QString& title, const QString& text) {
+            QMessageBox::warning(parent, title, text);
+        };
+    }
+}
+
+ViewCommands::~ViewCommands() = default;
+
+void ViewCommands::show3DViewSLOT()
+{
+    if (!m_pView3DAction)
+        return;
+    if (m_pView3DAction->isChecked()) {
+        m_pViews->change3DViewSLOT(false);
+        return;
+    }
+    if (!m_hooks.askSaveChanges()) {
+        m_pView3DAction->setChecked(true);
+        return;
+    }
+    m_pViews->change3DViewSLOT(true);
+    m_hooks.clearDocument();
+}
+
+void ViewCommands::showDXFViewSLOT()
+{
+    if (m_pFloorPlanAction)
+        m_pViews->changeDXFViewSLOT(!m_pFloorPlanAction->isChecked());
+}
+
+void ViewCommands::updateCheckedState(int index)
+{
+    // Closing the floor-plan tab only hides the reference drawing, as its action does; only
+    // closing the 3D view gives up the design.
+    if (index == m_pViews->GetGLViewTabIndex()) {
+        if (!m_hooks.askSaveChanges())
+            return;
+        m_hooks.clearDocument();
+        if (IBackgroundDrawing* background = m_pViews->GetBackgroundDrawing())
+            background->SetBackgroundFile(QString());
+        if (m_pView3DAction)
+            m_pView3DAction->setChecked(false);
+    } else if (m_pFloorPlanAction) {
+        m_pFloorPlanAction->setChecked(false);
+    }
+    m_pViews->closeTheTabSLOT(index);
+}
+
+void ViewCommands::UncheckedDrawWallBtnSLOT()
+{
+    if (m_hooks.uncheckDrawWallButton)
+        m_hooks.uncheckDrawWallButton();
+}
+
+void ViewCommands::EnterFullScreen(bool enter)
+{
+    if (enter) {
+        m_pWindow->showFullScreen();
+        if (m_pToolBar)
+            m_pToolBar->hide();
+        if (QScreen* screen = m_pWindow->screen())
+            QCursor::setPos(screen, screen->geometry().center());
+    } else {
+        m_pWindow->showMaximized();
+        if (m_pToolBar)
+            m_pToolBar->show();
+    }
+    if (m_hooks.rightPaneFullScreen)
+        m_hooks.rightPaneFullScreen(enter);
+    m_pViews->setTabBarCollapsed(enter);
+    if (m_pLeftPane)
+        m_pLeftPane->move(m_pLeftPane->x(), enter ? 0 : kLeftPaneTop);
+}
+
+bool ViewCommands::leaveFullScreen()
+{
+    if (!m_pWindow->isFullScreen())
+        return false;
+    EnterFullScreen(false);
+    return true;
+}
+
+void ViewCommands::toggleFullScreen()
+{
+    EnterFullScreen(!m_pWindow->isFullScreen());
+}
+
+QString ViewCommands::ChooseBackground(
+    const QString& caption, const QString& folder, const QString& filter)
+{
+    // The file first: cancelling the dialog must not cost the design.
+    const QString path = m_hooks.chooseOpenFile(m_pWindow, caption, folder, filter);
+    if (path.isEmpty())
+        return QString();
+    if (!m_hooks.askSaveChanges())
+        return QString();
+    m_hooks.clearDocument();
+    ShowFloorPlanTab();
+    return path;
+}
+
+void ViewCommands::ShowFloorPlanTab()
+{
+    m_pViews->changeDXFViewSLOT(false);
+    m_pViews->showView(QStringLiteral("DXF"));
+    if (m_pFloorPlanAction)
+        m_pFloorPlanAction->setChecked(true);
+}
+
+void ViewCommands::openDxf()
+{
+    const QString path
+        = ChooseBackground(tr("打开DXF"), QStringLiteral("."), tr("DXF房型工程图 (*.dxf *.DXF)"));
+    if (path.isEmpty())
+        return;
+    QDXFViewer* viewer = m_pViews->GetDXFViewer();
+    if (IBackgroundDrawing* background = m_pViews->GetBackgroundDrawing())
+        background->SetBackgroundFile(path);
+    const bool read = m_reader.Parse(path);
+    if (!read) {
+        // What was read before the fault is still shown.
+        m_hooks.warn(m_pWindow, tr("打开DXF"),
+            tr("DXF文件未能完整读取：%1\n已读取 %2 个图元。")
+                .arg(m_reader.LastError())
+                .arg(DXFStore::Instance().Size()));
+    }
+    m_bounds = m_reader.GetBounds();
+    if (viewer)
+        viewer->FitDrawing(m_pViews->ViewPageRect(), m_bounds);
+    m_pWindow->update();
+}
+
+void ViewCommands::openBgPic()
+{
+    const QString path = ChooseBackground(tr("导入图片文件"), QStringLiteral("."),
+        tr("Image Files (*.jpg *.png *.bmp *.JPG *.PNG *.BMP)"));
+    if (path.isEmpty())
+        return;
+    if (IBackgroundDrawing* background = m_pViews->GetBackgroundDrawing()) {
+        background->SetBackgroundFile(path);
+        background->LoadUnderlayPicture();
+    }
+    if (QDXFViewer* viewer = m_pViews->GetDXFViewer())
+        viewer->update();
+    m_pWindow->update();
+}

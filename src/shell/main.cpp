@@ -1,0 +1,81 @@
+// WendmoorDesign: start-up and the event loop.
+
+#include "catalogue/ProductRecords.h"
+#include "render/Scene.h"
+#include "shell/MainWindow.h"
+#include "shell/SplashScreen.h"
+#include "shell/StaticObjects.h"
+#include "shell/WebView.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QScreen>
+#include <QSurfaceFormat>
+#include <QThread>
+#include <QTranslator>
+
+#include <clocale>
+#include <cstdlib>
+
+namespace {
+
+// The 3D view draws in immediate mode and picks with the selection buffer: a compatibility
+// context is needed (a 3.x/4.x request without deprecated functions would give a core one).
+void RequestCompatibilityContext()
+{
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setVersion(2, 1);
+    format.setDepthBufferSize(24);
+    format.setStencilBufferSize(8);
+    QSurfaceFormat::setDefaultFormat(format);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // The embedded web page's engine refuses to start as root inside its sandbox.
+    PrepareWebEngineEnvironment();
+    RequestCompatibilityContext();
+
+    QApplication app(argc, argv);
+    // QApplication adopts the user's locale for C; numbers in files are read and written with '.'.
+    std::setlocale(LC_NUMERIC, "C");
+    SubstituteChineseFonts();
+
+    QTranslator translator;
+    if (translator.load(QStringLiteral("./WendmoorSample.qm")))
+        app.installTranslator(&translator);
+
+    app.setStyleSheet(ReadStyleSheet(g_stylePath));
+    app.setWindowIcon(QIcon(QStringLiteral("1.ico")));
+    ClearObjectInfos();
+
+    const QSize desktop = app.primaryScreen() ? app.primaryScreen()->size() : QSize(1024, 768);
+    auto* splash = new SplashScreen(&app, QPixmap(g_stylePath + QStringLiteral("/startimage.png")));
+    splash->setGeometry(SplashScreen::CentredGeometry(desktop));
+    splash->setFixedSize(SplashScreen::kWidth, SplashScreen::kHeight);
+    splash->show();
+    app.processEvents();
+    for (int step : SplashScreen::ProgressSteps()) {
+        splash->setProgress(step);
+        QThread::sleep(1);
+    }
+
+    int exitCode = 0;
+    {
+        MainWindow window;
+        window.updateWindowTitle();
+        window.showMaximized();
+        splash->finish(&window);
+        delete splash;
+        exitCode = app.exec();
+    }
+    // The document's objects are gone with the window; the scene must not list them at exit.
+    if (CScene* scene = CScene::GetInstance())
+        scene->ClearObjects();
+    return exitCode;
+}

@@ -1,0 +1,166 @@
+#include "shell/MainWindow.h"
+
+#include "building/DataModel.h"
+#include "building/Furniture.h"
+#include "catalogue/ProductRecords.h"
+#include "core/Globals.h"
+#include "render/ContextManager.h"
+#include "render/TextureMan.h"
+#include "shell/ModelMan.h"
+#include "shell/StaticObjects.h"
+#include "shell/WindowTitle.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The window reads its styles and catalogue tree from the working folder: the resources folder
+// is laid out as the application's.
+struct MainWindowTest : ::testing::Test
+{
+    QString previousFolder;
+    void SetUp() override
+    {
+        // The catalogue page's engine refuses to start as root inside its sandbox.
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        previousFolder = QDir::currentPath();
+        QDir::setCurrent(QStringLiteral(WENDMOOR_RESOURCES_DIR));
+    }
+    void TearDown() override
+    {
+        MainWindow::SetManagerTrace(nullptr);
+        g_stylePath = QStringLiteral("./style/bluestyle");
+        QDir::setCurrent(previousFolder);
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, ManagersAreMadeAndDeletedInOrder)
+{
+    QStringList steps;
+    MainWindow::SetManagerTrace([&steps](const QString& step) { steps << step; });
+    auto window = std::make_unique<MainWindow>();
+    EXPECT_EQ(steps, QStringList({"create data model", "record working directory", "create texture cache",
+                          "create context registry", "create model cache"}));
+    EXPECT_NE(g_pDataModel, nullptr);
+    EXPECT_EQ(g_pDataModel->GetMainWindow(), window.get());
+    EXPECT_EQ(g_szCurrentPath, QDir::currentPath());
+    EXPECT_NE(g_pTextureMan, nullptr);
+    EXPECT_NE(g_pContextManager, nullptr);
+    EXPECT_NE(g_pModelMan, nullptr);
+
+    steps.clear();
+    window.reset();
+    EXPECT_EQ(steps, QStringList({"delete data model", "delete texture cache", "delete context registry",
+                          "delete model cache"}));
+    EXPECT_EQ(g_pDataModel, nullptr);
+    EXPECT_EQ(g_pTextureMan, nullptr);
+    EXPECT_EQ(g_pContextManager, nullptr);
+    EXPECT_EQ(g_pModelMan, nullptr);
+}
+
+TEST_F(MainWindowTest, TitleFollowsWidthAndDocument)
+{
+    MainWindow window;
+    window.resize(1200, 800);
+    window.updateWindowTitle();
+    EXPECT_EQ(window.windowTitle(), MakeWindowTitle(window.width(), QStringLiteral("新户型")));
+    window.setCurrentFile(QStringLiteral("/tmp/house.plan.xml"));
+    EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral(" house.plan")));
+    EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("WendmoorDesign ")));
+}
+
+TEST_F(MainWindowTest, ClearingTheDocumentForgetsShownFurnitureAndRecords)
+{
+    MainWindow window;
+    ObjectInfo record;
+    record.Set("id", "12");
+    AddObjectInfo(record, QStringLiteral("12"));
+    CFurniture furniture;
+    g_pInfoObject = &furniture;
+    g_pDataModel->Clear();
+    EXPECT_EQ(g_pInfoObject, nullptr);
+    EXPECT_TRUE(g_objectInfos.IsEmpty());
+}
+
+TEST_F(MainWindowTest, StylesSwitchFolderSheetAndCheckState)
+{
+    MainWindow window;
+    EXPECT_EQ(window.styleSheet(), QStringLiteral("QMainWindow{min-width:1000px;min-height:700px}"));
+    EXPECT_TRUE(window.blueStyleAction()->isChecked());
+    EXPECT_FALSE(window.greenStyleAction()->isChecked());
+
+    window.greenStyleAction()->trigger();
+    EXPECT_EQ(g_stylePath, QStringLiteral("./style/greenstyle"));
+    EXPECT_FALSE(window.styleSheet().isEmpty());
+    EXPECT_EQ(window.styleSheet(), ReadStyleSheet(QStringLiteral("./style/greenstyle")));
+    // The style file keeps the minimum window size.
+    EXPECT_TRUE(window.styleSheet().contains(QStringLiteral("min-width: 1000px")));
+    EXPECT_TRUE(window.greenStyleAction()->isChecked());
+    EXPECT_FALSE(window.blueStyleAction()->isChecked());
+
+    // Choosing the checked style again keeps it checked.
+    window.blueStyleAction()->trigger();
+    window.blueStyleAction()->trigger();
+    EXPECT_TRUE(window.blueStyleAction()->isChecked());
+    EXPECT_EQ(g_stylePath, QStringLiteral("./style/bluestyle"));
+}
+
+TEST_F(MainWindowTest, MenusHoldEveryCommandAndLaterOnesWaitDisabled)
+{
+    MainWindow window;
+    const QList<QMenu*> menus = window.menus();
+    ASSERT_EQ(menus.size(), 7);
+    const QString titles[] = {QStringLiteral("文件"), QStringLiteral("户型"), QStringLiteral("视图"), QStringLiteral("摄像机"),
+        QStringLiteral("外观"), QStringLiteral("用户"), QStringLiteral("帮助")};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(menus[i]->title(), titles[i]);
+    EXPECT_EQ(menus[0]->actions().size(), 10);
+    EXPECT_EQ(menus[0]->actions().at(2)->text(), QStringLiteral("打开xml"));
+    EXPECT_TRUE(window.exitAction()->isEnabled());
+    EXPECT_TRUE(window.blueStyleAction()->isEnabled());
+    // The document commands are connected; printing and the dialogs come later.
+    for (QAction* connected : {window.newAction(), window.openXmlAction(), window.saveAction(), window.saveAsAction()})
+        EXPECT_TRUE(connected->isEnabled()) << qPrintable(connected->objectName());
+    for (QAction* later : {window.printAction(), window.aboutAction()})
+        EXPECT_FALSE(later->isEnabled()) << qPrintable(later->objectName());
+    EXPECT_EQ(window.createPopupMenu(), nullptr);
+}
+
+TEST_F(MainWindowTest, CatalogueTreeIsReadWithItsCounts)
+{
+    const CatalogueTree shipped = MainWindow::ReadCatalogueTree(QStringLiteral("./config20120515.txt"));
+    ASSERT_EQ(shipped.categories.size(), 5);
+    EXPECT_EQ(shipped.categories.at(0), QStringLiteral("卧室"));
+    EXPECT_EQ(shipped.groups.at(0), QStringList({QStringLiteral("床"), QStringLiteral("衣柜")}));
+    EXPECT_EQ(shipped.groupTexts.at(0).at(0), QStringLiteral("bed"));
+    EXPECT_EQ(shipped.items.at(0).at(0).size(), 3);
+
+    QTemporaryDir dir;
+    struct Case { const char* name; const char* text; int categories; };
+    const Case cases[] = {
+        {"missing count", "", 0},
+        {"absurd count", "99999999\n", 0},
+        {"truncated group", "1\nA 1\nG 5 g\nitem1\n", 1},
+        {"negative item count", "1\nA 1\nG -3 g\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.text);
+        file.close();
+        EXPECT_EQ(MainWindow::ReadCatalogueTree(path).categories.size(), c.categories);
+    }
+    EXPECT_TRUE(MainWindow::ReadCatalogueTree(dir.filePath(QStringLiteral("absent"))).categories.isEmpty());
+}

@@ -1,0 +1,337 @@
+#include "shell/ProjectCommands.h"
+
+#include "catalogue/ProductRecords.h"
+#include "projectfiles/XMLTestSupport.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSemaphore>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <deque>
+#include <sys/resource.h>
+
+using namespace XMLTest;
+
+namespace {
+
+class ProjectCommandsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_space.WriteModel(kDoorModel);
+        m_space.WriteModel(kChairModel);
+        m_commands = std::make_unique<ProjectCommands>(
+            &m_window, [this](const QString& title) { m_title = title; });
+        m_commands->setDocument(&m_document.model());
+        m_commands->setSceneContentTest([this] { return m_commands->hasDocumentContent(); });
+        m_commands->setHouseTemplateFolder(m_space.Path(QStringLiteral("HouseTmpl")));
+        m_commands->setMessagePresenter([this](QWidget*, const ProjectMessage& message) {
+            m_messages.push_back(message);
+            if (m_answers.empty())
+                return message.defaultButton;
+            const int answer = m_answers.front();
+            m_answers.pop_front();
+            return answer;
+        });
+        m_commands->setFileNameAsker(
+            [this](QWidget*, const QString&, const QString&, const QString&, bool) {
+                ++m_asked;
+                return m_fileAnswer;
+            });
+    }
+    void TearDown() override { ClearObjectInfos(); }
+
+    QStringList Titles() const
+    {
+        QStringList titles;
+        for (const ProjectMessage& m : m_messages)
+            titles.append(m.title.isEmpty() ? m.text : m.title);
+        return titles;
+    }
+    // A saved fixture design as a project file in the working folder.
+    QString SavedFixture(const QString& name)
+    {
+        Document source;
+        BuildFixtureDesign(source.model());
+        m_space.Write(name, WriteXMLProject(source.model()));
+        return m_space.Path(name);
+    }
+
+    Workspace m_space;
+    Document m_document;
+    QWidget m_window;
+    std::unique_ptr<ProjectCommands> m_commands;
+    QString m_title;
+    std::vector<ProjectMessage> m_messages;
+    std::deque<int> m_answers;
+    QString m_fileAnswer;
+    int m_asked = 0;
+};
+
+constexpr int kSave = 0;
+constexpr int kCancel = 1;
+constexpr int kDiscard = 2;
+
+} // namespace
+
+TEST_F(ProjectCommandsTest, EmptyDocumentClosesWithoutTheQuestion)
+{
+    EXPECT_TRUE(m_commands->closeRequested());
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(ProjectCommandsTest, SaveQuestionAnswers)
+{
+    BuildFixtureDesign(m_document.model());
+    m_answers = { kCancel };
+    EXPECT_FALSE(m_commands->closeRequested());
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].text, QStringLiteral("文档非空，需要保存信息吗？"));
+    ASSERT_EQ(m_messages[0].buttons.size(), 3);
+    EXPECT_EQ(m_messages[0].buttons[0].text, QStringLiteral("保存"));
+    EXPECT_EQ(m_messages[0].buttons[1].text, QStringLiteral("取消"));
+    EXPECT_EQ(m_messages[0].buttons[2].text, QStringLiteral("放弃保存"));
+    EXPECT_EQ(m_messages[0].defaultButton, 1);
+
+    m_answers = { -1 }; // Escape
+    EXPECT_FALSE(m_commands->closeRequested());
+    m_answers = { kDiscard };
+    EXPECT_TRUE(m_commands->closeRequested());
+    EXPECT_EQ(m_asked, 0);
+}
+
+// Regression: "保存" with a save that fails must not close the window.
+TEST_F(ProjectCommandsTest, FailedSaveRefusesToClose)
+{
+    BuildFixtureDesign(m_document.model());
+    m_space.Write(QStringLiteral("plain"), "a file, not a folder");
+    m_commands->setCurrentFile(m_space.Path(QStringLiteral("plain/house.xml")));
+    m_answers = { kSave };
+    EXPECT_FALSE(m_commands->closeRequested());
+    EXPECT_EQ(Titles(),
+        (QStringList { QStringLiteral("文档非空，需要保存信息吗？"), QStringLiteral("保存失败") }));
+}
+
+// Regression: newFile went on and cleared the document after the save failed.
+TEST_F(ProjectCommandsTest, NewFileStopsWhenTheSaveFails)
+{
+    BuildFixtureDesign(m_document.model());
+    m_space.Write(QStringLiteral("plain"), "a file, not a folder");
+    m_commands->setCurrentFile(m_space.Path(QStringLiteral("plain/house.xml")));
+    m_answers = { kSave };
+    EXPECT_FALSE(m_commands->newFile());
+    EXPECT_EQ(m_document.model().GetWalls().size(), 2u);
+    EXPECT_EQ(m_commands->currentFile(), m_space.Path(QStringLiteral("plain/house.xml")));
+
+    m_answers = { kDiscard };
+    EXPECT_TRUE(m_commands->newFile());
+    EXPECT_TRUE(m_document.model().GetWalls().empty());
+    EXPECT_TRUE(m_commands->currentFile().isEmpty());
+    EXPECT_EQ(m_title, QStringLiteral("新户型"));
+}
+
+TEST_F(ProjectCommandsTest, SavingSetsTheTitleFromTheFileName)
+{
+    BuildFixtureDesign(m_document.model());
+    struct Case
+    {
+        const char* file;
+        const char* title;
+    };
+    const Case cases[] = { { "house.plan.xml", "house.plan" }, { "plain", "plain" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        m_messages.clear();
+        const QString path = m_space.Path(QString::fromUtf8(c.file));
+        EXPECT_TRUE(m_commands->saveToFile(path));
+        EXPECT_EQ(m_title, QString::fromUtf8(c.title));
+        EXPECT_EQ(m_commands->currentFile(), path);
+        EXPECT_EQ(Titles(), QStringList { QStringLiteral("保存成功") });
+        EXPECT_EQ(m_space.Read(QString::fromUtf8(c.file)), WriteXMLProject(m_document.model()));
+    }
+}
+
+TEST_F(ProjectCommandsTest, SaveOfAnEmptyDocumentWritesNothing)
+{
+    EXPECT_FALSE(m_commands->save());
+    EXPECT_EQ(Titles(), QStringList { QStringLiteral("当前文档是空的") });
+    EXPECT_EQ(m_asked, 0);
+}
+
+TEST_F(ProjectCommandsTest, CancelledSaveAsLeavesNoCurrentFile)
+{
+    BuildFixtureDesign(m_document.model());
+    m_commands->setCurrentFile(m_space.Path(QStringLiteral("old.xml")));
+    m_commands->saveAs();
+    EXPECT_EQ(m_asked, 1);
+    EXPECT_TRUE(m_commands->currentFile().isEmpty());
+    EXPECT_TRUE(m_messages.empty());
+}
+
+// Regression: the file was written in place and "保存成功" shown over a truncated file when the
+// disk filled up. The size limit below makes every write past 512 bytes fail, as a full disk does.
+TEST_F(ProjectCommandsTest, WriteFailureKeepsTheOldFileAndSaysSo)
+{
+    BuildFixtureDesign(m_document.model());
+    const QByteArray old = "<old project that must survive/>";
+    m_space.Write(QStringLiteral("house.xml"), old);
+    const QString path = m_space.Path(QStringLiteral("house.xml"));
+    m_commands->setCurrentFile(path);
+
+    rlimit previous {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 512;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = m_commands->save();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(Titles(), QStringList { QStringLiteral("保存失败") });
+    EXPECT_EQ(m_space.Read(QStringLiteral("house.xml")), old);
+    EXPECT_EQ(m_commands->currentFile(), path);
+    EXPECT_EQ(QDir(m_space.Path(QString())).entryList(QDir::Files), QStringList { "house.xml" });
+}
+
+TEST_F(ProjectCommandsTest, LoadsAProjectAndCountsSharedModelsOnce)
+{
+    m_space.Write(QStringLiteral("./model/d1/door.json"), R"({"id": "d1", "name": "木门"})");
+    Document source;
+    BuildFixtureDesign(source.model());
+    QByteArray text = WriteXMLProject(source.model());
+    text.replace("<doorOrWindowInWall points=\"0 300 \"/>",
+        "<doorOrWindowInWall points=\"0 300 \"/><WallDoor><position>150</position><width>70"
+        "</width><bottom>0</bottom><height>200</height><filePath>./model/d1/door.3ds</filePath>"
+        "</WallDoor>");
+    m_space.Write(QStringLiteral("two.xml"), text);
+    const QString path = m_space.Path(QStringLiteral("two.xml"));
+    ASSERT_TRUE(m_commands->loadXML(path));
+    EXPECT_EQ(m_commands->currentFile(), path);
+    EXPECT_EQ(m_document.model().GetWalls().size(), 2u);
+    EXPECT_EQ(m_document.model().GetFurniture().size(), 1u);
+    EXPECT_EQ(g_objectInfos.Count(), 1);
+    ASSERT_EQ(m_document.model().m_furnitureList.GetItems().size(), 1);
+    EXPECT_EQ(m_document.model().m_furnitureList.GetItems()[0].m_count, 2);
+    EXPECT_TRUE(m_messages.empty());
+}
+
+// Regression: a refused file left a partial design behind with the current file still set.
+TEST_F(ProjectCommandsTest, MalformedFilesAreRefusedWithAnEmptyDocument)
+{
+    const QString good = SavedFixture(QStringLiteral("good.xml"));
+    const QByteArray text = m_space.Read(QStringLiteral("good.xml"));
+    struct Case
+    {
+        const char* name;
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        { "non-numeric height", "<height>300</height>", "<height>tall</height>" },
+        { "room without rooms", "</WendmoorProject>",
+            "<Room><Floor texWidth=\"1\" texHeight=\"1\"/></Room></WendmoorProject>" },
+        { "not XML", "</WendmoorProject>", "" },
+        { "furniture size text", "<height>80</height>", "<height>x</height>" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_messages.clear();
+        QByteArray broken = text;
+        broken.replace(c.from, c.to);
+        m_space.Write(QStringLiteral("bad.xml"), broken);
+        const QString path = m_space.Path(QStringLiteral("bad.xml"));
+        m_title.clear();
+        EXPECT_FALSE(m_commands->loadXML(path));
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(m_messages[0].title, QStringLiteral("失败!"));
+        EXPECT_EQ(m_messages[0].text, path + QStringLiteral(" 无法成功加载."));
+        EXPECT_TRUE(m_document.model().GetWalls().empty());
+        EXPECT_TRUE(m_document.model().GetFurniture().empty());
+        EXPECT_TRUE(m_commands->currentFile().isEmpty());
+    }
+    EXPECT_TRUE(m_commands->loadXML(good));
+}
+
+// Regression: a cancelled load left what the threads had added, with the current file set.
+TEST_F(ProjectCommandsTest, CancelledLoadLeavesAnEmptyDocument)
+{
+    const QString path = SavedFixture(QStringLiteral("house.xml"));
+    std::atomic<bool> held { false };
+    QSemaphore release;
+    m_commands->setLoaderElementHook([&] {
+        if (!held.exchange(true))
+            release.acquire();
+    });
+    QTimer::singleShot(50, m_commands.get(), [&] {
+        m_commands->OnXMLLoadedExit();
+        release.release();
+    });
+    EXPECT_FALSE(m_commands->loadXML(path));
+    EXPECT_TRUE(m_document.model().GetWalls().empty());
+    EXPECT_TRUE(m_document.model().GetFurniture().empty());
+    EXPECT_TRUE(m_commands->currentFile().isEmpty());
+    EXPECT_EQ(m_title, QStringLiteral("新户型"));
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(ProjectCommandsTest, MissingModelsAreAskedAboutAndDroppedOnesReported)
+{
+    const QString path = SavedFixture(QStringLiteral("house.xml"));
+    QFile::remove(m_space.Path(kDoorModel));
+    m_answers = { 2 }; // 取消
+    EXPECT_FALSE(m_commands->loadXML(path));
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].title, QStringLiteral("模型文件缺失"));
+    EXPECT_TRUE(m_messages[0].informativeText.startsWith(QStringLiteral("./model/d1/door.3ds\n")));
+    EXPECT_EQ(m_commands->missingModels(), QStringList { QStringLiteral("door") });
+    EXPECT_TRUE(m_commands->currentFile().isEmpty());
+
+    m_messages.clear();
+    m_answers = { 1, 0 }; // 否, then acknowledge the report
+    EXPECT_TRUE(m_commands->loadXML(path));
+    EXPECT_EQ(Titles(), (QStringList { QStringLiteral("模型文件缺失"), QStringLiteral("警告") }));
+    EXPECT_TRUE(m_messages[1].informativeText.contains(kDoorModel));
+    EXPECT_EQ(m_document.model().GetWalls()[0]->GetOpeningCount(), 0);
+}
+
+TEST_F(ProjectCommandsTest, TemplateMenuListsEveryFileSortedIgnoringCase)
+{
+    m_space.Write(QStringLiteral("HouseTmpl/B.XML"), "x");
+    m_space.Write(QStringLiteral("HouseTmpl/a.xml"), "x");
+    m_space.Write(QStringLiteral("HouseTmpl/test.zip"), "x");
+    QMenu menu;
+    m_commands->buildHouseTemplateMenu(&menu);
+    QStringList entries;
+    for (QAction* action : menu.actions())
+        entries.append(action->text());
+    EXPECT_EQ(entries, (QStringList { "a", "B", "test" }));
+
+    menu.actions().last()->trigger();
+    EXPECT_EQ(Titles(), QStringList { QStringLiteral("警告") });
+    EXPECT_EQ(m_messages[0].text, QStringLiteral("找不到指定的房型文件"));
+}
+
+// Regression: an opened template became the current file, so Save overwrote the template.
+TEST_F(ProjectCommandsTest, OpenedTemplateIsNotTheCurrentFile)
+{
+    const QString path = SavedFixture(QStringLiteral("HouseTmpl/三室.xml"));
+    const QByteArray original = m_space.Read(QStringLiteral("HouseTmpl/三室.xml"));
+    ASSERT_TRUE(m_commands->openHouseTemplate(QStringLiteral("三室"), QStringLiteral("三室.xml")));
+    EXPECT_EQ(m_title, QStringLiteral("三室"));
+    EXPECT_TRUE(m_commands->currentFile().isEmpty());
+    EXPECT_EQ(m_document.model().GetWalls().size(), 2u);
+
+    m_fileAnswer.clear(); // the user cancels the file dialog
+    EXPECT_FALSE(m_commands->save());
+    EXPECT_EQ(m_asked, 1);
+    EXPECT_EQ(m_space.Read(QStringLiteral("HouseTmpl/三室.xml")), original);
+    (void)path;
+}

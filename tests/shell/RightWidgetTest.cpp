@@ -1,0 +1,102 @@
+#include "shell/RightWidget.h"
+
+#include "core/SceneHooks.h"
+#include "shell/StaticObjects.h"
+#include "shell/TreeView.h"
+
+#include <QFile>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RightWidgetTest : ::testing::Test
+{
+    RightWidget pane;
+    void SetUp() override { AddSceneRemovalHook(&RightWidget::OnObjectRemoved); }
+    void TearDown() override
+    {
+        RemoveSceneRemovalHook(&RightWidget::OnObjectRemoved);
+        g_pInfoObject = nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(RightWidgetTest, ClickedFurnitureShowsItsCaptionedFields)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile json(dir.filePath(QStringLiteral("sofa.json")));
+    ASSERT_TRUE(json.open(QIODevice::WriteOnly));
+    json.write(u8R"({"price": 2999, "name": "沙发", "internal": 7})");
+    json.close();
+
+    CFurniture furniture;
+    furniture.SetModelName(dir.filePath(QStringLiteral("sofa.3ds")));
+    pane.DisplayFurnitureInfo(&furniture);
+
+    EXPECT_EQ(g_pInfoObject, &furniture);
+    QStandardItemModel* model = pane.treeView()->standardModel();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->item(0, 0)->text(), QStringLiteral("名称"));
+    EXPECT_EQ(model->item(1, 0)->text(), QStringLiteral("价格"));
+    EXPECT_EQ(model->item(1, 1)->text(), QStringLiteral("2999"));
+}
+
+// The property tree used to keep pointing at furniture that had been removed.
+TEST_F(RightWidgetTest, RemovedFurnitureIsForgotten)
+{
+    CFurniture shown;
+    CFurniture other;
+    pane.DisplayFurnitureInfo(&shown);
+    RemoveFromScene(&other);
+    EXPECT_EQ(g_pInfoObject, &shown);
+    RemoveFromScene(&shown);
+    EXPECT_EQ(g_pInfoObject, nullptr);
+    EXPECT_TRUE(pane.treeView()->isHidden());
+}
+
+TEST_F(RightWidgetTest, DrawWallButtonTogglesWallDrawing)
+{
+    bool drawing = false;
+    std::vector<int> modes;
+    RightWidget::EditControl control;
+    control.isDrawWallEnabled = [&] { return drawing; };
+    control.enableDrawWall = [&](bool on) { drawing = on; };
+    control.setMode = [&](int mode) { modes.push_back(mode); };
+    pane.setEditControl(control);
+
+    pane.exportPictureButton()->setChecked(true);
+    pane.ClickDrawWallBtn();
+    EXPECT_TRUE(drawing);
+    EXPECT_EQ(modes, std::vector<int>{0});
+    EXPECT_FALSE(pane.exportPictureButton()->isChecked());
+    EXPECT_EQ(pane.changeViewButton()->styleSheet(), RightWidget::ButtonStyleSheet(g_stylePath, 9, 1));
+
+    // While drawing, a click only turns drawing off.
+    pane.ClickDrawWallBtn();
+    EXPECT_FALSE(drawing);
+    EXPECT_EQ(modes.size(), 1u);
+}
+
+TEST(RightWidget, ButtonPicturesComeFromTheStyleFolder)
+{
+    EXPECT_EQ(RightWidget::ButtonStyleSheet(QStringLiteral("./style/bluestyle"), 2, 1),
+        QStringLiteral("QPushButton{background-image:url(./style/bluestyle/nine-png/modify/2-1.png)}"
+                       "QPushButton:hover{background-image:url(./style/bluestyle/nine-png/modify/2-2.png)}"
+                       "QPushButton:open{background-image:url(./style/bluestyle/nine-png/modify/2-3.png)}"));
+    EXPECT_EQ(RightWidget::ChangeViewImageBase(0), 1);
+    EXPECT_EQ(RightWidget::ChangeViewImageBase(1), 4);
+    EXPECT_EQ(RightWidget::ChangeViewImageBase(2), 7);
+    // Every picture the pane names is in the resources.
+    for (int group : {1, 2, 4, 5, 6, 9}) {
+        for (int n = 1; n <= (group == 9 ? 9 : 3); ++n) {
+            const QString path = QStringLiteral(WENDMOOR_RESOURCES_DIR "/style/%1/nine-png/modify/%2-%3.png");
+            EXPECT_TRUE(QFile::exists(path.arg(QStringLiteral("bluestyle")).arg(group).arg(n))) << group << "-" << n;
+            EXPECT_TRUE(QFile::exists(path.arg(QStringLiteral("greenstyle")).arg(group).arg(n))) << group << "-" << n;
+        }
+    }
+}
