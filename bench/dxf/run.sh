@@ -6,23 +6,13 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
+# shellcheck source=../common.sh
+source "$here/../common.sh"
 out="${1:-$root/build/bench-dxf}"
 seconds="${2:-3}"
-mkdir -p "$out"
+bench_install libdxflib-dev cmake g++ qt6-base-dev pkg-config
 
-missing=()
-for p in libdxflib-dev cmake g++ qt6-base-dev pkg-config; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "bench: installing ${missing[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-fi
-
-cmake -S "$here" -B "$out" -DCMAKE_BUILD_TYPE=Release > "$out/configure.log" 2>&1 \
-  || { cat "$out/configure.log"; exit 1; }
-cmake --build "$out" -j "$(nproc)" > "$out/build.log" 2>&1 || { cat "$out/build.log"; exit 1; }
+bench_build "$here" "$out"
 
 plan="$out/floorplan.dxf"
 "$out/gen_floorplan_dxf" "$plan" 100000 20000

@@ -6,22 +6,12 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
+# shellcheck source=../common.sh
+source "$here/../common.sh"
 out="${1:-$root/build/bench-load3ds}"
-mkdir -p "$out"
+bench_install lib3ds-dev libassimp-dev cmake g++ qt6-base-dev libglew-dev libglu1-mesa-dev
 
-missing=()
-for p in lib3ds-dev libassimp-dev cmake g++ qt6-base-dev libglew-dev libglu1-mesa-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "bench: installing ${missing[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-fi
-
-cmake -S "$here" -B "$out" -DCMAKE_BUILD_TYPE=Release > "$out/configure.log" 2>&1 \
-  || { cat "$out/configure.log"; exit 1; }
-cmake --build "$out" -j "$(nproc)" > "$out/build.log" 2>&1 || { cat "$out/build.log"; exit 1; }
+bench_build "$here" "$out"
 
 large="$out/large.3ds"
 "$out/gen_large_3ds" "$large" 8 101

@@ -8,6 +8,7 @@
 #include "core/HomeObject.h"
 #include "core/Light.h"
 #include "core/Object.h"
+#include "platform/GLContext.h"
 #include "render/AutoMapRenderSystem.h"
 #include "render/Camera.h"
 #include "render/DrawMode.h"
@@ -17,7 +18,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QSurfaceFormat>
 #include <QWidget>
 
 #include <algorithm>
@@ -163,13 +163,7 @@ int main(int argc, char** argv)
     // Optional: a folder that receives a picture of each pose.
     const QString snapshots = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
 
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    format.setDepthBufferSize(24);
-    format.setStencilBufferSize(8);
-    QSurfaceFormat::setDefaultFormat(format);
+    RequestCompatibilityContext();
     QApplication app(argc, argv);
 
     QOffscreenSurface surface;

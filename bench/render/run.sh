@@ -7,12 +7,10 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
+# shellcheck source=../common.sh
+source "$here/../common.sh"
 out="${1:-$root/build/bench-render}"
 frames="${2:-60}"
-mkdir -p "$out"
-
-cmake -S "$here" -B "$out" -DCMAKE_BUILD_TYPE=Release > "$out/configure.log" 2>&1 \
-  || { cat "$out/configure.log"; exit 1; }
-cmake --build "$out" -j "$(nproc)" > "$out/build.log" 2>&1 || { cat "$out/build.log"; exit 1; }
+bench_build "$here" "$out"
 
 xvfb-run -a -s "-screen 0 1600x1000x24" "$out/bench_render" "$frames" ${3:+"$3"}

@@ -6,22 +6,12 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
+# shellcheck source=../common.sh
+source "$here/../common.sh"
 out="${1:-$root/build/bench-rooms}"
 seconds="${2:-2}"
-mkdir -p "$out"
+bench_install libcgal-dev cmake g++
 
-missing=()
-for p in libcgal-dev cmake g++; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "bench: installing ${missing[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-fi
-
-cmake -S "$here" -B "$out" -DCMAKE_BUILD_TYPE=Release > "$out/configure.log" 2>&1 \
-  || { cat "$out/configure.log"; exit 1; }
-cmake --build "$out" -j "$(nproc)" > "$out/build.log" 2>&1 || { cat "$out/build.log"; exit 1; }
+bench_build "$here" "$out"
 
 "$out/bench_rooms" "$seconds"

@@ -1,6 +1,7 @@
 // WendmoorDesign: start-up and the event loop.
 
 #include "catalogue/ProductRecords.h"
+#include "platform/GLContext.h"
 #include "render/Scene.h"
 #include "shell/MainWindow.h"
 #include "shell/SplashScreen.h"
@@ -11,29 +12,11 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QScreen>
-#include <QSurfaceFormat>
 #include <QThread>
 #include <QTranslator>
 
 #include <clocale>
 #include <cstdlib>
-
-namespace {
-
-// The 3D view draws in immediate mode and picks with the selection buffer: a compatibility
-// context is needed (a 3.x/4.x request without deprecated functions would give a core one).
-void RequestCompatibilityContext()
-{
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    format.setDepthBufferSize(24);
-    format.setStencilBufferSize(8);
-    QSurfaceFormat::setDefaultFormat(format);
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {

@@ -1,5 +1,6 @@
+#include "platform/GLContext.h"
+
 #include <QApplication>
-#include <QSurfaceFormat>
 
 #include <gtest/gtest.h>
 
@@ -39,13 +40,7 @@ int main(int argc, char** argv)
     std::unique_ptr<QApplication> app;
     if (!listingOnly) {
         PinGLDriver();
-        QSurfaceFormat format;
-        format.setRenderableType(QSurfaceFormat::OpenGL);
-        format.setProfile(QSurfaceFormat::CompatibilityProfile);
-        format.setVersion(2, 1);
-        format.setDepthBufferSize(24);
-        format.setStencilBufferSize(8);
-        QSurfaceFormat::setDefaultFormat(format);
+        RequestCompatibilityContext();
         app = std::make_unique<QApplication>(argc, argv);
     }
     return RUN_ALL_TESTS();
