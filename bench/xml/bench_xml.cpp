@@ -25,6 +25,7 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -107,8 +108,29 @@ void BuildProject(CDataModel& model)
 
 struct Phases
 {
+    double preLoad = 0.0; // parse and view centre on this thread
+    double wallsFirst = 0.0; // first and last element the walls thread reached
+    double wallsLast = 0.0;
+    double furnitureFirst = 0.0;
+    double furnitureLast = 0.0;
     double threads = 0.0; // preLoad until both loaders reported
     double commit = 0.0;
+};
+
+// Times of the first and last element a loader thread reached, from the element hook.
+struct ElementClock
+{
+    const QElapsedTimer* timer = nullptr;
+    std::atomic<qint64> first { -1 };
+    std::atomic<qint64> last { -1 };
+
+    void Tick()
+    {
+        const qint64 now = timer->nsecsElapsed();
+        qint64 none = -1;
+        first.compare_exchange_strong(none, now);
+        last.store(now);
+    }
 };
 
 bool Load(CDataModel& model, const QString& path, size_t& walls, size_t& furniture, Phases& phases)
@@ -117,6 +139,10 @@ bool Load(CDataModel& model, const QString& path, size_t& walls, size_t& furnitu
     timer.start();
     WALLLoaderThread wallLoader(path, 1, &model);
     FurnitureLoaderThread furnitureLoader(path, 1, &model);
+    ElementClock wallClock, furnitureClock;
+    wallClock.timer = furnitureClock.timer = &timer;
+    wallLoader.SetElementHook([&wallClock] { wallClock.Tick(); });
+    furnitureLoader.SetElementHook([&furnitureClock] { furnitureClock.Tick(); });
     // Waits as the main window's busy dialog does: in an event loop that the results end.
     QEventLoop loop;
     int done = 0;
@@ -136,12 +162,17 @@ bool Load(CDataModel& model, const QString& path, size_t& walls, size_t& furnitu
     QObject::connect(&furnitureLoader, &FurnitureLoaderThread::FurnitureLoadFailed, &loop, failure);
     if (!wallLoader.preLoad(path))
         return false;
+    phases.preLoad = timer.nsecsElapsed() / 1e6;
     wallLoader.start(QThread::HighestPriority);
     furnitureLoader.start(QThread::HighestPriority);
     loop.exec();
     if (failed)
         return false;
     phases.threads = timer.nsecsElapsed() / 1e6;
+    phases.wallsFirst = wallClock.first.load() / 1e6;
+    phases.wallsLast = wallClock.last.load() / 1e6;
+    phases.furnitureFirst = furnitureClock.first.load() / 1e6;
+    phases.furnitureLast = furnitureClock.last.load() / 1e6;
     wallLoader.RequestStop();
     furnitureLoader.RequestStop();
     wallLoader.wait();
@@ -228,7 +259,8 @@ int main(int argc, char** argv)
                     .arg(m)
                     .toUtf8());
         }
-        std::vector<double> loadMs, threadMs, commitMs;
+        std::vector<double> loadMs, threadMs, commitMs, preLoadMs, wallsFirstMs, wallsLastMs,
+            furnitureFirstMs, furnitureLastMs;
         size_t walls = 0;
         size_t furniture = 0;
         for (int r = 0; r < runs; ++r) {
@@ -241,6 +273,11 @@ int main(int argc, char** argv)
             }
             loadMs.push_back(timer.nsecsElapsed() / 1e6);
             threadMs.push_back(phases.threads);
+            preLoadMs.push_back(phases.preLoad);
+            wallsFirstMs.push_back(phases.wallsFirst);
+            wallsLastMs.push_back(phases.wallsLast);
+            furnitureFirstMs.push_back(phases.furnitureFirst);
+            furnitureLastMs.push_back(phases.furnitureLast);
             commitMs.push_back(phases.commit);
             model.Clear();
             QCoreApplication::processEvents(); // drop the material records of the cleared load
@@ -280,6 +317,10 @@ int main(int argc, char** argv)
         std::printf(
             "    threads (parse + build, two threads): %.2f ms, commit on this thread: %.2f ms\n",
             Median(threadMs), Median(commitMs));
+        std::printf("    from the start: preLoad done %.2f; walls thread elements %.2f to %.2f; "
+                    "furniture thread elements %.2f to %.2f ms\n",
+            Median(preLoadMs), Median(wallsFirstMs), Median(wallsLastMs), Median(furnitureFirstMs),
+            Median(furnitureLastMs));
     }
     SetWallIdSource(nullptr);
     g_pDataModel = nullptr;

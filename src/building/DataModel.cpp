@@ -7,6 +7,7 @@
 #include "building/Room.h"
 #include "building/Wall.h"
 #include "core/ModelRefCounts.h"
+#include "core/BoxGrid.h"
 #include "core/Object.h"
 #include "core/SceneHooks.h"
 #include "core/TextureSource.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 
 CDataModel* g_pDataModel = nullptr;
 
@@ -27,6 +29,68 @@ CDataModel* g_idModel = nullptr;
 int DocumentWallId()
 {
     return g_idModel ? g_idModel->NextWallId() : CWall::kNoWallId;
+}
+
+// Below this many rooms a plain scan is as quick as building an index.
+constexpr size_t kRoomIndexThreshold = 8;
+
+// The rooms by the bounding rectangles of their regions, for entering many pieces of furniture
+// at once. Only a prefilter: a point outside a room's rectangle is outside the room, and every
+// room the index offers is still asked (in list order), so the answer is the plain scan's.
+class RoomIndex
+{
+public:
+    explicit RoomIndex(const std::vector<CRoom*>& rooms)
+        : m_rooms(rooms)
+        , m_grid(1)
+    {
+        std::vector<CBoxGrid::Box> boxes(rooms.size());
+        std::vector<char> bounded(rooms.size(), 0);
+        for (size_t i = 0; i < rooms.size(); ++i) {
+            const HRGN handle = rooms[i]->GetRegion().GetSafeHandle();
+            if (!handle || !handle->alive)
+                continue; // no box to trust: such a room is asked about every point
+            const QRect r = handle->region.boundingRect();
+            boxes[i] = { r.left(), r.top(), r.right(), r.bottom() };
+            bounded[i] = 1;
+        }
+        m_grid = CBoxGrid(CBoxGrid::TypicalSize(boxes, 64));
+        for (size_t i = 0; i < rooms.size(); ++i) {
+            if (bounded[i]) {
+                m_grid.Add(static_cast<int>(i), boxes[i]);
+            } else {
+                constexpr int kAll = std::numeric_limits<int>::max();
+                m_grid.Add(static_cast<int>(i), { -kAll, -kAll, kAll, kAll });
+            }
+        }
+    }
+
+    // The first room in list order that holds the point, or null.
+    CRoom* RoomAt(int x, int z)
+    {
+        m_grid.Near({ x, z, x, z }, m_candidates);
+        for (const int i : m_candidates) {
+            CRoom* room = m_rooms[static_cast<size_t>(i)];
+            if (room->ContainsPoint(x, z))
+                return room;
+        }
+        return nullptr;
+    }
+
+private:
+    const std::vector<CRoom*>& m_rooms;
+    CBoxGrid m_grid;
+    std::vector<int> m_candidates;
+};
+
+// Enters the furniture in the room given (or among the furniture in no room) and records it.
+void EnterFurniture(CFurniture* furniture, CRoom* room, std::list<CFurniture*>& noRoom)
+{
+    if (room)
+        room->GetFurniture().push_back(furniture);
+    else
+        noRoom.push_back(furniture);
+    furniture->SetRoom(room);
 }
 
 template <typename Container, typename Value> bool EraseFirst(Container& list, const Value& value)
@@ -173,8 +237,20 @@ void CDataModel::UpdateRooms()
     for (CRoom* room : m_aRoom)
         room->GetFurniture().clear();
     m_lstFurnitureNoRoom.clear();
-    for (CFurniture* furniture : m_lstFurniture)
-        AssignFurnitureRoom(furniture);
+    if (m_aRoom.size() < kRoomIndexThreshold) {
+        for (CFurniture* furniture : m_lstFurniture)
+            AssignFurnitureRoom(furniture);
+    } else {
+        RoomIndex index(m_aRoom);
+        for (CFurniture* furniture : m_lstFurniture) {
+            if (!furniture)
+                continue;
+            int x = 0;
+            int z = 0;
+            furniture->GetPlanPosition(x, z);
+            EnterFurniture(furniture, index.RoomAt(x, z), m_lstFurnitureNoRoom);
+        }
+    }
 
     RebuildRoomSurfaces();
 }
@@ -260,13 +336,11 @@ void CDataModel::AssignFurnitureRoom(CFurniture* furniture)
     furniture->GetPlanPosition(x, z);
     for (CRoom* room : m_aRoom) {
         if (room->ContainsPoint(x, z)) {
-            room->GetFurniture().push_back(furniture);
-            furniture->SetRoom(room);
+            EnterFurniture(furniture, room, m_lstFurnitureNoRoom);
             return;
         }
     }
-    m_lstFurnitureNoRoom.push_back(furniture);
-    furniture->SetRoom(nullptr);
+    EnterFurniture(furniture, nullptr, m_lstFurnitureNoRoom);
 }
 
 void CDataModel::DeleteSelectedObject()

@@ -2,8 +2,13 @@
 
 #include "editing/GLWidget.h"
 
+#include "building/DataModel.h"
+#include "building/Furniture.h"
 #include "core/GLQt.h"
 #include "core/Light.h"
+#include "editing/MyFloatUI.h"
+#include "editing/MyFloatUI2.h"
+#include "editing/ObjectPicker.h"
 #include "editing/ObjectPickerSlot.h"
 #include "editing/Teminator.h"
 #include "render/AutoMapRenderSystem.h"
@@ -40,12 +45,30 @@ GLWidget::GLWidget(QWidget* parent)
         editor->SetWindow(this);
         editor->ResetDrawing();
     }
+    m_pFloatUI = new MyFloatUI(this);
+    m_pFloatUI->hide();
+    m_pFloatUI2 = new MyFloatUI2(this);
+    m_pFloatUI2->hide();
+    connect(m_pFloatUI, &MyFloatUI::copyClicked, this, &GLWidget::copySelectObject);
+    connect(m_pFloatUI, &MyFloatUI::deleteClicked, this, &GLWidget::deleteSelectObject);
+    connect(m_pFloatUI, &MyFloatUI::paraSettingClicked, this, &GLWidget::setModelParameter);
+    connect(m_pFloatUI, &MyFloatUI::cancelClicked, this, &GLWidget::hideFloatUi);
+    connect(m_pFloatUI2, &MyFloatUI2::finishBtnClicked, this, &GLWidget::finishDrawWall);
+    connect(m_pFloatUI2, &MyFloatUI2::cancelBtnClicked, this, &GLWidget::cancelDrawWall);
+    // Named directly, so the static picker is linked into every program using the view.
+    if (ObjectPicker* picker = ObjectPicker::GetInstance()) {
+        picker->AttachView(this);
+        // A selection that vanished (its furniture deleted, the document cleared) takes its bar.
+        picker->SetSelectionDroppedHandler([this]() { hideFloatUi(); });
+    }
     if (IObjectPicker* picker = GetObjectPicker())
         picker->SetViewport(width(), height(), kPickerNear, kPickerFar);
 }
 
 GLWidget::~GLWidget()
 {
+    if (ObjectPicker* picker = ObjectPicker::GetInstance())
+        picker->DetachView(this);
     if (context())
         makeCurrent();
     if (CTeminator* editor = CTeminator::GetInstance())
@@ -185,19 +208,97 @@ void GLWidget::showWallFloatUi(int x, int y, bool show)
 {
     m_bWallFloatBarShown = show;
     m_ptWallFloatBar = show ? QPoint(x, y) : QPoint();
+    if (show) {
+        m_pFloatUI->hide();
+        m_pFloatUI2->showAt(x + 10, y + 4);
+    } else {
+        m_pFloatUI2->hide();
+    }
     if (m_wallFloatBarHandler)
         m_wallFloatBarHandler(x, y, show);
 }
 
 // --- slots --------------------------------------------------------------------------------------
 
+namespace {
+
+// The scene's selection when it is a furniture item of the document, else null.
+CFurniture* SelectedDocumentFurniture()
+{
+    CObject* selected = CScene::GetInstance()->GetSelectedObject();
+    if (!selected || selected->GetType() != ObjectType::kFurniture || !g_pDataModel)
+        return nullptr;
+    for (CFurniture* furniture : g_pDataModel->GetFurniture()) {
+        if (static_cast<CObject*>(furniture) == selected)
+            return furniture;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void GLWidget::copySelectObject()
+{
+    CFurniture* source = SelectedDocumentFurniture();
+    if (!source)
+        return;
+    if (context())
+        makeCurrent();
+    auto* copy = new CFurniture();
+    copy->CloneFrom(*source);
+    copy->CopyMeshFrom(*source);
+    g_pDataModel->AddFurniture(copy);
+    g_pDataModel->m_furnitureList.Merge(copy->GetMaterialInfos());
+    update();
+}
+
 void GLWidget::deleteSelectObject()
 {
-    if (CTeminator* editor = CTeminator::GetInstance()) {
-        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-        editor->keyPressEvent(&del);
-    }
     hideFloatUi();
+    CScene* scene = CScene::GetInstance();
+    CObject* selected = scene->GetSelectedObject();
+    if (!selected)
+        return;
+    if (context())
+        makeCurrent();
+    if (CFurniture* furniture = SelectedDocumentFurniture()) {
+        // The document's deletion also lets the model's reference count go and tells the
+        // picker, the panes and the scene through the removal hooks.
+        g_pDataModel->DeleteFurniture(furniture);
+    } else {
+        // Not the document's: whoever added it still owns it, so it only leaves the scene.
+        scene->RemoveObject(selected, false);
+    }
+    scene->SetSelectedObject(nullptr);
+    if (IObjectPicker* picker = GetObjectPicker())
+        picker->Reset();
+    update();
+}
+
+void GLWidget::setModelParameter()
+{
+    if (CFurniture* furniture = SelectedDocumentFurniture())
+        emit modelParameterRequested(furniture);
+}
+
+void GLWidget::changeWallLength(int length)
+{
+    if (CTeminator* editor = CTeminator::GetInstance())
+        editor->ChangeWallLength(length);
+    update();
+}
+
+void GLWidget::changeWallWidth(int width, bool bChangeAll)
+{
+    if (CTeminator* editor = CTeminator::GetInstance())
+        editor->ChangeWallWidth(width, bChangeAll);
+    update();
+}
+
+void GLWidget::changeWallHeight(int height, bool bChangeAll)
+{
+    if (CTeminator* editor = CTeminator::GetInstance())
+        editor->ChangeWallHeight(height, bChangeAll);
     update();
 }
 
@@ -219,7 +320,8 @@ void GLWidget::cancelDrawWall()
 
 void GLWidget::hideFloatUi()
 {
-    // The floating object bar arrives with the object tools; nothing is shown before.
+    if (m_pFloatUI)
+        m_pFloatUI->hide();
 }
 
 void GLWidget::UpdateWidgetGL()

@@ -20,6 +20,8 @@
 
 class CFurniture;
 class CRenderSystem;
+class MyFloatUI;
+class MyFloatUI2;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
@@ -59,6 +61,10 @@ public:
     // Window point of an event in the GL framebuffer's pixels (device pixel ratio applied).
     QPoint ToFramebufferPoint(const QPointF& logical) const;
 
+    // The floating bar beside a selected object and the bar of wall drawing (children).
+    MyFloatUI* GetFloatUI() const { return m_pFloatUI; }
+    MyFloatUI2* GetFloatUI2() const { return m_pFloatUI2; }
+
     // Frames drawn so far (the tests pump frames and count them).
     long long GetFrameCount() const { return m_nFrameCount; }
 
@@ -73,9 +79,21 @@ signals:
     // The plain text of a drop (a catalogue item id or a house-template address) and the window
     // point it was dropped at; the catalogue download handles it.
     void textDropped(QString text, QPoint windowPoint);
+    // The parameters button of the object bar for a selected furniture: the model-setting dialog
+    // belongs to the application shell, which opens it for this furniture.
+    void modelParameterRequested(CFurniture* pFur);
 
 public slots:
+    // Copies the selected furniture 20 further along x and z, with its bill items.
+    void copySelectObject();
+    // Deletes the selected furniture from the document, the scene and the bill.
     void deleteSelectObject();
+    void setModelParameter();
+    void changeWallLength(int length);
+    void changeWallWidth(int width, bool bChangeAll);
+    void changeWallHeight(int height, bool bChangeAll);
+    void DoSetTexture() { }
+    void DoDeleteTexture() { }
     void finishDrawWall();
     void cancelDrawWall();
     void hideFloatUi();
@@ -109,6 +127,8 @@ private:
     void ReportContextProfileOnce();
 
     CRenderSystem* m_pRenderSystem = nullptr;
+    MyFloatUI* m_pFloatUI = nullptr;
+    MyFloatUI2* m_pFloatUI2 = nullptr;
     int m_bObjectPicked = 0;
     WallFloatBarHandler m_wallFloatBarHandler;
     bool m_bWallFloatBarShown = false;

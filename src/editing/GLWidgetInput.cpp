@@ -6,6 +6,7 @@
 
 #include "building/DataModel.h"
 #include "building/Furniture.h"
+#include "editing/MyFloatUI.h"
 #include "editing/ObjectPickerSlot.h"
 #include "editing/Teminator.h"
 #include "render/Camera.h"
@@ -78,7 +79,10 @@ void GLWidget::mouseReleaseEvent(QMouseEvent* event)
     CScene* scene = CScene::GetInstance();
     const QPoint p = Position(*event);
     setCursor(Qt::ArrowCursor);
-    // The floating object bar beside a selection comes with the object tools.
+    if (scene->GetSelectedObject())
+        m_pFloatUI->showAt(p.x() + 10, p.y() + 4);
+    else
+        m_pFloatUI->hide();
     CCamera* overview = scene->GetOverviewCamera();
     if (overview && overview->HandleMouse(Buttons(*event), int(event->type()), p.x(), p.y(), 0))
         return;
@@ -108,6 +112,7 @@ void GLWidget::mouseMoveEvent(QMouseEvent* event)
     IObjectPicker* picker = GetObjectPicker();
     if (picker && picker->HandleMouseEvent(nullptr, nullptr, event)) {
         // The dragged object keeps the cursor where the picker left it.
+        m_pFloatUI->hide();
         setCursor(Qt::BlankCursor);
         const QPoint origin = event->globalPosition().toPoint() - p;
         QCursor::setPos(origin + picker->GetLastMousePoint());
@@ -141,7 +146,8 @@ void GLWidget::keyPressEvent(QKeyEvent* event)
         current->HandleKey(event->key(), int(event->type()), nullptr);
     if (CTeminator* editor = CTeminator::GetInstance())
         editor->keyPressEvent(event);
-    // Ctrl+Shift+C copies the selected furniture once the object tools exist.
+    if (event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) && event->key() == Qt::Key_C)
+        copySelectObject();
 }
 
 void GLWidget::keyReleaseEvent(QKeyEvent* event)

@@ -210,12 +210,6 @@ bool CTeminator::mouseReleaseEvent(QMouseEvent* event)
     return false;
 }
 
-bool CTeminator::mouseDoubleClickEvent(QMouseEvent* /*event*/)
-{
-    // Double clicks edit openings and walls, which the opening tools bring.
-    return false;
-}
-
 bool CTeminator::OnLeftPress(const QMouseEvent& event)
 {
     const QPoint p = FramebufferPoint(event);
@@ -233,11 +227,11 @@ bool CTeminator::OnLeftPress(const QMouseEvent& event)
 
 bool CTeminator::OnLeftDrag(const QMouseEvent& event)
 {
+    const QPoint p = FramebufferPoint(event);
     if (!IsDrawingWalls()) {
         m_ptLastMouse = event.position().toPoint();
-        return false;
+        return OnOpeningDrag(p.x(), p.y());
     }
-    const QPoint p = FramebufferPoint(event);
     CVector3 world;
     if (PickGroundPoint(p.x(), p.y(), world) <= 0)
         return false;
@@ -407,10 +401,12 @@ bool CTeminator::keyPressEvent(QKeyEvent* event)
         for (CFurniture* furniture : model.GetFurniture()) {
             if (static_cast<CObject*>(furniture) != picked)
                 continue;
+            // The removal hooks tell the picker (which hides its bar) and the panes; the
+            // document's deletion also lets the model's reference count go.
+            model.DeleteFurniture(furniture);
             scene->SetSelectedObject(nullptr);
             if (IObjectPicker* picker = GetObjectPicker())
                 picker->Reset();
-            model.DeleteFurniture(furniture);
             break;
         }
     }

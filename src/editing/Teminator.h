@@ -10,6 +10,8 @@
 
 #include "building/BasePanel.h"
 #include "building/Wall.h"
+#include "building/WallDoor.h"
+#include "building/WallWindow.h"
 #include "core/BoundingBox1.h"
 #include "core/PlanPoint.h"
 #include "core/Singleton.h"
@@ -30,6 +32,7 @@ class QKeyEvent;
 class QMouseEvent;
 class QOpenGLContext;
 class QOpenGLWidget;
+class WMDialog;
 
 // Masks of the kinds of plan element a pick draws (DrawByFlags).
 namespace PickMask {
@@ -124,8 +127,22 @@ public:
     QPoint GetUnderlayOffset() const { return m_ptUnderlayOffset; }
     CBasePanel& GetBasePanel() { return m_basePanel; }
 
-    // --- openings (placed by a later tool) ----------------------------------------------------
+    // --- openings and wall editing -------------------------------------------------------------
     void SetOpeningToPlace(int classCode, int subType, const QString& modelPath);
+    // Puts the opening to place into the wall under the window point (logical pixels) of a drop:
+    // the plan point in plan view, the eye ray's crossing with the wall's centre line in 3D.
+    void PlaceOpeningAt(int x, int y);
+    bool IsOpeningDragArmed() const { return m_bOpeningDrag; }
+
+    // The wall dialog's changes, on the wall it was opened for (see WallEdits).
+    void ChangeWallLength(int length);
+    void ChangeWallWidth(int width, bool allWalls);
+    void ChangeWallHeight(int height, bool allWalls);
+    // The wall the dialog edits while it runs; null otherwise.
+    CWall* GetDialogWall() const { return m_pDialogWall; }
+    void SetDialogWall(CWall* wall) { m_pDialogWall = wall; }
+    // The dialog while it runs, else null.
+    WMDialog* GetWallDialog() const { return m_pWallDialog; }
 
     // --- state the tests and the wall bar read ------------------------------------------------
     CWall* GetSnapWall() const { return m_pSnapWall; }
@@ -159,6 +176,8 @@ private:
     bool OnLeftRelease(const QMouseEvent& event);
     bool OnHover(const QMouseEvent& event);
     bool OnSelectionPress(int x, int y);
+    // A left drag that slides the selected door or window (framebuffer point).
+    bool OnOpeningDrag(int x, int y);
     bool IsDrawingWalls() const { return m_nViewMode == 0 && m_nDrawWall == 1; }
     QPoint FramebufferPoint(const QMouseEvent& event) const;
     void SetMouseTracking(bool on);
@@ -198,6 +217,9 @@ private:
     CWall* m_pSnapWall = nullptr;
     CPlanPoint m_ptSnap;
     CWall* m_pDialogWall = nullptr;
+    WMDialog* m_pWallDialog = nullptr;
+    CWallDoor m_templateDoor;
+    CWallWindow m_templateWindow;
     bool m_bUnderlayHidden = false;
     int m_nOpeningClass = 11115;
     int m_nOpeningSubType = 13;

@@ -94,6 +94,13 @@ bool FurnitureXMLStrategy::load(const tinyxml2::XMLElement* root)
 {
     if (!root)
         return Refuse(QStringLiteral("no root element"));
+    int count = 0;
+    for (const tinyxml2::XMLElement* element = root->FirstChildElement("Furniture"); element;
+         element = element->NextSiblingElement("Furniture"))
+        ++count;
+    m_aFurniture.reserve(size_t(count));
+    m_catalogue.furnitureItems.reserve(count);
+    m_catalogue.products.reserve(size_t(count));
     int index = 0;
     for (const tinyxml2::XMLElement* element = root->FirstChildElement("Furniture"); element;
          element = element->NextSiblingElement("Furniture"), ++index) {
@@ -107,7 +114,7 @@ bool FurnitureXMLStrategy::load(const tinyxml2::XMLElement* root)
 
 bool FurnitureXMLStrategy::loadOne(const tinyxml2::XMLElement* element, int index)
 {
-    const QString label = QStringLiteral("Furniture %1").arg(index + 1);
+    const auto label = [index] { return QStringLiteral("Furniture %1").arg(index + 1); };
     double centre[3] = {};
     double angle = 0.0, width = 0.0, bottom = 0.0, length = 0.0, height = 0.0;
     QString rawPath;
@@ -119,15 +126,15 @@ bool FurnitureXMLStrategy::loadOne(const tinyxml2::XMLElement* element, int inde
         || !XmlChildDouble(element, "bottom", bottom) || !XmlChildDouble(element, "length", length)
         || !XmlChildDouble(element, "height", height)
         || !XmlChildText(element, "filePath", rawPath))
-        return Refuse(label + QStringLiteral(": a number or the filePath is missing or malformed"));
+        return Refuse(label() + QStringLiteral(": a number or the filePath is missing or malformed"));
     for (double value : { centre[0], centre[1], centre[2], angle, width, bottom, length, height }) {
         if (!(std::fabs(value) <= kMaxMagnitude))
-            return Refuse(label + QStringLiteral(": a number is out of range"));
+            return Refuse(label() + QStringLiteral(": a number is out of range"));
     }
 
     QString path;
     if (!NormaliseProjectPath(rawPath, path)) {
-        m_report.dropped.append(label + QStringLiteral(": ") + rawPath.trimmed());
+        m_report.dropped.append(label() + QStringLiteral(": ") + rawPath.trimmed());
         return true;
     }
 
@@ -140,7 +147,7 @@ bool FurnitureXMLStrategy::loadOne(const tinyxml2::XMLElement* element, int inde
     // Last, so the written centre height stands rather than the one the elevation implies.
     furniture->SetCentre(centre[0], centre[1], centre[2]);
     if (!m_cache.Load(*furniture, path)) {
-        m_report.dropped.append(label + QStringLiteral(": ") + path);
+        m_report.dropped.append(label() + QStringLiteral(": ") + path);
         return true;
     }
     furniture->SetModelName(path);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -28,7 +29,15 @@ double LengthTolerance(double length)
 
 bool IsOpeningName(const char* name, const char* wanted)
 {
-    return QString::fromUtf8(name).trimmed() == QLatin1String(wanted);
+    if (std::strcmp(name, wanted) == 0)
+        return true;
+    // A name of plain ASCII holds no blank (the parser ends names there), so only a name with
+    // other characters can still match once Unicode blanks are trimmed.
+    for (const char* c = name; *c; ++c) {
+        if (static_cast<unsigned char>(*c) >= 0x80)
+            return QString::fromUtf8(name).trimmed() == QLatin1String(wanted);
+    }
+    return false;
 }
 
 bool WithinPlan(int value)
@@ -287,26 +296,27 @@ bool WallXMLStrategy::load(const tinyxml2::XMLElement* root)
 
 bool WallXMLStrategy::loadWall(const tinyxml2::XMLElement* element, int index)
 {
-    const QString label = WallLabel(index);
+    // Made only for a message: most walls never need it.
+    const auto label = [index] { return WallLabel(index); };
     CPlanPoint start;
     CPlanPoint end;
     if (!ReadPoint(element, "startPoint", start) || !ReadPoint(element, "endPoint", end))
-        return Refuse(label + QStringLiteral(": startPoint and endPoint need whole x and y"));
+        return Refuse(label() + QStringLiteral(": startPoint and endPoint need whole x and y"));
     if (!WithinPlan(start.x) || !WithinPlan(start.y) || !WithinPlan(end.x) || !WithinPlan(end.y))
-        return Refuse(label + QStringLiteral(": end point beyond the plan"));
+        return Refuse(label() + QStringLiteral(": end point beyond the plan"));
     if (start == end)
-        return Refuse(label + QStringLiteral(": wall of no length"));
+        return Refuse(label() + QStringLiteral(": wall of no length"));
 
     double thickness = 0.0;
     double length = 0.0;
     int height = 0;
     if (!XmlChildDouble(element, "thickness", thickness) || !(thickness >= 1.0)
         || thickness > kMaxHalfThickness)
-        return Refuse(label + QStringLiteral(": thickness missing or out of range"));
+        return Refuse(label() + QStringLiteral(": thickness missing or out of range"));
     if (!XmlChildDouble(element, "length", length) || !(length > 0.0))
-        return Refuse(label + QStringLiteral(": length missing or not positive"));
+        return Refuse(label() + QStringLiteral(": length missing or not positive"));
     if (!XmlChildInt(element, "height", height) || height <= 0 || height > kMaxHeight)
-        return Refuse(label + QStringLiteral(": height missing or out of range"));
+        return Refuse(label() + QStringLiteral(": height missing or out of range"));
 
     CPlanPoint corners[CWall::kCornerCount];
     int cornerCount = 0;
@@ -315,24 +325,24 @@ bool WallXMLStrategy::loadWall(const tinyxml2::XMLElement* element, int index)
         int x = 0;
         int y = 0;
         if (!XmlAttributeInt(c, "x", x) || !XmlAttributeInt(c, "y", y))
-            return Refuse(label + QStringLiteral(": cornerPoint needs whole x and y"));
+            return Refuse(label() + QStringLiteral(": cornerPoint needs whole x and y"));
         corners[cornerCount++] = CPlanPoint(x, y);
     }
     if (cornerCount < 4)
-        return Refuse(label + QStringLiteral(": fewer than four cornerPoint elements"));
+        return Refuse(label() + QStringLiteral(": fewer than four cornerPoint elements"));
 
     const tinyxml2::XMLElement* slope = element->FirstChildElement("sideSlope");
     double joints[2][2] = {};
     if (!slope || !ReadPair(slope->FirstChildElement("side1"), "x", "y", joints[0])
         || !ReadPair(slope->FirstChildElement("side2"), "x", "y", joints[1]))
-        return Refuse(label + QStringLiteral(": sideSlope needs side1 and side2 with numbers"));
+        return Refuse(label() + QStringLiteral(": sideSlope needs side1 and side2 with numbers"));
     double normal[2] = {};
     if (!ReadPair(element->FirstChildElement("normal"), "p1", "p2", normal))
-        return Refuse(label + QStringLiteral(": normal needs numbers p1 and p2"));
+        return Refuse(label() + QStringLiteral(": normal needs numbers p1 and p2"));
 
     const tinyxml2::XMLElement* boundaryElement = element->FirstChildElement("doorOrWindowInWall");
     if (!boundaryElement || !boundaryElement->Attribute("points"))
-        return Refuse(label + QStringLiteral(": doorOrWindowInWall points missing"));
+        return Refuse(label() + QStringLiteral(": doorOrWindowInWall points missing"));
     const QString pointsText = XmlAttributeText(boundaryElement, "points").trimmed();
     std::vector<double> boundaries;
     if (!pointsText.isEmpty()) {
@@ -340,12 +350,12 @@ bool WallXMLStrategy::loadWall(const tinyxml2::XMLElement* element, int index)
             double value = 0.0;
             if (!part.isEmpty() && !PartDouble(part, value))
                 return Refuse(
-                    label + QStringLiteral(": doorOrWindowInWall holds \"%1\"").arg(part));
+                    label() + QStringLiteral(": doorOrWindowInWall holds \"%1\"").arg(part));
             boundaries.push_back(value);
         }
     }
     if (boundaries.size() > size_t(CWall::kBoundaryCount))
-        return Refuse(label + QStringLiteral(": more than ten openings"));
+        return Refuse(label() + QStringLiteral(": more than ten openings"));
 
     int openingCount = 0;
     for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child;
@@ -354,7 +364,7 @@ bool WallXMLStrategy::loadWall(const tinyxml2::XMLElement* element, int index)
             ++openingCount;
     }
     if (openingCount > kMaxOpenings)
-        return Refuse(label + QStringLiteral(": more than ten openings"));
+        return Refuse(label() + QStringLiteral(": more than ten openings"));
 
     auto wall = std::make_unique<CWall>();
     CWall& w = *wall;
@@ -364,7 +374,7 @@ bool WallXMLStrategy::loadWall(const tinyxml2::XMLElement* element, int index)
 
     const double tolerance = LengthTolerance(w.GetLength());
     if (std::fabs(length - w.GetLength()) > tolerance + 1.0)
-        return Refuse(label + QStringLiteral(": length does not match the end points"));
+        return Refuse(label() + QStringLiteral(": length does not match the end points"));
     if (!boundaries.empty()) {
         bool ascending = boundaries.size() >= 2 && boundaries.size() % 2 == 0
             && std::fabs(boundaries.front()) <= tolerance
@@ -372,7 +382,7 @@ bool WallXMLStrategy::loadWall(const tinyxml2::XMLElement* element, int index)
         for (size_t i = 1; ascending && i < boundaries.size(); ++i)
             ascending = boundaries[i] >= boundaries[i - 1];
         if (!ascending)
-            return Refuse(label
+            return Refuse(label()
                 + QStringLiteral(": opening boundaries do not ascend within the wall length"));
     }
 
@@ -445,8 +455,9 @@ bool WallXMLStrategy::loadWallMaterial(const tinyxml2::XMLElement* element, int 
 bool WallXMLStrategy::loadOpening(
     CWall& wall, const tinyxml2::XMLElement* element, bool door, int index)
 {
-    const QString label
-        = WallLabel(index) + (door ? QStringLiteral(" WallDoor") : QStringLiteral(" WallWindow"));
+    const auto label = [index, door] {
+        return WallLabel(index) + (door ? QStringLiteral(" WallDoor") : QStringLiteral(" WallWindow"));
+    };
     double position = 0.0;
     double width = 0.0;
     double third = 0.0; // door: height, window: top
@@ -456,13 +467,13 @@ bool WallXMLStrategy::loadOpening(
         || !XmlChildDouble(element, door ? "height" : "top", third)
         || !XmlChildDouble(element, "bottom", bottom)
         || !XmlChildText(element, "filePath", rawPath))
-        return Refuse(label + QStringLiteral(": a number or the filePath is missing or malformed"));
+        return Refuse(label() + QStringLiteral(": a number or the filePath is missing or malformed"));
     if (!(width > 0.0))
-        return Refuse(label + QStringLiteral(": width must be positive"));
+        return Refuse(label() + QStringLiteral(": width must be positive"));
 
     QString path;
     if (!NormaliseProjectPath(rawPath, path)) {
-        m_report.dropped.append(label + QStringLiteral(": ") + rawPath.trimmed());
+        m_report.dropped.append(label() + QStringLiteral(": ") + rawPath.trimmed());
         return true;
     }
 
@@ -491,16 +502,16 @@ bool WallXMLStrategy::loadOpening(
     const double tolerance = LengthTolerance(wall.GetLength());
     const double halfExtent = opening->GetWidth();
     if (position - halfExtent < -tolerance || position + halfExtent > wall.GetLength() + tolerance)
-        return Refuse(label + QStringLiteral(": the opening reaches beyond the wall"));
+        return Refuse(label() + QStringLiteral(": the opening reaches beyond the wall"));
 
     if (!m_cache.Load(*opening, path)) {
-        m_report.dropped.append(label + QStringLiteral(": ") + path);
+        m_report.dropped.append(label() + QStringLiteral(": ") + path);
         return true;
     }
     const bool inserted
         = door ? wall.InsertDoor(position, newDoor) : wall.InsertWindow(position, newWindow);
     if (!inserted)
-        return Refuse(label + QStringLiteral(": the opening overlaps another one"));
+        return Refuse(label() + QStringLiteral(": the opening overlaps another one"));
     opening->UpdateTransform();
 
     XMLModelCache::Records records = m_cache.ModelRecords(path, false);

@@ -9,6 +9,9 @@
 
 #include <tinyxml2.h>
 
+#include <mutex>
+#include <vector>
+
 namespace {
 
 CDataModel& Document(CDataModel* model)
@@ -30,6 +33,71 @@ void AppendDropped(XMLLoadReport& report, const XMLLoadReport& from)
     report.cancelled = report.cancelled || from.cancelled;
 }
 
+// Documents preLoad parsed, waiting for the furniture thread of the same load. An entry leaves
+// when that thread takes it or when the walls thread that offered it is destroyed.
+struct OfferedDocument
+{
+    const WALLLoaderThread* owner;
+    const CDataModel* model;
+    QString path;
+    std::shared_ptr<const tinyxml2::XMLDocument> document;
+};
+
+std::mutex g_offerMutex;
+std::vector<OfferedDocument> g_offers;
+
+void OfferDocument(const WALLLoaderThread* owner, const CDataModel* model, const QString& path,
+    std::shared_ptr<const tinyxml2::XMLDocument> document)
+{
+    std::lock_guard<std::mutex> lock(g_offerMutex);
+    for (OfferedDocument& offer : g_offers) {
+        if (offer.owner == owner) {
+            offer = { owner, model, path, std::move(document) };
+            return;
+        }
+    }
+    g_offers.push_back({ owner, model, path, std::move(document) });
+}
+
+std::shared_ptr<const tinyxml2::XMLDocument> TakeOfferedDocument(
+    const CDataModel* model, const QString& path)
+{
+    std::lock_guard<std::mutex> lock(g_offerMutex);
+    for (auto it = g_offers.begin(); it != g_offers.end(); ++it) {
+        if (it->model == model && it->path == path) {
+            auto document = std::move(it->document);
+            g_offers.erase(it);
+            return document;
+        }
+    }
+    return nullptr;
+}
+
+void WithdrawOffer(const WALLLoaderThread* owner)
+{
+    std::shared_ptr<const tinyxml2::XMLDocument> withdrawn;
+    std::lock_guard<std::mutex> lock(g_offerMutex);
+    for (auto it = g_offers.begin(); it != g_offers.end(); ++it) {
+        if (it->owner == owner) {
+            withdrawn = std::move(it->document);
+            g_offers.erase(it);
+            return;
+        }
+    }
+}
+
+// tinyxml2 finishes a name on its first read, which writes to the node. Both threads walk the
+// root's children by name, so those names are finished here, before the threads start; below
+// the root each thread reads only the elements of its own kinds.
+void FinishRootChildNames(const tinyxml2::XMLDocument& document)
+{
+    const tinyxml2::XMLElement* root = document.RootElement();
+    if (!root)
+        return;
+    for (const tinyxml2::XMLNode* node = root->FirstChild(); node; node = node->NextSibling())
+        node->Value();
+}
+
 } // namespace
 
 // --- walls and rooms
@@ -44,6 +112,7 @@ WALLLoaderThread::WALLLoaderThread(const QString& path, int flag, CDataModel* mo
 
 WALLLoaderThread::~WALLLoaderThread()
 {
+    WithdrawOffer(this);
     RequestStop();
     wait();
 }
@@ -59,8 +128,10 @@ bool WALLLoaderThread::preLoad(const QString& path)
         error = walls.Report().error;
     }
     if (ok) {
+        FinishRootChildNames(*document);
         m_pPreParsed = std::move(document);
         m_preParsedPath = path;
+        OfferDocument(this, m_pModel ? m_pModel : g_pDataModel, path, m_pPreParsed);
     }
     if (!ok) {
         m_report.error = error;
@@ -102,13 +173,14 @@ void WALLLoaderThread::run()
 
 void WALLLoaderThread::loadWallsAndRooms(const QString& path)
 {
-    std::unique_ptr<tinyxml2::XMLDocument> parsed;
+    std::shared_ptr<const tinyxml2::XMLDocument> parsed;
     if (m_pPreParsed && m_preParsedPath == path) {
         parsed = std::move(m_pPreParsed);
     } else {
-        parsed = std::make_unique<tinyxml2::XMLDocument>();
+        auto own = std::make_shared<tinyxml2::XMLDocument>();
+        parsed = own;
         QString error;
-        if (!ParseXMLProjectFile(path, *parsed, error)) {
+        if (!ParseXMLProjectFile(path, *own, error)) {
             m_report.error = error;
             emit WallLoadFailed(path);
             return;
@@ -186,17 +258,22 @@ void FurnitureLoaderThread::run()
 
 void FurnitureLoaderThread::loadFurniture(const QString& path)
 {
-    tinyxml2::XMLDocument document;
-    QString error;
-    if (!ParseXMLProjectFile(path, document, error)) {
-        m_report.error = error;
-        emit FurnitureLoadFailed(path);
-        return;
+    std::shared_ptr<const tinyxml2::XMLDocument> parsed
+        = TakeOfferedDocument(m_pModel ? m_pModel : g_pDataModel, path);
+    if (!parsed) {
+        auto own = std::make_shared<tinyxml2::XMLDocument>();
+        parsed = own;
+        QString error;
+        if (!ParseXMLProjectFile(path, *own, error)) {
+            m_report.error = error;
+            emit FurnitureLoadFailed(path);
+            return;
+        }
     }
     FurnitureXMLStrategy furniture(Document(m_pModel));
     furniture.SetStopFlag(&m_stop);
     furniture.SetElementHook(m_elementHook);
-    const bool read = furniture.load(document.RootElement());
+    const bool read = furniture.load(parsed->RootElement());
     AppendDropped(m_report, furniture.Report());
     if (!read) {
         emit FurnitureLoadFailed(path);

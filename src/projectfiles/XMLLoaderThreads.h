@@ -30,7 +30,9 @@ public:
     ~WALLLoaderThread() override;
 
     // GUI thread: parses the file and reads the view centre into the document, then emits
-    // startLoadThread; on failure emits WallLoadFailed(path) instead. Returns which.
+    // startLoadThread; on failure emits WallLoadFailed(path) instead. Returns which. The parsed
+    // document is offered to the furniture thread of the same document and path, so the file is
+    // parsed once per load and both halves come from the same text.
     bool preLoad(const QString& path);
 
     // Any thread: the load ends at the next element boundary and the event loop quits.
@@ -62,8 +64,9 @@ private:
     XMLLoadReport m_report;
     XMLProjectBatch m_batch;
     // The document preLoad parsed, handed to run() (start() orders the two) so the walls thread
-    // does not parse the same file again.
-    std::unique_ptr<tinyxml2::XMLDocument> m_pPreParsed;
+    // does not parse the same file again. Read-only from then on (shared with the furniture
+    // thread).
+    std::shared_ptr<const tinyxml2::XMLDocument> m_pPreParsed;
     QString m_preParsedPath;
 };
 

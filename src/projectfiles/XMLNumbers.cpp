@@ -3,12 +3,12 @@
 #include "core/Globals.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QtDebug>
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -51,8 +51,10 @@ QString CleanWorkingFolder()
 
 bool HasDriveLetter(const QString& path)
 {
-    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
-    return drive.match(path).hasMatch();
+    if (path.size() < 2 || path[1] != u':')
+        return false;
+    const char16_t letter = path[0].unicode();
+    return (letter >= u'A' && letter <= u'Z') || (letter >= u'a' && letter <= u'z');
 }
 
 } // namespace
@@ -108,7 +110,11 @@ QString DecodeXmlText(const char* text)
 {
     if (!text)
         return QString();
-    const QByteArray bytes = QByteArray::fromRawData(text, qsizetype(std::strlen(text)));
+    const qsizetype length = qsizetype(std::strlen(text));
+    // Plain ASCII reads the same in every encoding.
+    if (std::all_of(text, text + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(text, length);
+    const QByteArray bytes = QByteArray::fromRawData(text, length);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString decoded = utf8(bytes);
     if (!utf8.hasError())

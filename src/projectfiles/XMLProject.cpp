@@ -29,6 +29,12 @@ bool CommitXMLProject(
     }
     batch.walls.clear();
 
+    // Furniture goes in before the rooms are rebuilt: the rebuild enters all of it in its rooms
+    // at once through an index, where adding it afterwards would scan every room per piece.
+    for (auto& furniture : batch.furniture)
+        model.AddFurniture(furniture.release());
+    batch.furniture.clear();
+
     RebuildRooms(model);
     if (!batch.rooms.empty() && model.GetRooms().empty()) {
         report.error = QStringLiteral("the file names rooms, but its walls enclose none");
@@ -36,10 +42,6 @@ bool CommitXMLProject(
         model.Clear();
         return false;
     }
-
-    for (auto& furniture : batch.furniture)
-        model.AddFurniture(furniture.release());
-    batch.furniture.clear();
 
     for (const XMLProductRecord& product : batch.catalogue.products)
         AddXMLProduct(product);

@@ -30,8 +30,8 @@ struct XMLProjectBatch
     XMLCatalogueRecords catalogue;
 };
 
-// Adds the walls (openings first into the scene), rebuilds the rooms, adds the furniture, the
-// products and the bill entries, records the project path, then matches the rooms and posts the
+// Adds the walls (openings first into the scene) and the furniture, rebuilds the rooms (which
+// enters the furniture in them), adds the products and the bill entries, records the project path, then matches the rooms and posts the
 // wall and floor materials for the 3D view. When the file names rooms but the walls enclose none,
 // the document is cleared and false returned with the reason in report.error.
 bool CommitXMLProject(

@@ -113,6 +113,10 @@ bool XMLModelCache::Load(CHomeObject& object, const QString& projectPath)
 XMLModelCache::Records XMLModelCache::ModelRecords(
     const QString& modelPath, bool pendingIsMemberPrice)
 {
+    auto key = std::make_pair(modelPath, pendingIsMemberPrice);
+    const auto made = m_records.find(key);
+    if (made != m_records.end())
+        return *made->second;
     Records records;
     records.jsonPath = modelFilePath(modelPath);
     auto known = m_descriptions.find(records.jsonPath);
@@ -153,6 +157,7 @@ XMLModelCache::Records XMLModelCache::ModelRecords(
         item.m_memberPrice = QStringLiteral("待定...");
     else
         item.m_material = QStringLiteral("待定...");
+    m_records.emplace(std::move(key), std::make_unique<Records>(records));
     return records;
 }
 

@@ -94,6 +94,9 @@ private:
     std::map<QString, std::unique_ptr<tModelData>> m_models;
     std::map<QString, QString> m_failures;
     std::map<QString, Description> m_descriptions;
+    // Records made so far, by model path and kind (true: member price pending); every further
+    // element of a model gets a copy, whose texts share their data.
+    std::map<std::pair<QString, bool>, std::unique_ptr<Records>> m_records;
     int m_nRead = 0;
 };
 

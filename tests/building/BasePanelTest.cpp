@@ -139,6 +139,8 @@ TEST_F(BasePanelGLTest, PickQuadCarriesTheGroundNames)
 TEST_F(BasePanelGLTest, DrawLeavesTheGLStateAsItFoundIt)
 {
     CBasePanel panel(2000, 2000);
+    // The context is shared with the tests after this one: its state is put back at the end.
+    glPushAttrib(GL_ENABLE_BIT);
     glEnable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glMatrixMode(GL_PROJECTION);
@@ -150,4 +152,5 @@ TEST_F(BasePanelGLTest, DrawLeavesTheGLStateAsItFoundIt)
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glPopAttrib();
 }

@@ -312,3 +312,61 @@ TEST_F(DataModelTest, WallsTakeIdsFromTheNewestDocument)
 }
 
 } // namespace
+
+// With many rooms the furniture is entered through a box index: it must still go to the first
+// room in list order that holds it, and a room's box holding a point is not enough.
+TEST_F(DataModelTest, ManyRoomsStillTakeFurnitureByTheFirstRoomThatHoldsIt)
+{
+    const auto addRoom = [this](std::vector<CPlanPoint> outline) {
+        auto* room = new CRoom();
+        room->SetNodes(static_cast<int>(outline.size()), outline.data());
+        model.m_aRoom.push_back(room);
+    };
+    for (int i = 0; i < 7; ++i) // far away, only to pass the index threshold
+        addRoom({ { 5000 + 300 * i, 0 }, { 5200 + 300 * i, 0 }, { 5200 + 300 * i, 200 },
+            { 5000 + 300 * i, 200 } });
+    addRoom({ { 300, 300 }, { 700, 300 }, { 700, 700 }, { 300, 700 } }); // 7: overlaps the L
+    // 8: an L whose box holds the notch at (800, 800).
+    addRoom({ { 0, 0 }, { 1000, 0 }, { 1000, 500 }, { 500, 500 }, { 500, 1000 }, { 0, 1000 } });
+
+    struct Case
+    {
+        const char* name;
+        double x, z;
+        int room; // index in the list, -1 for none
+    };
+    const Case cases[] = {
+        { "in both: the earlier room", 400.0, 400.0, 7 },
+        { "in the L only", 100.0, 100.0, 8 },
+        { "in the square only, in the notch", 600.0, 600.0, 7 },
+        { "in the L's box, outside the L", 800.0, 800.0, -1 },
+        { "outside every box", -50.0, 20.0, -1 },
+        { "in a far room", 5350.0, 100.0, 1 },
+    };
+    std::vector<CFurniture*> pieces;
+    for (const Case& c : cases) {
+        auto* furniture = new CFurniture();
+        furniture->SetPosition(c.x, c.z);
+        model.AddFurniture(furniture);
+        pieces.push_back(furniture);
+    }
+    model.UpdateRooms();
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        CRoom* expected = c.room < 0 ? nullptr : model.m_aRoom[static_cast<size_t>(c.room)];
+        EXPECT_EQ(pieces[i]->GetRoom(), expected);
+        if (expected) {
+            EXPECT_EQ(std::count(expected->GetFurniture().begin(), expected->GetFurniture().end(),
+                          pieces[i]),
+                1);
+        } else {
+            EXPECT_EQ(std::count(model.GetFurnitureInNoRoom().begin(),
+                          model.GetFurnitureInNoRoom().end(), pieces[i]),
+                1);
+        }
+    }
+    // Each room lists its furniture in the document's order, as a plain scan enters it.
+    EXPECT_EQ(model.m_aRoom[7]->GetFurniture(), (std::vector<CHomeObject*> { pieces[0], pieces[2] }));
+}

@@ -84,3 +84,47 @@ TEST(XMLLoaderThreadsTest, StopEndsTheLoadAtTheNextElement)
     EXPECT_TRUE(batch.furniture.empty());
     EXPECT_EQ(elements, 3);
 }
+
+// The furniture thread reads the document preLoad parsed, so walls and furniture come from one
+// text even when the file changes between the two.
+TEST(XMLLoaderThreadsTest, FurnitureThreadReadsTheDocumentPreLoadParsed)
+{
+    const auto project = [](int furnitureCount) {
+        QByteArray text = "<?xml version=\"1.0\"?><WendmoorProject>";
+        for (int i = 0; i < furnitureCount; ++i) {
+            text += "<Furniture><center x=\"1\" y=\"2\" z=\"3\"/><yAngle>0</yAngle><width>1</width>"
+                    "<bottom>0</bottom><length>1</length><height>1</height>"
+                    "<filePath>./m/a.3ds</filePath></Furniture>";
+        }
+        return text + "</WendmoorProject>";
+    };
+    Workspace space;
+    space.WriteModel(QStringLiteral("./m/a.3ds"));
+    space.Write(QStringLiteral("p.xml"), project(2));
+    const QString path = space.Path(QStringLiteral("p.xml"));
+    Document document;
+    Document other;
+    WALLLoaderThread walls(path, 1, &document.model());
+    FurnitureLoaderThread furniture(path, 1, &document.model());
+    FurnitureLoaderThread otherDocument(path, 1, &other.model());
+    ASSERT_TRUE(walls.preLoad(path));
+    space.Write(QStringLiteral("p.xml"), project(5));
+
+    for (FurnitureLoaderThread* thread : { &furniture, &otherDocument }) {
+        // The thread's event loop ends as soon as the load has reported.
+        QObject::connect(thread, &FurnitureLoaderThread::FurnitureLoadSuccess, thread,
+            [thread] { thread->quit(); }, Qt::DirectConnection);
+        QObject::connect(thread, &FurnitureLoaderThread::FurnitureLoadFailed, thread,
+            [thread] { thread->quit(); }, Qt::DirectConnection);
+        thread->start();
+        ASSERT_TRUE(thread->wait(10000));
+        EXPECT_FALSE(thread->Report().Failed());
+    }
+    XMLProjectBatch batch;
+    furniture.TakeBatch(batch);
+    EXPECT_EQ(batch.furniture.size(), 2u);
+    // A loader of another document parses the file itself.
+    XMLProjectBatch otherBatch;
+    otherDocument.TakeBatch(otherBatch);
+    EXPECT_EQ(otherBatch.furniture.size(), 5u);
+}

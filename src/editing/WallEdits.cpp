@@ -1,0 +1,181 @@
+#include "editing/WallEdits.h"
+
+#include "building/DataModel.h"
+#include "building/Room.h"
+#include "building/Wall.h"
+#include "building/WallJoining.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr double kMeshArg2 = CWall::kNoTiles;
+constexpr double kMeshArg3 = 1000.0;
+
+bool IsDocumentWall(const CDataModel& model, const CWall* wall)
+{
+    const std::vector<CWall*>& walls = model.GetWalls();
+    return wall && std::find(walls.begin(), walls.end(), wall) != walls.end();
+}
+
+void RebuildMeshes(CDataModel& model)
+{
+    for (CWall* w : model.GetWalls()) {
+        if (w)
+            w->BuildMesh(0, kMeshArg2, kMeshArg3);
+    }
+    for (CRoom* room : model.GetRooms()) {
+        if (room)
+            room->BuildMesh();
+    }
+}
+
+// The openings a wall shortened to newLength drops (as CWall::SetEndpoints would): those ending
+// within the margin of a moved end, or starting within it of a moved start.
+std::vector<CHomeObject*> OpeningsLostBy(const CWall& wall, double newLength, bool startMoves)
+{
+    std::vector<CHomeObject*> lost;
+    const double oldLength = wall.GetLength();
+    if (!(newLength < oldLength))
+        return lost;
+    const int n = wall.GetOpeningCount();
+    if (!startMoves) {
+        for (int i = 0; i < n; ++i) {
+            if (wall.GetBoundary(2 * i + 2) > newLength - CWall::kOpeningMargin)
+                lost.push_back(wall.GetOpening(i));
+        }
+    } else {
+        const double shift = newLength - oldLength;
+        int last = -1;
+        for (int i = 0; i < n; ++i) {
+            if (wall.GetBoundary(2 * i + 1) + shift < CWall::kOpeningMargin)
+                last = i;
+        }
+        for (int i = 0; i <= last; ++i)
+            lost.push_back(wall.GetOpening(i));
+    }
+    return lost;
+}
+
+void SquareEnds(CWall& wall)
+{
+    double dx = 0.0;
+    double dz = 0.0;
+    wall.GetDirection(dx, dz);
+    const double normal[2] = { dz, -dx };
+    wall.SetEndDirection(normal, 0);
+    wall.SetEndDirection(normal, 1);
+}
+
+} // namespace
+
+namespace WallEdits {
+
+bool IsJoinedToOtherWall(const CDataModel& model, const CWall* wall, int x, int z)
+{
+    const CPlanPoint p(x, z);
+    for (CWall* other : model.GetWalls()) {
+        if (!other || other == wall)
+            continue;
+        if (other->ContainsPoint(x, z) || other->GetStart() == p || other->GetEnd() == p)
+            return true;
+    }
+    return false;
+}
+
+bool ChangeLength(CDataModel& model, CWall* wall, int length)
+{
+    if (!IsDocumentWall(model, wall) || length < kMinLength)
+        return false;
+    // Compared as a real number: a slanted wall of 395.6 given 395 does change.
+    if (double(length) == wall->GetLength())
+        return false;
+    const CPlanPoint start = wall->GetStart();
+    const CPlanPoint end = wall->GetEnd();
+    const bool startJoined = IsJoinedToOtherWall(model, wall, start.x, start.y);
+    const bool endJoined = IsJoinedToOtherWall(model, wall, end.x, end.y);
+    if (startJoined && endJoined)
+        return false;
+    double dx = 0.0;
+    double dz = 0.0;
+    wall->GetDirection(dx, dz);
+    const bool startMoves = endJoined;
+
+    // Openings that no longer fit leave everything that counts them before the wall drops them.
+    for (CHomeObject* opening : OpeningsLostBy(*wall, double(length), startMoves)) {
+        model.OnOpeningDiscarded(*opening);
+        wall->RemoveOpening(opening, true);
+    }
+
+    if (startMoves) {
+        const CPlanPoint moved(int(end.x - length * dx), int(end.y - length * dz));
+        wall->SetEndpoints(moved, end, CWall::kSquareStart);
+    } else {
+        const CPlanPoint moved(int(start.x + length * dx), int(start.y + length * dz));
+        wall->SetEndpoints(start, moved, CWall::kSquareEnd);
+    }
+    std::vector<CWall*>& walls = model.GetWalls();
+    UpdateWallCorners(walls, wall);
+    SnapNeighbourEndsToWall(walls, wall);
+    SplitWallsAtWallEnds(walls, wall, false, &model);
+    RebuildRooms(model);
+    RebuildMeshes(model);
+    return true;
+}
+
+bool ChangeWidth(CDataModel& model, CWall* wall, int width, bool allWalls)
+{
+    if (width < kMinWidth)
+        return false;
+    if (!allWalls) {
+        if (!IsDocumentWall(model, wall) || width == 2 * wall->GetHalfThickness())
+            return false;
+    }
+    std::vector<CWall*>& walls = model.GetWalls();
+    std::vector<CWall*> targets;
+    if (allWalls)
+        targets = walls;
+    else
+        targets.push_back(wall);
+    // Every wall is squared first, so no joint is mitred against an old thickness.
+    for (CWall* w : targets) {
+        if (!w)
+            continue;
+        SquareEnds(*w);
+        w->SetHalfThickness(width / 2);
+    }
+    for (CWall* w : targets) {
+        if (w)
+            UpdateWallCorners(walls, w);
+    }
+    // The rooms' inner outlines follow the wall faces.
+    RebuildRooms(model);
+    RebuildMeshes(model);
+    return true;
+}
+
+bool ChangeHeight(CDataModel& model, CWall* wall, int height, bool allWalls)
+{
+    if (height < kMinHeight)
+        return false;
+    if (!allWalls) {
+        if (!IsDocumentWall(model, wall) || height == wall->GetHeight())
+            return false;
+    }
+    std::vector<CWall*> targets;
+    if (allWalls)
+        targets = model.GetWalls();
+    else
+        targets.push_back(wall);
+    for (CWall* w : targets) {
+        if (!w)
+            continue;
+        w->SetHeight(height);
+        w->BuildMesh(0, kMeshArg2, kMeshArg3);
+    }
+    RebuildRooms(model);
+    return true;
+}
+
+} // namespace WallEdits

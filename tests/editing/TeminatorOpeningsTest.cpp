@@ -1,0 +1,159 @@
+// Doors and windows placed and dragged through the real view, and the wall dialog's route.
+
+#include "EditorFixture.h"
+
+#include "building/WallDoor.h"
+#include "building/WallWindow.h"
+#include "editing/WMDialog.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+class TeminatorOpeningsTest : public EditorFixture
+{
+};
+
+TEST_F(TeminatorOpeningsTest, DroppedDoorIsPushedClearOfTheWallEnd)
+{
+    CWall* wall = AddWall(0, 0, 400, 0);
+    Frame();
+    Editor().SetOpeningToPlace(ObjectType::kBuilding, ObjectType::kDoor, QString());
+    const QPointF p = ToWindow(30, 0);
+    Editor().PlaceOpeningAt(int(p.x()), int(p.y()));
+    ASSERT_EQ(wall->GetOpeningCount(), 1);
+    auto* door = static_cast<CWallDoor*>(wall->GetOpening(0));
+    EXPECT_EQ(door->GetSubType(), ObjectType::kDoor);
+    EXPECT_DOUBLE_EQ(door->GetPosition(), 80.0);
+    Frame();
+}
+
+TEST_F(TeminatorOpeningsTest, DropBesideEveryWallPlacesNothing)
+{
+    CWall* wall = AddWall(0, 0, 400, 0);
+    Frame();
+    Editor().SetOpeningToPlace(ObjectType::kBuilding, ObjectType::kWindow, QString());
+    const QPointF p = ToWindow(200, 200);
+    Editor().PlaceOpeningAt(int(p.x()), int(p.y()));
+    EXPECT_EQ(wall->GetOpeningCount(), 0);
+}
+
+TEST_F(TeminatorOpeningsTest, WallDialogChangesTheWallAndLetsItGo)
+{
+    CWall* wall = AddWall(0, 0, 400, 0);
+    Frame();
+    bool sawDialog = false;
+    QTimer::singleShot(0, [&]() {
+        WMDialog* dialog = Editor().GetWallDialog();
+        if (!dialog)
+            return;
+        sawDialog = true;
+        EXPECT_EQ(Editor().GetDialogWall(), wall);
+        dialog->lengthEdit()->setText(QStringLiteral("300"));
+        dialog->heightEdit()->setText(QStringLiteral("250"));
+        dialog->modifyButton()->click();
+    });
+    const QPointF p = ToWindow(200, 0);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, p, View().mapToGlobal(p), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&View(), &dbl);
+    EXPECT_TRUE(sawDialog);
+    EXPECT_EQ(wall->GetEnd(), CPlanPoint(300, 0));
+    EXPECT_EQ(wall->GetHeight(), 250);
+    EXPECT_EQ(wall->GetHalfThickness(), CWall::kDefaultHalfThickness);
+    // Fault: the dialog's wall stayed set after the dialog had closed.
+    EXPECT_EQ(Editor().GetDialogWall(), nullptr);
+    EXPECT_EQ(Editor().GetWallDialog(), nullptr);
+}
+
+TEST_F(TeminatorOpeningsTest, DoubleClickInTheThreeDViewOpensNothing)
+{
+    AddWall(0, 0, 400, 0);
+    CScene::GetInstance()->SetViewMode(CScene::kOrbitView);
+    Editor().SetMode(1);
+    Frame();
+    const QPointF p(View().width() / 2.0, View().height() / 2.0);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, p, View().mapToGlobal(p), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    EXPECT_FALSE(Editor().mouseDoubleClickEvent(&dbl));
+}
+
+namespace {
+
+// A unit box as the opening's model, so the opening can be picked; it is sized into the hole.
+void GiveUnitModel(CWallOpening& opening)
+{
+    opening.SetMaterial(MATERIAL3D());
+    opening.SetNormal(0.0f, 1.0f, 0.0f);
+    opening.BeginPrimitive(CHomeObject::kModeTriangles);
+    const float c[8][3] = { { -1, 0, -1 }, { 1, 0, -1 }, { 1, 2, -1 }, { -1, 2, -1 },
+        { -1, 0, 1 }, { 1, 0, 1 }, { 1, 2, 1 }, { -1, 2, 1 } };
+    const int faces[12][3] = { { 0, 2, 1 }, { 0, 3, 2 }, { 4, 5, 6 }, { 4, 6, 7 }, { 0, 1, 5 },
+        { 0, 5, 4 }, { 3, 7, 6 }, { 3, 6, 2 }, { 0, 4, 7 }, { 0, 7, 3 }, { 1, 2, 6 }, { 1, 6, 5 } };
+    for (const auto& f : faces) {
+        for (int k : f) {
+            opening.AddTexCoord(0.0f, 0.0f);
+            opening.AddVertex(c[k][0], c[k][1], c[k][2]);
+        }
+    }
+    opening.EndPrimitive();
+    opening.UpdateTransform();
+}
+
+} // namespace
+
+TEST_F(TeminatorOpeningsTest, DoorDraggedOntoAWindowStopsAtIt)
+{
+    CWall* wall = AddWall(0, 0, 600, 0);
+    CWallDoor* door = wall->CreateDoor(100.0, 70.0);
+    CWallWindow* window = wall->CreateWindow(400.0, 60.0);
+    ASSERT_TRUE(door && window);
+    GiveUnitModel(*door);
+    wall->BuildMesh(0, CWall::kNoTiles, 1000.0);
+    Frame();
+    // From above the lintel hides the door from the selection pick; the door is selected as the
+    // 3D view would select it.
+    Press(100, 0);
+    Model().SelectObject(door);
+    DragTo(110, 0);
+    ASSERT_TRUE(Editor().IsOpeningDragArmed());
+    DragTo(250, 0);
+    DragTo(420, 0);
+    Release(420, 0);
+    EXPECT_FALSE(Editor().IsOpeningDragArmed());
+    ASSERT_EQ(wall->GetOpeningCount(), 2);
+    // The door ends 10 before the window begins (340).
+    EXPECT_DOUBLE_EQ(door->GetPosition() + door->GetWidth(), 330.0);
+    EXPECT_DOUBLE_EQ(window->GetPosition(), 400.0);
+}
+
+// Fault: the gap test for a move to another wall used the default width 70 for every door.
+TEST_F(TeminatorOpeningsTest, WideDoorMovesOnlyIntoAGapThatHoldsIt)
+{
+    struct Case { const char* name; int targetLength; bool moves; };
+    const Case cases[] = {
+        { "gap too narrow for the wide door", 250, false },
+        { "gap wide enough", 400, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model().Clear();
+        CWall* home = AddWall(-400, -200, 400, -200);
+        CWall* target = AddWall(-c.targetLength / 2, 200, c.targetLength / 2, 200);
+        CWallDoor* door = home->CreateDoor(400.0, 120.0);
+        ASSERT_NE(door, nullptr);
+        GiveUnitModel(*door);
+        home->BuildMesh(0, CWall::kNoTiles, 1000.0);
+        Frame();
+        Press(0, -200);
+        Model().SelectObject(door);
+        DragTo(0, -190);
+        ASSERT_TRUE(Editor().IsOpeningDragArmed());
+        DragTo(0, 200);
+        Release(0, 200);
+        EXPECT_EQ(door->GetWall() == target, c.moves);
+        EXPECT_EQ(target->GetOpeningCount(), c.moves ? 1 : 0);
+        EXPECT_EQ(home->GetOpeningCount(), c.moves ? 0 : 1);
+        Frame();
+    }
+}

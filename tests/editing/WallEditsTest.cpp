@@ -1,0 +1,114 @@
+// Wall length, thickness and height changes of the wall dialog, on the document.
+
+#include "EditorFixture.h"
+
+#include "building/WallDoor.h"
+#include "editing/WallEdits.h"
+
+#include <cmath>
+
+class WallEditsTest : public EditorFixture
+{
+};
+
+TEST_F(WallEditsTest, LengthMovesTheFreeEnd)
+{
+    struct Case {
+        const char* name;
+        bool joinStart;
+        bool joinEnd;
+        int length;
+        CPlanPoint start;
+        CPlanPoint end;
+    };
+    const Case cases[] = {
+        { "free wall grows at its end", false, false, 500, { 0, 0 }, { 500, 0 } },
+        { "free wall shrinks at its end", false, false, 300, { 0, 0 }, { 300, 0 } },
+        { "joined at its end changes at its start", false, true, 300, { 100, 0 }, { 400, 0 } },
+        { "joined at its start changes at its end", true, false, 300, { 0, 0 }, { 300, 0 } },
+        { "joined at both ends keeps its length", true, true, 300, { 0, 0 }, { 400, 0 } },
+        { "below 20 is ignored", false, false, 19, { 0, 0 }, { 400, 0 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model().Clear();
+        CWall* wall = AddWall(0, 0, 400, 0);
+        if (c.joinStart)
+            AddWall(0, 0, 0, 300);
+        if (c.joinEnd)
+            AddWall(400, 0, 400, 300);
+        WallEdits::ChangeLength(Model(), wall, c.length);
+        EXPECT_EQ(wall->GetStart(), c.start);
+        EXPECT_EQ(wall->GetEnd(), c.end);
+    }
+}
+
+TEST_F(WallEditsTest, SlantedWallTakesTheWholeNumberGiven)
+{
+    CWall* wall = AddWall(0, 0, 300, 258);
+    ASSERT_GT(wall->GetLength(), 395.5);
+    ASSERT_LT(wall->GetLength(), 396.0);
+    EXPECT_TRUE(WallEdits::ChangeLength(Model(), wall, 395));
+    EXPECT_LT(wall->GetLength(), 395.5);
+    EXPECT_NEAR(wall->GetLength(), 395.0, 1.5);
+}
+
+// Fault: openings a shortened wall dropped stayed counted in the bill and listed in their rooms.
+TEST_F(WallEditsTest, ShorteningOverAnOpeningDropsItFromTheBill)
+{
+    CWall* wall = AddWall(0, 0, 400, 0);
+    CWallDoor* door = wall->CreateDoor(300.0, 70.0);
+    ASSERT_NE(door, nullptr);
+    MaterialInfo item;
+    item.m_filePath = QStringLiteral("door.3ds");
+    item.m_count = 1;
+    door->GetMaterialInfos().append(item);
+    Model().m_furnitureList.Merge(door->GetMaterialInfos());
+    Model().SelectObject(door);
+    ASSERT_EQ(Model().m_furnitureList.GetItems().size(), 1);
+
+    EXPECT_TRUE(WallEdits::ChangeLength(Model(), wall, 250));
+    EXPECT_EQ(wall->GetOpeningCount(), 0);
+    EXPECT_TRUE(Model().m_furnitureList.GetItems().isEmpty());
+    EXPECT_EQ(Model().GetSelectObject(), nullptr);
+    Frame();
+}
+
+TEST_F(WallEditsTest, WidthIsHalvedAndSquaresTheEnds)
+{
+    CWall* wall = AddWall(0, 0, 400, 0);
+    AddWall(400, 0, 400, 300);
+    EXPECT_TRUE(WallEdits::ChangeWidth(Model(), wall, 31, false));
+    EXPECT_EQ(wall->GetHalfThickness(), 15);
+    EXPECT_FALSE(WallEdits::ChangeWidth(Model(), wall, 30, false)); // already 30 thick
+    EXPECT_FALSE(WallEdits::ChangeWidth(Model(), wall, 4, false));
+    EXPECT_TRUE(WallEdits::ChangeWidth(Model(), wall, 20, false));
+    EXPECT_EQ(wall->GetHalfThickness(), 10);
+}
+
+TEST_F(WallEditsTest, AllWallsOptionReachesEveryWall)
+{
+    CWall* first = AddWall(-200, -200, 200, -200);
+    CWall* second = AddWall(200, -200, 200, 200);
+    CWall* third = AddWall(200, 200, -200, 200);
+    CWall* fourth = AddWall(-200, 200, -200, -200);
+    RebuildRooms(Model());
+    ASSERT_EQ(Model().GetRooms().size(), 1u);
+    EXPECT_TRUE(WallEdits::ChangeWidth(Model(), first, 24, true));
+    EXPECT_TRUE(WallEdits::ChangeHeight(Model(), first, 280, true));
+    for (CWall* wall : { first, second, third, fourth }) {
+        EXPECT_EQ(wall->GetHalfThickness(), 12);
+        EXPECT_EQ(wall->GetHeight(), 280);
+    }
+    EXPECT_EQ(Model().GetRooms().size(), 1u);
+    Frame();
+}
+
+TEST_F(WallEditsTest, HeightBelowTenIsIgnored)
+{
+    CWall* wall = AddWall(0, 0, 400, 0);
+    EXPECT_FALSE(WallEdits::ChangeHeight(Model(), wall, 9, false));
+    EXPECT_EQ(wall->GetHeight(), CWall::kDefaultHeight);
+    EXPECT_TRUE(WallEdits::ChangeHeight(Model(), wall, 10, false));
+    EXPECT_EQ(wall->GetHeight(), 10);
+}
