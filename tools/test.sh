@@ -22,12 +22,15 @@ start_display() {
 
 run_suite() {
   local dir="$1"; shift
-  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DWENDMOOR_WERROR=ON "$@"
+  # Line tables are enough for the sanitizers' reports and compile noticeably faster than full
+  # debug information. Each suite runs as one process: far fewer process starts and X connections.
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    -DWENDMOOR_WERROR=ON -DWENDMOOR_TEST_PER_SUITE=ON "$@"
   cmake --build "$dir" -j "$jobs"
   # Xvfb sometimes resets a new client connection while others come and go; Qt then aborts
-  # before any test runs. A failing test is run again (up to three times in all) so that such a
-  # reset does not fail the suite; a real failure fails every time.
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:3)
+  # before any test runs. A failing suite is run again (up to three times in all) so that such a
+  # reset does not fail the run; a real failure fails every time.
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 1500 --repeat until-pass:3)
 }
 
 export QT_QPA_PLATFORM=xcb

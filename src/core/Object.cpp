@@ -4,6 +4,7 @@
 #include "core/GL.h"
 #include "platform/GLContext.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -15,7 +16,11 @@ CTextureNameArray::CTextureNameArray(std::vector<unsigned int> names, bool ownsN
 
 CTextureNameArray::~CTextureNameArray()
 {
-    if (m_bOwnsNames && !m_names.empty() && HasCurrentGLContext())
+    // Slots that never got a texture hold 0: nothing to give back, and no need to ask for a GL
+    // context (objects that outlive the application, such as static templates, end here).
+    const bool anyName
+        = std::any_of(m_names.begin(), m_names.end(), [](unsigned int name) { return name != 0; });
+    if (m_bOwnsNames && anyName && HasCurrentGLContext())
         glDeleteTextures(static_cast<GLsizei>(m_names.size()), m_names.data());
 }
 

@@ -9,11 +9,6 @@ namespace {
 
 constexpr int kBarWidth = 80;
 constexpr int kBarHeight = 20;
-// Picture numbers of the buttons under <style>/floatui/.
-constexpr int kCopyPicture = 3;
-constexpr int kParametersPicture = 5;
-constexpr int kDeletePicture = 4;
-constexpr int kCancelPicture = 2;
 
 } // namespace
 
@@ -24,10 +19,10 @@ MyFloatUI::MyFloatUI(QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_pCopy = MakeFloatBarButton(this, kCopyPicture, folder);
-    m_pParameters = MakeFloatBarButton(this, kParametersPicture, folder);
-    m_pDelete = MakeFloatBarButton(this, kDeletePicture, folder);
-    m_pCancel = MakeFloatBarButton(this, kCancelPicture, folder);
+    m_pCopy = MakeFloatBarButton(this, kFloatBarCopyPicture, folder);
+    m_pParameters = MakeFloatBarButton(this, kFloatBarParametersPicture, folder);
+    m_pDelete = MakeFloatBarButton(this, kFloatBarDeletePicture, folder);
+    m_pCancel = MakeFloatBarButton(this, kFloatBarCancelPicture, folder);
     m_pCopy->setToolTip(tr("复制"));
     m_pParameters->setToolTip(tr("模型参数"));
     m_pDelete->setToolTip(tr("删除"));

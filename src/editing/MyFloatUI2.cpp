@@ -9,8 +9,6 @@ namespace {
 
 constexpr int kBarWidth = 40;
 constexpr int kBarHeight = 20;
-constexpr int kFinishPicture = 1;
-constexpr int kCancelPicture = 2;
 
 } // namespace
 
@@ -21,8 +19,8 @@ MyFloatUI2::MyFloatUI2(QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_pFinish = MakeFloatBarButton(this, kFinishPicture, folder);
-    m_pCancel = MakeFloatBarButton(this, kCancelPicture, folder);
+    m_pFinish = MakeFloatBarButton(this, kFloatBarFinishPicture, folder);
+    m_pCancel = MakeFloatBarButton(this, kFloatBarCancelPicture, folder);
     m_pFinish->setToolTip(tr("完成"));
     m_pCancel->setToolTip(tr("取消"));
     layout->addWidget(m_pFinish);

@@ -14,7 +14,6 @@
 #include "editing/ObjectPickerSlot.h"
 #include "render/Scene.h"
 
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -69,13 +68,7 @@ CTeminator::CTeminator()
     ResetDrawing();
 }
 
-CTeminator::~CTeminator()
-{
-    // After the application has gone, the wall's GL names cannot be checked against a context
-    // any more; the process is ending, so the wall is left to it.
-    if (!QCoreApplication::instance())
-        (void)m_pTemplateWall.release();
-}
+CTeminator::~CTeminator() = default;
 
 void CTeminator::SetWindow(QOpenGLWidget* window)
 {

@@ -16,6 +16,7 @@
 #include "shell/StaticObjects.h"
 #include "shell/WindowTitle.h"
 
+#include "editing/FloatBarStyle.h"
 #include "editing/GLWidget.h"
 #include "editing/Teminator.h"
 #include "render/Scene.h"
@@ -96,6 +97,8 @@ MainWindow::MainWindow()
     readCatalogueTree(QStringLiteral("./config20120515.txt"));
     buildCatalogueLists();
 
+    // The view's floating bars read their pictures when they are built.
+    SetFloatBarStyleFolder(g_stylePath);
     m_pCentralWidget = createCentralView();
     setCentralWidget(m_pCentralWidget);
 
@@ -518,6 +521,8 @@ void MainWindow::applyStyleSheets()
 void MainWindow::applyStyle(const QString& folder, bool blue)
 {
     g_stylePath = folder;
+    SetFloatBarStyleFolder(g_stylePath);
+    RefreshFloatBarButtons(this);
     if (m_pRightWidget)
         m_pRightWidget->applyButtonStyles();
     applyStyleSheets();

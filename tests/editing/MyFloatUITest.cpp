@@ -3,11 +3,15 @@
 #include "EditorFixture.h"
 #include "FurnitureBox.h"
 
+#include "editing/FloatBarStyle.h"
 #include "editing/MyFloatUI.h"
 #include "editing/MyFloatUI2.h"
 #include "editing/ObjectPicker.h"
 
+#include <QImage>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -21,6 +25,25 @@ int ItemCount(const CMaterialList& list, const QString& path)
     }
     return 0;
 }
+
+// The picture paths the buttons of a bar name in their style sheets.
+QStringList PicturePaths(const QWidget& bar)
+{
+    static const QRegularExpression url(QStringLiteral("url\\(([^)]*)\\)"));
+    QStringList paths;
+    for (const QPushButton* button : bar.findChildren<QPushButton*>()) {
+        for (auto it = url.globalMatch(button->styleSheet()); it.hasNext();)
+            paths << it.next().captured(1);
+    }
+    return paths;
+}
+
+// Restores the bars' process-wide style folder after a test changed it.
+struct StyleFolderGuard
+{
+    QString saved = FloatBarStyleFolder();
+    ~StyleFolderGuard() { SetFloatBarStyleFolder(saved); }
+};
 
 bool InScene(const CObject* object)
 {
@@ -128,4 +151,47 @@ TEST_F(MyFloatUITest, BarsHaveTheirSizesBesideTheCursor)
     EXPECT_FALSE(View().GetFloatUI2()->isVisible());
     View().GetFloatUI()->moveTo(5, 6);
     EXPECT_EQ(View().GetFloatUI()->geometry(), QRect(5, 6, 80, 20));
+}
+
+// The bars' buttons were blank: no picture they name existed under the style folders.
+TEST(FloatBarPictures, EveryPictureTheBarsNameIsInBothStyleFolders)
+{
+    StyleFolderGuard guard;
+    for (const char* style : { "bluestyle", "greenstyle" }) {
+        SCOPED_TRACE(style);
+        const QString folder
+            = QStringLiteral(WENDMOOR_RESOURCES_DIR "/style/") + QLatin1String(style);
+        SetFloatBarStyleFolder(folder);
+        MyFloatUI objectBar;
+        MyFloatUI2 wallBar;
+        const QStringList named = PicturePaths(objectBar) + PicturePaths(wallBar);
+        QSet<QString> listed;
+        for (const QString& file : FloatBarPictureFiles())
+            listed.insert(folder + QLatin1Char('/') + file);
+        // The list the pictures are checked against is the one the bars really read.
+        EXPECT_EQ(QSet<QString>(named.begin(), named.end()), listed);
+        for (const QString& path : listed) {
+            SCOPED_TRACE(qPrintable(path));
+            const QImage picture(path);
+            ASSERT_FALSE(picture.isNull());
+            EXPECT_GE(picture.width(), 20);
+            EXPECT_GE(picture.height(), 20);
+        }
+    }
+}
+
+// Bars built before a style change kept showing the old style's pictures.
+TEST(FloatBarPictures, RefreshPointsBuiltBarsAtTheNewStyleFolder)
+{
+    StyleFolderGuard guard;
+    const QString styles = QStringLiteral(WENDMOOR_RESOURCES_DIR "/style/");
+    SetFloatBarStyleFolder(styles + QStringLiteral("bluestyle"));
+    MyFloatUI objectBar;
+    SetFloatBarStyleFolder(styles + QStringLiteral("greenstyle"));
+    RefreshFloatBarButtons(&objectBar);
+    const QStringList paths = PicturePaths(objectBar);
+    ASSERT_EQ(paths.size(), 12);
+    for (const QString& path : paths)
+        EXPECT_TRUE(path.startsWith(styles + QStringLiteral("greenstyle/floatui/")))
+            << qPrintable(path);
 }

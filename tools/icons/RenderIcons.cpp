@@ -36,10 +36,17 @@ int g_failures = 0;
 
 const QString kFontFamily = QStringLiteral("Noto Sans CJK SC");
 
-// The glyph drawn in one colour into a rectangle of the target.
-void DrawGlyph(QPainter& painter, const QString& name, const QRectF& rect, const QColor& colour)
+// The glyph drawn in one colour into a rectangle of the target. A stroke width other than 0
+// replaces the glyphs' own one (4 of 64): at 20 pixels that line is under one pixel and fades.
+void DrawGlyph(QPainter& painter, const QString& name, const QRectF& rect, const QColor& colour,
+    qreal strokeWidth = 0)
 {
-    QSvgRenderer renderer(g_root + "/art/glyphs/" + name + ".svg");
+    QFile file(g_root + "/art/glyphs/" + name + ".svg");
+    QByteArray svg = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (strokeWidth > 0)
+        svg.replace("stroke-width=\"4\"",
+            QByteArray("stroke-width=\"") + QByteArray::number(strokeWidth) + '"');
+    QSvgRenderer renderer(svg);
     if (!renderer.isValid()) {
         std::fprintf(stderr, "render-icons: cannot read glyph %s\n", qPrintable(name));
         ++g_failures;
@@ -121,6 +128,23 @@ void PaneButton(const Palette& pal, const QString& glyph, int number, int firstS
         p.end();
         Save(image,
             QString("style/%1/nine-png/modify/%2-%3.png").arg(pal.folder).arg(number).arg(firstState + state));
+    }
+}
+
+// A button of the floating bars over the 3D view, 20 x 20: 4 normal, 5 hovered or open.
+void FloatBarButton(const Palette& pal, const QString& glyph, int number)
+{
+    for (int state : {4, 5}) {
+        const bool hovered = state == 5;
+        QImage image = NewImage(20, 20);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(hovered ? pal.accent : pal.hover.darker(115), 1));
+        p.setBrush(hovered ? pal.hover : pal.light);
+        p.drawRoundedRect(QRectF(0.5, 0.5, 19, 19), 3, 3);
+        DrawGlyph(p, glyph, QRectF(3, 3, 14, 14), hovered ? pal.dark : pal.accent, 6);
+        p.end();
+        Save(image, QString("style/%1/floatui/%2-%3.png").arg(pal.folder).arg(number).arg(state));
     }
 }
 
@@ -246,11 +270,18 @@ int main(int argc, char** argv)
         {"wall", 1, 1}, {"fullscreen", 2, 1}, {"picture", 4, 1}, {"model", 5, 1}, {"price", 6, 1},
         {"plan", 9, 1}, {"orbit", 9, 4}, {"walk", 9, 7},
     };
+    // The numbers the floating bars name (editing/FloatBarStyle.h).
+    struct FloatBar { const char* glyph; int number; };
+    const FloatBar floatBars[] = {
+        {"finish", 1}, {"cancel", 2}, {"copy", 3}, {"delete", 4}, {"sliders", 5},
+    };
     for (const Palette& pal : kPalettes) {
         for (const Tool& t : tools)
             ToolbarButton(pal, t.glyph, QString::fromUtf8(t.caption), t.number);
         for (const Pane& b : panes)
             PaneButton(pal, b.glyph, b.number, b.firstState);
+        for (const FloatBar& b : floatBars)
+            FloatBarButton(pal, b.glyph, b.number);
         Logo(pal);
         BrandLogo(pal);
         Splash(pal);
