@@ -7,6 +7,7 @@
 #include "building/DataModel.h"
 #include "building/Wall.h"
 #include "core/Matrix4.h"
+#include "editing/FloatBarStyle.h"
 #include "editing/GLWidget.h"
 #include "editing/Teminator.h"
 #include "render/AutoMapRenderSystem.h"
@@ -35,6 +36,7 @@ protected:
     void SetUp() override
     {
         SetRenderResourceRoot(QStringLiteral(WENDMOOR_RESOURCES_DIR));
+        SetFloatBarStyleFolder(QStringLiteral(WENDMOOR_RESOURCES_DIR "/style/bluestyle"));
         m_model = std::make_unique<CDataModel>();
         g_pDataModel = m_model.get();
         SetWallIdSource([]() { return g_pDataModel ? g_pDataModel->NextWallId() : 0; });

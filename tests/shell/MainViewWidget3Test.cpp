@@ -1,5 +1,6 @@
 #include "shell/MainViewWidget3.h"
 
+#include "editing/FloatBarStyle.h"
 #include "editing/GLWidget.h"
 #include "projectfiles/QDXFViewer.h"
 #include "shell/QDisplaySetDialog.h"
@@ -19,6 +20,7 @@ class CentralPaneFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
+        SetFloatBarStyleFolder(QStringLiteral(WENDMOOR_RESOURCES_DIR "/style/bluestyle"));
         m_pane = std::make_unique<MainViewWidget3>(&m_window);
         m_tabs = m_pane->GetTabWidget();
         ASSERT_NE(m_tabs, nullptr);

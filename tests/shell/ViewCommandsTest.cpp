@@ -1,5 +1,6 @@
 #include "shell/ViewCommands.h"
 
+#include "editing/FloatBarStyle.h"
 #include "projectfiles/BackgroundDrawing.h"
 #include "projectfiles/DXFStore.h"
 #include "projectfiles/QDXFViewer.h"
@@ -28,6 +29,7 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_window.resize(900, 700);
+        SetFloatBarStyleFolder(QStringLiteral(WENDMOOR_RESOURCES_DIR "/style/bluestyle"));
         m_pane = new MainViewWidget3(&m_window);
         m_window.setCentralWidget(m_pane);
         m_toolBar = m_window.addToolBar(QStringLiteral("tools"));
