@@ -103,16 +103,42 @@ void FinishRootChildNames(const tinyxml2::XMLDocument& document)
 // --- walls and rooms
 // ------------------------------------------------------------------------------
 
-WALLLoaderThread::WALLLoaderThread(const QString& path, int flag, CDataModel* model)
+XMLLoaderThreadBase::XMLLoaderThreadBase(const QString& path, int flag, CDataModel* model)
     : m_path(path)
     , m_flag(flag)
     , m_pModel(model)
 {
 }
 
+XMLLoaderThreadBase::~XMLLoaderThreadBase()
+{
+    RequestStop();
+    wait();
+}
+
+void XMLLoaderThreadBase::RequestStop()
+{
+    m_stop.store(true);
+    quit();
+}
+
+void XMLLoaderThreadBase::HandOverCatalogue(XMLProjectBatch& batch)
+{
+    batch.catalogue.products.insert(batch.catalogue.products.end(),
+        m_batch.catalogue.products.begin(), m_batch.catalogue.products.end());
+    batch.catalogue.furnitureItems += m_batch.catalogue.furnitureItems;
+    m_batch = XMLProjectBatch();
+}
+
+WALLLoaderThread::WALLLoaderThread(const QString& path, int flag, CDataModel* model)
+    : XMLLoaderThreadBase(path, flag, model)
+{
+}
+
 WALLLoaderThread::~WALLLoaderThread()
 {
     WithdrawOffer(this);
+    // The thread must not run on into this class's members while the base waits for it.
     RequestStop();
     wait();
 }
@@ -142,21 +168,12 @@ bool WALLLoaderThread::preLoad(const QString& path)
     return true;
 }
 
-void WALLLoaderThread::RequestStop()
-{
-    m_stop.store(true);
-    quit();
-}
-
 void WALLLoaderThread::TakeBatch(XMLProjectBatch& batch)
 {
     batch.walls = std::move(m_batch.walls);
     batch.wallMaterials = std::move(m_batch.wallMaterials);
     batch.rooms = std::move(m_batch.rooms);
-    batch.catalogue.products.insert(batch.catalogue.products.end(),
-        m_batch.catalogue.products.begin(), m_batch.catalogue.products.end());
-    batch.catalogue.furnitureItems += m_batch.catalogue.furnitureItems;
-    m_batch = XMLProjectBatch();
+    HandOverCatalogue(batch);
 }
 
 void WALLLoaderThread::run()
@@ -217,31 +234,21 @@ void WALLLoaderThread::loadWallsAndRooms(const QString& path)
 // ------------------------------------------------------------------------------------
 
 FurnitureLoaderThread::FurnitureLoaderThread(const QString& path, int flag, CDataModel* model)
-    : m_path(path)
-    , m_flag(flag)
-    , m_pModel(model)
+    : XMLLoaderThreadBase(path, flag, model)
 {
 }
 
 FurnitureLoaderThread::~FurnitureLoaderThread()
 {
+    // The thread must not run on into this class's members while the base waits for it.
     RequestStop();
     wait();
-}
-
-void FurnitureLoaderThread::RequestStop()
-{
-    m_stop.store(true);
-    quit();
 }
 
 void FurnitureLoaderThread::TakeBatch(XMLProjectBatch& batch)
 {
     batch.furniture = std::move(m_batch.furniture);
-    batch.catalogue.products.insert(batch.catalogue.products.end(),
-        m_batch.catalogue.products.begin(), m_batch.catalogue.products.end());
-    batch.catalogue.furnitureItems += m_batch.catalogue.furnitureItems;
-    m_batch = XMLProjectBatch();
+    HandOverCatalogue(batch);
 }
 
 void FurnitureLoaderThread::run()

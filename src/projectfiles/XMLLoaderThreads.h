@@ -20,12 +20,43 @@ class XMLDocument;
 
 class CDataModel;
 
-class WALLLoaderThread : public QThread
+// What both loader threads share: the file, the stop request, the per-element hook, the report
+// and the batch they hand over.
+class XMLLoaderThreadBase : public QThread
+{
+public:
+    // Any thread: the load ends at the next element boundary and the event loop quits.
+    void RequestStop();
+    bool StopRequested() const { return m_stop.load(); }
+    // Called on the loading thread before each element.
+    void SetElementHook(std::function<void()> hook) { m_elementHook = std::move(hook); }
+
+    // After the thread's result: what the load built and dropped.
+    const XMLLoadReport& Report() const { return m_report; }
+
+protected:
+    // flag: kept for callers that pass one; unused. model: null means g_pDataModel.
+    XMLLoaderThreadBase(const QString& path, int flag, CDataModel* model);
+    // Stops the thread and waits for it.
+    ~XMLLoaderThreadBase() override;
+
+    // Moves the catalogue records of the batch into the caller's and empties the batch.
+    void HandOverCatalogue(XMLProjectBatch& batch);
+
+    QString m_path;
+    int m_flag;
+    CDataModel* m_pModel;
+    std::atomic<bool> m_stop { false };
+    std::function<void()> m_elementHook;
+    XMLLoadReport m_report;
+    XMLProjectBatch m_batch;
+};
+
+class WALLLoaderThread : public XMLLoaderThreadBase
 {
     Q_OBJECT
 
 public:
-    // flag: kept for callers that pass one; unused. model: null means g_pDataModel.
     WALLLoaderThread(const QString& path, int flag, CDataModel* model = nullptr);
     ~WALLLoaderThread() override;
 
@@ -35,14 +66,7 @@ public:
     // parsed once per load and both halves come from the same text.
     bool preLoad(const QString& path);
 
-    // Any thread: the load ends at the next element boundary and the event loop quits.
-    void RequestStop();
-    bool StopRequested() const { return m_stop.load(); }
-    // Called on the loading thread before each element.
-    void SetElementHook(std::function<void()> hook) { m_elementHook = std::move(hook); }
-
-    // After WallLoadSuccess (or WallLoadFailed): what the load built and dropped.
-    const XMLLoadReport& Report() const { return m_report; }
+    // After WallLoadSuccess: walls, their materials, rooms and catalogue records.
     void TakeBatch(XMLProjectBatch& batch);
 
 signals:
@@ -56,13 +80,6 @@ protected:
 private:
     void loadWallsAndRooms(const QString& path);
 
-    QString m_path;
-    int m_flag;
-    CDataModel* m_pModel;
-    std::atomic<bool> m_stop { false };
-    std::function<void()> m_elementHook;
-    XMLLoadReport m_report;
-    XMLProjectBatch m_batch;
     // The document preLoad parsed, handed to run() (start() orders the two) so the walls thread
     // does not parse the same file again. Read-only from then on (shared with the furniture
     // thread).
@@ -70,7 +87,7 @@ private:
     QString m_preParsedPath;
 };
 
-class FurnitureLoaderThread : public QThread
+class FurnitureLoaderThread : public XMLLoaderThreadBase
 {
     Q_OBJECT
 
@@ -78,11 +95,7 @@ public:
     FurnitureLoaderThread(const QString& path, int flag, CDataModel* model = nullptr);
     ~FurnitureLoaderThread() override;
 
-    void RequestStop();
-    bool StopRequested() const { return m_stop.load(); }
-    void SetElementHook(std::function<void()> hook) { m_elementHook = std::move(hook); }
-
-    const XMLLoadReport& Report() const { return m_report; }
+    // After FurnitureLoadSuccess: furniture and catalogue records.
     void TakeBatch(XMLProjectBatch& batch);
 
 signals:
@@ -94,12 +107,4 @@ protected:
 
 private:
     void loadFurniture(const QString& path);
-
-    QString m_path;
-    int m_flag;
-    CDataModel* m_pModel;
-    std::atomic<bool> m_stop { false };
-    std::function<void()> m_elementHook;
-    XMLLoadReport m_report;
-    XMLProjectBatch m_batch;
 };
