@@ -1,13 +1,6 @@
 #include "building/Ceiling.h"
 
-#include "core/GL.h"
-#include "platform/GLContext.h"
-
 #include <algorithm>
-
-namespace {
-
-} // namespace
 
 CCeiling::CCeiling()
 {
@@ -55,15 +48,5 @@ void CCeiling::BuildMesh()
         AddVertex(double(p.x), m_dHeight, double(p.y));
     }
     EndPrimitive();
-}
-
-void CCeiling::DrawTriangles()
-{
-    if (!HasCurrentGLContext() || m_aVertices.size() < 3)
-        return;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, m_aVertices.data());
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_aVertices.size() / 9 * 3));
-    glDisableClientState(GL_VERTEX_ARRAY);
 }
 

@@ -20,8 +20,6 @@ public:
     // The tile count, then one run of triangles facing down at the ceiling height, textured from
     // the smallest corner with the tile size. A tile size of 0 or less gives tile count 0.
     void BuildMesh();
-    // GL_TRIANGLES over the mesh positions only.
-    void DrawTriangles();
 
     MATERIAL3D& GetMaterial() { return m_matCeiling; }
     const MATERIAL3D& GetMaterial() const { return m_matCeiling; }

@@ -240,16 +240,6 @@ void CFloor::Draw()
     glPopAttrib();
 }
 
-void CFloor::DrawTriangles()
-{
-    if (!HasCurrentGLContext() || m_aVertices.size() < 3)
-        return;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, m_aVertices.data());
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_aVertices.size() / 9 * 3));
-    glDisableClientState(GL_VERTEX_ARRAY);
-}
-
 bool CFloor::GetOwnFootprintCorners(float* m)
 {
     for (int i = 0; i < 4; ++i) {

@@ -26,8 +26,6 @@ public:
     void UpdateTransform() override;
     // The ground quad at y = -1, reaching 100000 beyond each corner (lighting and culling off).
     void Draw() override;
-    // GL_TRIANGLES over the mesh positions only.
-    void DrawTriangles();
 
     // --- a room's floor --------------------------------------------------------------------------
 

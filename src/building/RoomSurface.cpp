@@ -1,5 +1,8 @@
 #include "building/RoomSurface.h"
 
+#include "core/GL.h"
+#include "platform/GLContext.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -73,4 +76,14 @@ void CRoomSurface::GetTileSize(double& width, double& length) const
 {
     width = m_dTileSize[0];
     length = m_dTileSize[1];
+}
+
+void CRoomSurface::DrawTriangles()
+{
+    if (!HasCurrentGLContext() || m_aVertices.size() < 3)
+        return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, m_aVertices.data());
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_aVertices.size() / 9 * 3));
+    glDisableClientState(GL_VERTEX_ARRAY);
 }

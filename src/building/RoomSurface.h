@@ -35,6 +35,9 @@ public:
     // Takes the first four points when count is at least 4.
     void SetCorners(const CPlanPoint* corners, int count);
 
+    // GL_TRIANGLES over the mesh positions only (nothing without a current context).
+    void DrawTriangles();
+
     // Takes the cached texture of a new path (the path is kept even when none comes back).
     void SetTextureName(const QString& path);
     const QString& GetTextureName() const { return m_szTextureName; }
