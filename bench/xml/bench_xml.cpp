@@ -11,6 +11,7 @@
 #include "building/WallJoining.h"
 #include "core/Globals.h"
 #include "models/support/Chunk3dsBuilder.h"
+#include "platform/MemoryTuning.h"
 #include "projectfiles/FurnitureXMLStrategy.h"
 #include "projectfiles/XMLLoaderThreads.h"
 #include "projectfiles/XMLProject.h"
@@ -115,6 +116,7 @@ struct Phases
     double furnitureLast = 0.0;
     double threads = 0.0; // preLoad until both loaders reported
     double commit = 0.0;
+    double done = 0.0; // committed, threads asked to stop: the load as the window sees it
 };
 
 // Times of the first and last element a loader thread reached, from the element hook.
@@ -173,10 +175,9 @@ bool Load(CDataModel& model, const QString& path, size_t& walls, size_t& furnitu
     phases.wallsLast = wallClock.last.load() / 1e6;
     phases.furnitureFirst = furnitureClock.first.load() / 1e6;
     phases.furnitureLast = furnitureClock.last.load() / 1e6;
-    wallLoader.RequestStop();
-    furnitureLoader.RequestStop();
-    wallLoader.wait();
-    furnitureLoader.wait();
+    // As the application does it: the batches are taken and committed, then the threads are
+    // asked to stop; they free the parsed file on their own, and the window goes on. The load
+    // ends there; the threads are waited for when they go out of scope.
     XMLProjectBatch batch;
     wallLoader.TakeBatch(batch);
     furnitureLoader.TakeBatch(batch);
@@ -185,9 +186,25 @@ bool Load(CDataModel& model, const QString& path, size_t& walls, size_t& furnitu
     commitTimer.start();
     const bool committed = CommitXMLProject(model, batch, path, report);
     phases.commit = commitTimer.nsecsElapsed() / 1e6;
+    wallLoader.RequestStop();
+    furnitureLoader.RequestStop();
+    phases.done = timer.nsecsElapsed() / 1e6;
     walls = model.GetWalls().size();
     furniture = model.GetFurniture().size();
     return committed;
+}
+
+// Reading the file and parsing it with tinyxml2, nothing else.
+double BareParseMs(const QString& path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    tinyxml2::XMLDocument document;
+    document.Parse(bytes.constData(), size_t(bytes.size()));
+    return timer.nsecsElapsed() / 1e6;
 }
 
 double Median(std::vector<double> values)
@@ -200,6 +217,7 @@ double Median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
+    KeepFreedMemoryForReuse(); // as the application starts
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
     QTemporaryDir folder;
@@ -225,16 +243,8 @@ int main(int argc, char** argv)
     model.Clear();
 
     std::vector<double> parseMs;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer timer;
-        timer.start();
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        const QByteArray bytes = file.readAll();
-        tinyxml2::XMLDocument document;
-        document.Parse(bytes.constData(), size_t(bytes.size()));
-        parseMs.push_back(timer.nsecsElapsed() / 1e6);
-    }
+    for (int r = 0; r < runs; ++r)
+        parseMs.push_back(BareParseMs(path));
     const double parse = Median(parseMs);
     std::printf("save (build + print): %.2f ms\n", Median(saveMs));
     std::printf("tinyxml2 parse alone: %.2f ms\n", parse);
@@ -260,18 +270,20 @@ int main(int argc, char** argv)
                     .toUtf8());
         }
         std::vector<double> loadMs, threadMs, commitMs, preLoadMs, wallsFirstMs, wallsLastMs,
-            furnitureFirstMs, furnitureLastMs;
+            furnitureFirstMs, furnitureLastMs, ratios;
         size_t walls = 0;
         size_t furniture = 0;
         for (int r = 0; r < runs; ++r) {
-            QElapsedTimer timer;
-            timer.start();
+            // A bare parse right before each load: on a shared machine the speed drifts, and
+            // the ratio of neighbouring runs follows the load's own cost.
+            const double bare = BareParseMs(path);
             Phases phases;
             if (!Load(model, path, walls, furniture, phases)) {
                 std::printf("load failed\n");
                 return 1;
             }
-            loadMs.push_back(timer.nsecsElapsed() / 1e6);
+            loadMs.push_back(phases.done);
+            ratios.push_back(loadMs.back() / bare);
             threadMs.push_back(phases.threads);
             preLoadMs.push_back(phases.preLoad);
             wallsFirstMs.push_back(phases.wallsFirst);
@@ -312,8 +324,8 @@ int main(int argc, char** argv)
         }
         const double load = Median(loadMs);
         std::printf("load (parse + build + commit), %s: %.2f ms = %.2fx parse (%zu walls, %zu "
-                    "furniture)\n",
-            size.name, load, load / parse, walls, furniture);
+                    "furniture); median of per-run ratios (bare parse just before) %.2fx\n",
+            size.name, load, load / parse, walls, furniture, Median(ratios));
         std::printf(
             "    threads (parse + build, two threads): %.2f ms, commit on this thread: %.2f ms\n",
             Median(threadMs), Median(commitMs));

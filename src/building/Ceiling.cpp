@@ -42,6 +42,7 @@ void CCeiling::BuildMesh()
     BeginPrimitive(kModeTriangles);
     SetNormal(0.0f, -1.0f, 0.0f);
     SetMaterial(m_matCeiling);
+    ReserveVertices(m_aTriangles.size());
     for (const int index : m_aTriangles) {
         const CPlanPoint& p = m_pOutline->points[static_cast<size_t>(index)];
         AddTexCoord((double(p.x) - minX) / width, (double(p.y) - minZ) / length);
@@ -49,4 +50,3 @@ void CCeiling::BuildMesh()
     }
     EndPrimitive();
 }
-

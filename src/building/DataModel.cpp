@@ -6,8 +6,8 @@
 #include "building/OpeningModel.h"
 #include "building/Room.h"
 #include "building/Wall.h"
-#include "core/ModelRefCounts.h"
 #include "core/BoxGrid.h"
+#include "core/ModelRefCounts.h"
 #include "core/Object.h"
 #include "core/SceneHooks.h"
 #include "core/TextureSource.h"
@@ -227,35 +227,52 @@ void CDataModel::UpdateRooms()
         room->SetCeilingHeight(height - 1);
     }
 
+    // Openings and furniture all ask "which room holds this point": through an index once
+    // there are enough rooms to make one worth building.
+    std::unique_ptr<RoomIndex> index;
+    if (m_aRoom.size() >= kRoomIndexThreshold)
+        index = std::make_unique<RoomIndex>(m_aRoom);
+    const std::function<CRoom*(int, int)> roomAt
+        = [this, &index](int x, int z) { return index ? index->RoomAt(x, z) : FirstRoomAt(x, z); };
+
     m_aOpeningNoRoom.clear();
     for (CWall* wall : m_aWall) {
         for (int i = 0; i < wall->GetOpeningCount(); ++i)
-            AssignOpeningRooms(wall->GetOpening(i));
+            AssignOpeningRooms(wall->GetOpening(i), roomAt);
     }
 
     // Rooms may have been replaced: furniture is entered again so none points at a deleted room.
     for (CRoom* room : m_aRoom)
         room->GetFurniture().clear();
     m_lstFurnitureNoRoom.clear();
-    if (m_aRoom.size() < kRoomIndexThreshold) {
-        for (CFurniture* furniture : m_lstFurniture)
-            AssignFurnitureRoom(furniture);
-    } else {
-        RoomIndex index(m_aRoom);
-        for (CFurniture* furniture : m_lstFurniture) {
-            if (!furniture)
-                continue;
-            int x = 0;
-            int z = 0;
-            furniture->GetPlanPosition(x, z);
-            EnterFurniture(furniture, index.RoomAt(x, z), m_lstFurnitureNoRoom);
-        }
+    for (CFurniture* furniture : m_lstFurniture) {
+        if (!furniture)
+            continue;
+        int x = 0;
+        int z = 0;
+        furniture->GetPlanPosition(x, z);
+        EnterFurniture(furniture, roomAt(x, z), m_lstFurnitureNoRoom);
     }
 
     RebuildRoomSurfaces();
 }
 
+CRoom* CDataModel::FirstRoomAt(int x, int z) const
+{
+    for (CRoom* room : m_aRoom) {
+        if (room->ContainsPoint(x, z))
+            return room;
+    }
+    return nullptr;
+}
+
 void CDataModel::AssignOpeningRooms(CHomeObject* object)
+{
+    AssignOpeningRooms(object, [this](int x, int z) { return FirstRoomAt(x, z); });
+}
+
+void CDataModel::AssignOpeningRooms(
+    CHomeObject* object, const std::function<CRoom*(int, int)>& roomAt)
 {
     CWallOpening* opening = AsOpening(object);
     if (!opening || !opening->GetWall())
@@ -265,14 +282,6 @@ void CDataModel::AssignOpeningRooms(CHomeObject* object)
     const CPlanPoint p = opening->GetPlanPosition();
     const int dx = c[1].x - c[0].x;
     const int dz = c[1].y - c[0].y;
-
-    auto roomAt = [this](int x, int z) -> CRoom* {
-        for (CRoom* room : m_aRoom) {
-            if (room->ContainsPoint(x, z))
-                return room;
-        }
-        return nullptr;
-    };
 
     // The first room lies on the side the wall's thickness vector points to (side 2).
     CRoom* first = roomAt(p.x + dx, p.y + dz);
@@ -334,13 +343,7 @@ void CDataModel::AssignFurnitureRoom(CFurniture* furniture)
     int x = 0;
     int z = 0;
     furniture->GetPlanPosition(x, z);
-    for (CRoom* room : m_aRoom) {
-        if (room->ContainsPoint(x, z)) {
-            EnterFurniture(furniture, room, m_lstFurnitureNoRoom);
-            return;
-        }
-    }
-    EnterFurniture(furniture, nullptr, m_lstFurnitureNoRoom);
+    EnterFurniture(furniture, FirstRoomAt(x, z), m_lstFurnitureNoRoom);
 }
 
 void CDataModel::DeleteSelectedObject()

@@ -127,8 +127,16 @@ public:
 
     const QString& GetProjectPath() const { return m_szProjectPath; }
     void SetProjectPath(const QString& path) { m_szProjectPath = path; }
-    void GetViewCentre(double& x, double& z) const { x = m_dViewCentreX; z = m_dViewCentreZ; }
-    void SetViewCentre(double x, double z) { m_dViewCentreX = x; m_dViewCentreZ = z; }
+    void GetViewCentre(double& x, double& z) const
+    {
+        x = m_dViewCentreX;
+        z = m_dViewCentreZ;
+    }
+    void SetViewCentre(double x, double z)
+    {
+        m_dViewCentreX = x;
+        m_dViewCentreZ = z;
+    }
 
     // The catalogue item being placed or downloaded.
     MaterialInfo& GetCurrentItem() { return m_currentItem; }
@@ -187,6 +195,9 @@ public:
 
 private:
     void DestroySurfaces();
+    // The first room in list order that holds the point, or null.
+    CRoom* FirstRoomAt(int x, int z) const;
+    void AssignOpeningRooms(CHomeObject* opening, const std::function<CRoom*(int, int)>& roomAt);
 
     QWidget* m_pMainWindow = nullptr;
     std::vector<QObject*> m_aView;

@@ -146,6 +146,7 @@ void CFloor::BuildTexturedMesh()
     m_matFloor.SetDiffuse(0.2f, 0.2f, 0.2f);
     m_matFloor.SetSpecular(0.2f, 0.2f, 0.2f);
     SetMaterial(m_matFloor);
+    ReserveVertices(m_aTriangles.size());
     for (const int index : m_aTriangles) {
         const size_t v = static_cast<size_t>(index);
         const double radius = m_aRadius[v];
@@ -250,7 +251,6 @@ bool CFloor::GetOwnFootprintCorners(float* m)
 }
 
 // --- shared --------------------------------------------------------------------------------------
-
 
 void CFloor::SetCastShadow(bool on)
 {

@@ -339,7 +339,8 @@ void RebuildRooms(CDataModel& model)
 
     // A selected room is about to be replaced or refreshed: let it go.
     if (CHomeObject* selected = model.m_pSelectObject) {
-        if (selected->GetType() == ObjectType::kBuilding && selected->GetSubType() == ObjectType::kRoom)
+        if (selected->GetType() == ObjectType::kBuilding
+            && selected->GetSubType() == ObjectType::kRoom)
             model.m_pSelectObject = nullptr;
     }
 
@@ -357,6 +358,9 @@ void RebuildRooms(CDataModel& model)
     std::vector<int> scratch;
     WallList nearWalls;
     std::vector<CRoom*> newRooms;
+    // The wall count each new room was related at: walls are only appended (for uncovered
+    // edges) until every room is made, so a room related at the final count is up to date.
+    std::vector<size_t> relatedAtCount;
     std::vector<CPlanPoint> cycle;
     const int cycleCount = GraphCycleCount();
     for (int k = 0; k < cycleCount; ++k) {
@@ -369,6 +373,7 @@ void RebuildRooms(CDataModel& model)
         WallsNearRoom(*room, walls, grid, scratch, nearWalls);
         room->RelateWalls(nearWalls);
         newRooms.push_back(room.release());
+        relatedAtCount.push_back(walls.size());
     }
 
     // Rooms are matched by region; equal regions have equal bounding boxes.
@@ -395,7 +400,8 @@ void RebuildRooms(CDataModel& model)
     std::map<RegionKey, std::vector<CRoom*>> oldByKey;
     for (CRoom* room : rooms)
         oldByKey[KeyOf(*room)].push_back(room);
-    for (CRoom* room : newRooms) {
+    for (size_t n = 0; n < newRooms.size(); ++n) {
+        CRoom* room = newRooms[n];
         std::vector<CRoom*>& sameBox = oldByKey[KeyOf(*room)];
         const auto match = std::find_if(sameBox.begin(), sameBox.end(),
             [room](const CRoom* old) { return room->HasSameRegion(*old); });
@@ -403,8 +409,10 @@ void RebuildRooms(CDataModel& model)
             (*match)->TakeWallsFrom(*room);
             delete room;
         } else {
-            WallsNearRoom(*room, walls, grid, scratch, nearWalls);
-            room->RelateWalls(nearWalls);
+            if (relatedAtCount[n] != walls.size()) {
+                WallsNearRoom(*room, walls, grid, scratch, nearWalls);
+                room->RelateWalls(nearWalls);
+            }
             rooms.push_back(room);
             sameBox.push_back(room);
         }

@@ -9,9 +9,11 @@ namespace {
 // Corners are rounded, and joint tests look a little past them.
 constexpr int kMargin = 2;
 
+// The boxes of the walls present, in list order.
 std::vector<CBoxGrid::Box> Boxes(const std::vector<CWall*>& walls)
 {
     std::vector<CBoxGrid::Box> boxes;
+    boxes.reserve(walls.size());
     for (const CWall* wall : walls) {
         if (wall)
             boxes.push_back(CWallGrid::WallBox(*wall));
@@ -44,10 +46,16 @@ CBoxGrid::Box CWallGrid::WallBox(const CWall& wall)
 }
 
 CWallGrid::CWallGrid(const std::vector<CWall*>& walls)
-    : m_grid(CBoxGrid::TypicalSize(Boxes(walls), 16))
+    : m_grid(1)
 {
-    for (int i = 0; i < static_cast<int>(walls.size()); ++i)
-        Add(i, walls[static_cast<size_t>(i)]);
+    const std::vector<CBoxGrid::Box> boxes = Boxes(walls);
+    m_grid = CBoxGrid(CBoxGrid::TypicalSize(boxes, 16));
+    m_grid.Reserve(boxes.size());
+    size_t next = 0;
+    for (size_t i = 0; i < walls.size(); ++i) {
+        if (walls[i])
+            m_grid.Add(static_cast<int>(i), boxes[next++]);
+    }
 }
 
 void CWallGrid::Add(int index, const CWall* wall)

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <set>
 
 namespace {
 
@@ -70,6 +69,8 @@ void CWall::AddSideTexCoord(int side, double u, double v)
 void CWall::BuildMesh(int /*unused1*/, double /*unused2*/, double /*unused3*/)
 {
     ResetGeometry();
+    // Two ends and the three long faces, and about as much again around each opening.
+    ReserveVertices(20 + 32 * m_aDoorWindow.size());
     const double length = m_dLength;
     const int H = m_nHeight;
     m_nTileCount1 = TileCount(length, H, m_dTileSize1);
@@ -306,11 +307,18 @@ void CWall::BuildShadowObject()
         if (v.y < lowest)
             lowest = v.y;
     }
-    std::set<CVector3, FloorPointOrder> floorPoints;
+    std::vector<CVector3> floorPoints;
     for (int i = 0; i < meshVertices; ++i) {
         if (object.vertices[static_cast<size_t>(i)].y == lowest)
-            floorPoints.insert(object.vertices[static_cast<size_t>(i)]);
+            floorPoints.push_back(object.vertices[static_cast<size_t>(i)]);
     }
+    const FloorPointOrder order;
+    std::sort(floorPoints.begin(), floorPoints.end(), order);
+    floorPoints.erase(std::unique(floorPoints.begin(), floorPoints.end(),
+                          [&order](const CVector3& a, const CVector3& b) {
+                              return !order(a, b) && !order(b, a);
+                          }),
+        floorPoints.end());
     const int S = std::min(static_cast<int>(floorPoints.size()), floorSlots);
     int at = V - S;
     for (const CVector3& point : floorPoints) {
@@ -319,6 +327,10 @@ void CWall::BuildShadowObject()
         object.vertices[static_cast<size_t>(at++)] = point;
     }
 
+    size_t faceCount = 2 * static_cast<size_t>(k + 1);
+    for (const auto& entry : m_indexLists)
+        faceCount += entry.second.size() / 4 * 2;
+    object.faces.reserve(faceCount);
     for (const auto& entry : m_indexLists) {
         const std::vector<unsigned int>& indices = entry.second;
         for (size_t q = 0; q + 3 < indices.size(); q += 4) {

@@ -140,9 +140,8 @@ bool CWall::InsertDoor(double position, std::unique_ptr<CWallDoor>& door)
     const int slot = FindInsertSlot(position);
     if (slot < 0)
         return false;
-    door->SetPosition(position);
     door->SetWall(this);
-    door->BuildMesh();
+    door->SetPosition(position); // builds the outline on this wall
     const double width = door->GetWidth();
     InsertOpening(std::move(door), slot, position, width);
     return true;
@@ -155,9 +154,8 @@ bool CWall::InsertWindow(double position, std::unique_ptr<CWallWindow>& window)
     const int slot = FindInsertSlot(position);
     if (slot < 0)
         return false;
-    window->SetPosition(position);
     window->SetWall(this);
-    window->BuildMesh();
+    window->SetPosition(position); // builds the outline on this wall
     const double width = window->GetWidth();
     InsertOpening(std::move(window), slot, position, width);
     return true;

@@ -7,6 +7,16 @@ namespace {
 // A huge box must not make the index walk millions of cells.
 constexpr std::int64_t kMaxCells = 4096;
 
+// Cells a box spans, saturating (a box across the whole int range would overflow the product).
+std::int64_t CellSpan(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1)
+{
+    const std::int64_t w = x1 - x0 + 1;
+    const std::int64_t h = y1 - y0 + 1;
+    if (w > kMaxCells || h > kMaxCells)
+        return kMaxCells + 1;
+    return w * h;
+}
+
 } // namespace
 
 CBoxGrid::CBoxGrid(std::int64_t cellSize)
@@ -43,6 +53,14 @@ bool CBoxGrid::Meets(int index, const Box& q) const
         && b.minY <= q.maxY && b.maxY >= q.minY;
 }
 
+void CBoxGrid::Reserve(std::size_t count)
+{
+    m_boxes.reserve(count);
+    m_active.reserve(count);
+    // A box of about the cell size lies in one to four cells.
+    m_cells.reserve(2 * count);
+}
+
 void CBoxGrid::Add(int index, const Box& box)
 {
     if (index < 0)
@@ -56,7 +74,7 @@ void CBoxGrid::Add(int index, const Box& box)
     m_active[static_cast<size_t>(index)] = 1;
     const std::int64_t x0 = Cell(box.minX), x1 = Cell(box.maxX);
     const std::int64_t y0 = Cell(box.minY), y1 = Cell(box.maxY);
-    if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCells) {
+    if (CellSpan(x0, x1, y0, y1) > kMaxCells) {
         m_huge.push_back(index);
         return;
     }
@@ -81,8 +99,10 @@ void CBoxGrid::Near(const Box& query, std::vector<int>& indices) const
     }
     const std::int64_t x0 = Cell(query.minX), x1 = Cell(query.maxX);
     const std::int64_t y0 = Cell(query.minY), y1 = Cell(query.maxY);
-    if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCells) {
-        // A query larger than the index is cheaper as a scan of every box.
+    const std::int64_t cells = CellSpan(x0, x1, y0, y1);
+    if (cells > kMaxCells || cells >= static_cast<std::int64_t>(m_boxes.size())) {
+        // A query over more cells than there are boxes is cheaper as a scan of every box (an
+        // empty index answers at once).
         for (int i = 0; i < static_cast<int>(m_boxes.size()); ++i) {
             if (Meets(i, query))
                 indices.push_back(i);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +26,8 @@ public:
     // A typical size for the boxes (their mean larger side, at least minimum).
     static std::int64_t TypicalSize(const std::vector<Box>& boxes, std::int64_t minimum);
 
+    // Room for this many boxes of about the cell size, before entering them.
+    void Reserve(std::size_t count);
     // Enters the box under the index, or moves an entered index to a new box.
     void Add(int index, const Box& box);
     // Leaves the index out of every later query.

@@ -50,6 +50,13 @@ void CHomeObject::ResetGeometry()
     m_bBoxStale = true;
 }
 
+void CHomeObject::ReserveVertices(size_t count)
+{
+    m_aVertices.reserve(m_aVertices.size() + 3 * count);
+    m_aNormals.reserve(m_aNormals.size() + 3 * count);
+    m_aTexCoords.reserve(m_aTexCoords.size() + 2 * count);
+}
+
 void CHomeObject::BeginPrimitive(int mode)
 {
     m_nMode = mode;
@@ -121,10 +128,10 @@ void CHomeObject::AddVertex(float x, float y, float z)
     const unsigned int last = static_cast<unsigned int>(m_aVertices.size() / 3 - 1);
     if (m_nMode == kModeTriangles && n % 3 == 0) {
         std::vector<unsigned int>& list = m_indexLists[m_curMaterial];
-        list.insert(list.end(), {last - 2, last - 1, last});
+        list.insert(list.end(), { last - 2, last - 1, last });
     } else if (m_nMode == kModeQuads && n % 4 == 0) {
         std::vector<unsigned int>& list = m_indexLists[m_curMaterial];
-        list.insert(list.end(), {last - 3, last - 2, last - 1, last});
+        list.insert(list.end(), { last - 3, last - 2, last - 1, last });
     } else if (m_nMode == kModeNone) {
         std::printf("\n Attention!!,unrecognized drawing mode detected!!!\n");
     }

@@ -8,8 +8,13 @@
 // A plain point whose default constructor leaves the components unset (corner and pick arrays).
 struct CVertex3
 {
-    CVertex3() {}
-    CVertex3(double px, double py, double pz) : x(px), y(py), z(pz) {}
+    CVertex3() { }
+    CVertex3(double px, double py, double pz)
+        : x(px)
+        , y(py)
+        , z(pz)
+    {
+    }
     double x, y, z;
 };
 
@@ -20,14 +25,14 @@ class CHomeObject : public CObject
 public:
     static constexpr int kModeNone = 0;
     static constexpr int kModeTriangles = 4; // GL_TRIANGLES
-    static constexpr int kModeQuads = 7;     // GL_QUADS
+    static constexpr int kModeQuads = 7; // GL_QUADS
 
     CHomeObject();
     ~CHomeObject() override;
 
-    void UpdateTransform() override {}
-    void UpdateFromTransform() override {}
-    virtual void Draw() {}
+    void UpdateTransform() override { }
+    void UpdateFromTransform() override { }
+    virtual void Draw() { }
     // True when the footprint overlaps the region (always true without a region).
     virtual bool DrawInRegion(int unused, CRgn* region);
     virtual bool HitTest(int x, int z);
@@ -37,6 +42,9 @@ public:
     tModelData* CreateModelData();
 
     void ResetGeometry();
+    // Room for this many more vertices (with normals and texture coordinates), so a mesh built
+    // vertex by vertex does not grow its arrays step by step.
+    void ReserveVertices(size_t count);
     void BeginPrimitive(int mode);
     void EndPrimitive();
     void SetNormal(float x, float y, float z);
@@ -59,7 +67,7 @@ protected:
     CRgn m_rgn;
     int m_nVertexCount = 0;
     int m_nMode = kModeNone;
-    float m_normal[3] = {0.0f, 0.0f, 0.0f};
+    float m_normal[3] = { 0.0f, 0.0f, 0.0f };
     MATERIAL3D m_curMaterial;
     bool m_bMatValid = false;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -64,7 +65,15 @@ int PtInPolygon(int x, int y, const CPlanPoint* points, int count)
 
     // A vertex where the boundary turns back vertically starts flagged, so a ray through it
     // counts twice (no change of parity); one the boundary passes through counts once.
-    std::vector<bool> flagged(count);
+    // Rooms and outlines have few points: their flags live on the stack.
+    constexpr int kInlineFlags = 64;
+    bool inlineFlags[kInlineFlags];
+    std::unique_ptr<bool[]> heapFlags;
+    bool* flagged = inlineFlags;
+    if (count > kInlineFlags) {
+        heapFlags = std::make_unique<bool[]>(static_cast<size_t>(count));
+        flagged = heapFlags.get();
+    }
     for (int k = 0; k < count; ++k) {
         const CPlanPoint& prev = points[(k + count - 1) % count];
         const CPlanPoint& next = points[(k + 1) % count];

@@ -52,14 +52,14 @@ struct MaterialList
 
 } // namespace
 
-void FillHomeObjectFrom3dsModel(CHomeObject& object, std::unique_ptr<tModelData> model)
+HomeObjectMesh BuildHomeObjectMesh(const tModelData& model)
 {
-    const std::vector<std::shared_ptr<tMaterialInfo>>& materials = model->materials;
+    const std::vector<std::shared_ptr<tMaterialInfo>>& materials = model.materials;
     const std::size_t materialCount = materials.size();
 
     std::size_t vertexTotal = 0;
     std::vector<std::size_t> facesPerMaterial(std::max<std::size_t>(materialCount, 1), 0);
-    for (const t3DObject& part : model->objects) {
+    for (const t3DObject& part : model.objects) {
         if (IsShadowMesh(part))
             continue;
         vertexTotal += part.vertices.size();
@@ -99,7 +99,7 @@ void FillHomeObjectFrom3dsModel(CHomeObject& object, std::unique_ptr<tModelData>
     };
 
     unsigned int base = 0;
-    for (const t3DObject& part : model->objects) {
+    for (const t3DObject& part : model.objects) {
         if (IsShadowMesh(part))
             continue;
         const std::size_t vertexCount = part.vertices.size();
@@ -161,25 +161,40 @@ void FillHomeObjectFrom3dsModel(CHomeObject& object, std::unique_ptr<tModelData>
     std::stable_sort(lists.begin(), lists.end(), [](const MaterialList& a, const MaterialList& b) {
         return a.firstMaterialIndex < b.firstMaterialIndex;
     });
-    CObject::IndexLists indexLists;
+    HomeObjectMesh mesh;
     for (MaterialList& list : lists) {
         list.material.SetName(NextMaterialName().toLatin1().constData());
-        indexLists.emplace(list.material, std::move(list.indices));
+        mesh.indexLists.emplace(list.material, std::move(list.indices));
     }
+    mesh.vertices = std::move(vertices);
+    mesh.normals = std::move(normals);
+    mesh.texCoords = std::move(texCoords);
+    return mesh;
+}
 
+void ApplyHomeObjectMesh(
+    CHomeObject& object, HomeObjectMesh mesh, std::unique_ptr<tModelData> model)
+{
+    const std::size_t materialCount = model->materials.size();
     C3dsAnimLoader::LoadTextures(*model);
 
     object.ResetGeometry();
-    object.GetVertices() = std::move(vertices);
-    object.GetNormals() = std::move(normals);
-    object.GetTexCoords() = std::move(texCoords);
-    object.GetIndexLists() = std::move(indexLists);
+    object.GetVertices() = std::move(mesh.vertices);
+    object.GetNormals() = std::move(mesh.normals);
+    object.GetTexCoords() = std::move(mesh.texCoords);
+    object.GetIndexLists() = std::move(mesh.indexLists);
     if (materialCount > 0)
         object.SetTextureNames(model->textureNames.data(), static_cast<int>(materialCount));
     else
         object.SetTextureNames(nullptr, 0);
     object.SetAnimLoader(nullptr);
     object.SetModelData(std::move(model));
+}
+
+void FillHomeObjectFrom3dsModel(CHomeObject& object, std::unique_ptr<tModelData> model)
+{
+    HomeObjectMesh mesh = BuildHomeObjectMesh(*model);
+    ApplyHomeObjectMesh(object, std::move(mesh), std::move(model));
 }
 
 void Make3dsTextures(CObject& object)

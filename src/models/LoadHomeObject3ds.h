@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/Object.h"
+
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class CHomeObject;
 class CObject;
@@ -19,6 +22,20 @@ void LoadHomeObjectFrom3ds(CHomeObject* object, const QString& path);
 // The second half of the above for a model already read: fills the object from it and keeps it as
 // the object's model data. Objects whose names mark them as shadow meshes are left out of the mesh.
 void FillHomeObjectFrom3dsModel(CHomeObject& object, std::unique_ptr<tModelData> model);
+
+// The same in two steps, for many objects of one model: the mesh arrays and material lists are
+// built once, and each object gets a copy of them with its own copy of the model data. Copies
+// share their material names.
+struct HomeObjectMesh
+{
+    std::vector<float> vertices;
+    std::vector<float> normals;
+    std::vector<float> texCoords;
+    CObject::IndexLists indexLists;
+};
+HomeObjectMesh BuildHomeObjectMesh(const tModelData& model);
+void ApplyHomeObjectMesh(
+    CHomeObject& object, HomeObjectMesh mesh, std::unique_ptr<tModelData> model);
 
 // Makes the GL textures of the object's 3DS materials in the current GL context and gives the
 // object the new names; for models read on a loader thread, where no context was current. An

@@ -126,14 +126,15 @@ bool FurnitureXMLStrategy::loadOne(const tinyxml2::XMLElement* element, int inde
         || !XmlChildDouble(element, "bottom", bottom) || !XmlChildDouble(element, "length", length)
         || !XmlChildDouble(element, "height", height)
         || !XmlChildText(element, "filePath", rawPath))
-        return Refuse(label() + QStringLiteral(": a number or the filePath is missing or malformed"));
+        return Refuse(
+            label() + QStringLiteral(": a number or the filePath is missing or malformed"));
     for (double value : { centre[0], centre[1], centre[2], angle, width, bottom, length, height }) {
         if (!(std::fabs(value) <= kMaxMagnitude))
             return Refuse(label() + QStringLiteral(": a number is out of range"));
     }
 
     QString path;
-    if (!NormaliseProjectPath(rawPath, path)) {
+    if (!NormalisePath(rawPath, path)) {
         m_report.dropped.append(label() + QStringLiteral(": ") + rawPath.trimmed());
         return true;
     }
@@ -159,7 +160,11 @@ bool FurnitureXMLStrategy::loadOne(const tinyxml2::XMLElement* element, int inde
         furniture->GetMaterialInfos().append(records.item);
         m_catalogue.furnitureItems.append(records.item);
         m_catalogue.products.push_back(records.product);
-        furniture->SetScale(float(DescriptionScale(records.product.description)));
+        auto scale = m_scaleByModel.find(path);
+        if (scale == m_scaleByModel.end())
+            scale
+                = m_scaleByModel.emplace(path, DescriptionScale(records.product.description)).first;
+        furniture->SetScale(float(scale->second));
     } else {
         furniture->ApplyModelScale();
     }

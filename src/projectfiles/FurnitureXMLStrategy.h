@@ -36,6 +36,7 @@ private:
     bool loadOne(const tinyxml2::XMLElement* element, int index);
 
     XMLModelCache m_cache;
+    std::map<QString, int> m_scaleByModel; // DescriptionScale of each model's description
     std::vector<std::unique_ptr<CFurniture>> m_aFurniture;
     XMLCatalogueRecords m_catalogue;
 };

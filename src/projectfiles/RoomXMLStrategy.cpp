@@ -140,7 +140,7 @@ bool RoomXMLStrategy::load(const tinyxml2::XMLElement* root)
             QStringList pieces = XmlAttributeText(floor, "matPath").split(u',');
             for (QString& piece : pieces) {
                 QString normalised;
-                if (!NormaliseProjectPath(piece, normalised)) {
+                if (!NormalisePath(piece, normalised)) {
                     m_report.dropped.append(label + QStringLiteral(": ") + piece.trimmed());
                     pieces.clear();
                     break;

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -75,17 +76,6 @@ int CornerOffset(const CPlanPoint& origin, const double joint[2], const CPlanPoi
     return best;
 }
 
-bool ReadPoint(const tinyxml2::XMLElement* parent, const char* name, CPlanPoint& point)
-{
-    const tinyxml2::XMLElement* element = parent->FirstChildElement(name);
-    int x = 0;
-    int y = 0;
-    if (!XmlAttributeInt(element, "x", x) || !XmlAttributeInt(element, "y", y))
-        return false;
-    point = CPlanPoint(x, y);
-    return true;
-}
-
 bool ReadPair(const tinyxml2::XMLElement* element, const char* a, const char* b, double v[2])
 {
     return XmlAttributeDouble(element, a, v[0]) && XmlAttributeDouble(element, b, v[1]);
@@ -113,6 +103,78 @@ bool PartInt(const QString& text, int& value)
 QString WallLabel(int index)
 {
     return QStringLiteral("Wall %1").arg(index + 1);
+}
+
+// A wall's children, found in one pass: the first of each kind, the corners, the openings.
+struct WallChildren
+{
+    const tinyxml2::XMLElement* start = nullptr;
+    const tinyxml2::XMLElement* end = nullptr;
+    const tinyxml2::XMLElement* thickness = nullptr;
+    const tinyxml2::XMLElement* length = nullptr;
+    const tinyxml2::XMLElement* height = nullptr;
+    const tinyxml2::XMLElement* slope = nullptr;
+    const tinyxml2::XMLElement* normal = nullptr;
+    const tinyxml2::XMLElement* boundaries = nullptr;
+    const tinyxml2::XMLElement* material = nullptr;
+    std::vector<const tinyxml2::XMLElement*> corners;
+    std::vector<std::pair<const tinyxml2::XMLElement*, bool>> openings; // element, is a door
+
+    explicit WallChildren(const tinyxml2::XMLElement* wall)
+    {
+        const auto first = [](const tinyxml2::XMLElement*& slot, const tinyxml2::XMLElement* e) {
+            if (!slot)
+                slot = e;
+        };
+        for (const tinyxml2::XMLElement* child = wall->FirstChildElement(); child;
+             child = child->NextSiblingElement()) {
+            const char* name = child->Name();
+            if (std::strcmp(name, "cornerPoint") == 0)
+                corners.push_back(child);
+            else if (std::strcmp(name, "startPoint") == 0)
+                first(start, child);
+            else if (std::strcmp(name, "endPoint") == 0)
+                first(end, child);
+            else if (std::strcmp(name, "thickness") == 0)
+                first(thickness, child);
+            else if (std::strcmp(name, "length") == 0)
+                first(length, child);
+            else if (std::strcmp(name, "height") == 0)
+                first(height, child);
+            else if (std::strcmp(name, "sideSlope") == 0)
+                first(slope, child);
+            else if (std::strcmp(name, "normal") == 0)
+                first(normal, child);
+            else if (std::strcmp(name, "doorOrWindowInWall") == 0)
+                first(boundaries, child);
+            else if (std::strcmp(name, "WallMaterial") == 0)
+                first(material, child);
+            else if (IsOpeningName(name, "WallDoor"))
+                openings.emplace_back(child, true);
+            else if (IsOpeningName(name, "WallWindow"))
+                openings.emplace_back(child, false);
+        }
+    }
+};
+
+bool ReadPoint(const tinyxml2::XMLElement* element, CPlanPoint& point)
+{
+    int x = 0;
+    int y = 0;
+    if (!XmlAttributeInt(element, "x", x) || !XmlAttributeInt(element, "y", y))
+        return false;
+    point = CPlanPoint(x, y);
+    return true;
+}
+
+bool TextDouble(const tinyxml2::XMLElement* element, double& value)
+{
+    return element && ParseXmlDouble(element->GetText(), value);
+}
+
+bool TextInt(const tinyxml2::XMLElement* element, int& value)
+{
+    return element && ParseXmlInt(element->GetText(), value);
 }
 
 } // namespace
@@ -298,9 +360,10 @@ bool WallXMLStrategy::loadWall(const tinyxml2::XMLElement* element, int index)
 {
     // Made only for a message: most walls never need it.
     const auto label = [index] { return WallLabel(index); };
+    const WallChildren children(element);
     CPlanPoint start;
     CPlanPoint end;
-    if (!ReadPoint(element, "startPoint", start) || !ReadPoint(element, "endPoint", end))
+    if (!ReadPoint(children.start, start) || !ReadPoint(children.end, end))
         return Refuse(label() + QStringLiteral(": startPoint and endPoint need whole x and y"));
     if (!WithinPlan(start.x) || !WithinPlan(start.y) || !WithinPlan(end.x) || !WithinPlan(end.y))
         return Refuse(label() + QStringLiteral(": end point beyond the plan"));
@@ -310,37 +373,35 @@ bool WallXMLStrategy::loadWall(const tinyxml2::XMLElement* element, int index)
     double thickness = 0.0;
     double length = 0.0;
     int height = 0;
-    if (!XmlChildDouble(element, "thickness", thickness) || !(thickness >= 1.0)
+    if (!TextDouble(children.thickness, thickness) || !(thickness >= 1.0)
         || thickness > kMaxHalfThickness)
         return Refuse(label() + QStringLiteral(": thickness missing or out of range"));
-    if (!XmlChildDouble(element, "length", length) || !(length > 0.0))
+    if (!TextDouble(children.length, length) || !(length > 0.0))
         return Refuse(label() + QStringLiteral(": length missing or not positive"));
-    if (!XmlChildInt(element, "height", height) || height <= 0 || height > kMaxHeight)
+    if (!TextInt(children.height, height) || height <= 0 || height > kMaxHeight)
         return Refuse(label() + QStringLiteral(": height missing or out of range"));
 
     CPlanPoint corners[CWall::kCornerCount];
     int cornerCount = 0;
-    for (const tinyxml2::XMLElement* c = element->FirstChildElement("cornerPoint");
-         c && cornerCount < CWall::kCornerCount; c = c->NextSiblingElement("cornerPoint")) {
-        int x = 0;
-        int y = 0;
-        if (!XmlAttributeInt(c, "x", x) || !XmlAttributeInt(c, "y", y))
+    for (const tinyxml2::XMLElement* c : children.corners) {
+        if (cornerCount == CWall::kCornerCount)
+            break;
+        if (!ReadPoint(c, corners[cornerCount++]))
             return Refuse(label() + QStringLiteral(": cornerPoint needs whole x and y"));
-        corners[cornerCount++] = CPlanPoint(x, y);
     }
     if (cornerCount < 4)
         return Refuse(label() + QStringLiteral(": fewer than four cornerPoint elements"));
 
-    const tinyxml2::XMLElement* slope = element->FirstChildElement("sideSlope");
+    const tinyxml2::XMLElement* slope = children.slope;
     double joints[2][2] = {};
     if (!slope || !ReadPair(slope->FirstChildElement("side1"), "x", "y", joints[0])
         || !ReadPair(slope->FirstChildElement("side2"), "x", "y", joints[1]))
         return Refuse(label() + QStringLiteral(": sideSlope needs side1 and side2 with numbers"));
     double normal[2] = {};
-    if (!ReadPair(element->FirstChildElement("normal"), "p1", "p2", normal))
+    if (!ReadPair(children.normal, "p1", "p2", normal))
         return Refuse(label() + QStringLiteral(": normal needs numbers p1 and p2"));
 
-    const tinyxml2::XMLElement* boundaryElement = element->FirstChildElement("doorOrWindowInWall");
+    const tinyxml2::XMLElement* boundaryElement = children.boundaries;
     if (!boundaryElement || !boundaryElement->Attribute("points"))
         return Refuse(label() + QStringLiteral(": doorOrWindowInWall points missing"));
     const QString pointsText = XmlAttributeText(boundaryElement, "points").trimmed();
@@ -357,13 +418,7 @@ bool WallXMLStrategy::loadWall(const tinyxml2::XMLElement* element, int index)
     if (boundaries.size() > size_t(CWall::kBoundaryCount))
         return Refuse(label() + QStringLiteral(": more than ten openings"));
 
-    int openingCount = 0;
-    for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child;
-         child = child->NextSiblingElement()) {
-        if (IsOpeningName(child->Name(), "WallWindow") || IsOpeningName(child->Name(), "WallDoor"))
-            ++openingCount;
-    }
-    if (openingCount > kMaxOpenings)
+    if (children.openings.size() > size_t(kMaxOpenings))
         return Refuse(label() + QStringLiteral(": more than ten openings"));
 
     auto wall = std::make_unique<CWall>();
@@ -397,15 +452,12 @@ bool WallXMLStrategy::loadWall(const tinyxml2::XMLElement* element, int index)
         w.SetEndDirectionWidth(joint, offset, e);
     }
 
-    if (!loadWallMaterial(element, index))
+    if (!loadWallMaterial(children.material, index))
         return false;
     m_aWall.push_back(std::move(wall));
 
-    for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child;
-         child = child->NextSiblingElement()) {
-        const bool window = IsOpeningName(child->Name(), "WallWindow");
-        const bool door = IsOpeningName(child->Name(), "WallDoor");
-        if ((window || door) && !loadOpening(w, child, door, index))
+    for (const auto& [child, door] : children.openings) {
+        if (!loadOpening(w, child, door, index))
             return false;
     }
     w.SetModelData(std::make_unique<tModelData>());
@@ -413,9 +465,8 @@ bool WallXMLStrategy::loadWall(const tinyxml2::XMLElement* element, int index)
     return true;
 }
 
-bool WallXMLStrategy::loadWallMaterial(const tinyxml2::XMLElement* element, int index)
+bool WallXMLStrategy::loadWallMaterial(const tinyxml2::XMLElement* material, int index)
 {
-    const tinyxml2::XMLElement* material = element->FirstChildElement("WallMaterial");
     if (!material)
         return true;
     const QString label = WallLabel(index) + QStringLiteral(" WallMaterial");
@@ -439,7 +490,7 @@ bool WallXMLStrategy::loadWallMaterial(const tinyxml2::XMLElement* element, int 
         bool safe = true;
         for (QString& piece : pieces) {
             QString normalised;
-            if (!NormaliseProjectPath(piece, normalised)) {
+            if (!NormalisePath(piece, normalised)) {
                 m_report.dropped.append(WallLabel(index) + QStringLiteral(": ") + piece.trimmed());
                 safe = false;
                 break;
@@ -456,7 +507,8 @@ bool WallXMLStrategy::loadOpening(
     CWall& wall, const tinyxml2::XMLElement* element, bool door, int index)
 {
     const auto label = [index, door] {
-        return WallLabel(index) + (door ? QStringLiteral(" WallDoor") : QStringLiteral(" WallWindow"));
+        return WallLabel(index)
+            + (door ? QStringLiteral(" WallDoor") : QStringLiteral(" WallWindow"));
     };
     double position = 0.0;
     double width = 0.0;
@@ -467,12 +519,13 @@ bool WallXMLStrategy::loadOpening(
         || !XmlChildDouble(element, door ? "height" : "top", third)
         || !XmlChildDouble(element, "bottom", bottom)
         || !XmlChildText(element, "filePath", rawPath))
-        return Refuse(label() + QStringLiteral(": a number or the filePath is missing or malformed"));
+        return Refuse(
+            label() + QStringLiteral(": a number or the filePath is missing or malformed"));
     if (!(width > 0.0))
         return Refuse(label() + QStringLiteral(": width must be positive"));
 
     QString path;
-    if (!NormaliseProjectPath(rawPath, path)) {
+    if (!NormalisePath(rawPath, path)) {
         m_report.dropped.append(label() + QStringLiteral(": ") + rawPath.trimmed());
         return true;
     }
@@ -480,21 +533,23 @@ bool WallXMLStrategy::loadOpening(
     std::unique_ptr<CWallDoor> newDoor;
     std::unique_ptr<CWallWindow> newWindow;
     CWallOpening* opening = nullptr;
+    // Position and width go in before the wall: each would rebuild the outline against it, and
+    // inserting the opening builds it once anyway.
     if (door) {
         newDoor = std::make_unique<CWallDoor>();
-        newDoor->SetWall(&wall);
         newDoor->SetPosition(position);
         newDoor->SetWidth(width);
+        newDoor->SetWall(&wall);
         newDoor->SetHeight(third);
         newDoor->SetBottom(bottom);
         opening = newDoor.get();
     } else {
         newWindow = std::make_unique<CWallWindow>();
-        newWindow->SetWall(&wall);
         newWindow->SetWidth(width);
+        newWindow->SetPosition(position);
+        newWindow->SetWall(&wall);
         newWindow->SetTop(third);
         newWindow->SetBottom(bottom);
-        newWindow->SetPosition(position);
         opening = newWindow.get();
     }
     opening->SetModelPath(path);

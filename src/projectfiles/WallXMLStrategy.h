@@ -54,7 +54,7 @@ private:
     void writeWall(CWall& wall, tinyxml2::XMLElement* element);
     void writeOpenings(CWall& wall, tinyxml2::XMLElement* element);
     bool loadWall(const tinyxml2::XMLElement* element, int index);
-    bool loadWallMaterial(const tinyxml2::XMLElement* element, int index);
+    bool loadWallMaterial(const tinyxml2::XMLElement* material, int index);
     bool loadOpening(CWall& wall, const tinyxml2::XMLElement* element, bool door, int index);
 
     double m_dMaxX = -1000000.0;

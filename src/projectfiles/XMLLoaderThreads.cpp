@@ -186,6 +186,7 @@ void WALLLoaderThread::run()
         loadWallsAndRooms(m_path);
     }
     exec();
+    m_pDocument.reset();
 }
 
 void WALLLoaderThread::loadWallsAndRooms(const QString& path)
@@ -227,6 +228,7 @@ void WALLLoaderThread::loadWallsAndRooms(const QString& path)
     m_batch.wallMaterials = std::move(walls.Materials());
     m_batch.catalogue = std::move(walls.Catalogue());
     m_batch.rooms = std::move(rooms.Records());
+    m_pDocument = std::move(parsed);
     emit WallLoadSuccess();
 }
 
@@ -261,6 +263,7 @@ void FurnitureLoaderThread::run()
         loadFurniture(m_path);
     }
     exec();
+    m_pDocument.reset();
 }
 
 void FurnitureLoaderThread::loadFurniture(const QString& path)
@@ -288,5 +291,6 @@ void FurnitureLoaderThread::loadFurniture(const QString& path)
     }
     m_batch.furniture = std::move(furniture.Furniture());
     m_batch.catalogue = std::move(furniture.Catalogue());
+    m_pDocument = std::move(parsed);
     emit FurnitureLoadSuccess();
 }

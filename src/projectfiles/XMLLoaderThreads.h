@@ -3,7 +3,8 @@
 // The two threads that read an XML project: walls (with doors, windows and side materials) and
 // rooms on one, furniture on the other. They only parse and build objects; the GUI thread takes
 // their finished batches (Take*) after both have reported and commits them (XMLProject.h).
-// After its result a thread keeps running its own event loop until RequestStop / quit.
+// After its result a thread keeps running its own event loop until RequestStop / quit, then frees
+// the parsed file.
 
 #include "projectfiles/XMLProject.h"
 
@@ -50,6 +51,9 @@ protected:
     std::function<void()> m_elementHook;
     XMLLoadReport m_report;
     XMLProjectBatch m_batch;
+    // The parsed file this thread read, released when its event loop ends: freeing it takes a
+    // while, and after a load that should not hold up the GUI thread's commit.
+    std::shared_ptr<const tinyxml2::XMLDocument> m_pDocument;
 };
 
 class WALLLoaderThread : public XMLLoaderThreadBase

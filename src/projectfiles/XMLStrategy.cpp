@@ -88,7 +88,7 @@ bool XMLModelCache::Load(CHomeObject& object, const QString& projectPath)
                 C3dsAnimLoader loader;
                 loader.Import(location);
                 ++m_nRead;
-                cached = m_models.emplace(projectPath, loader.TakeModel()).first;
+                cached = m_models.emplace(projectPath, Model { loader.TakeModel(), nullptr }).first;
             } catch (const std::exception& error) {
                 qWarning().noquote()
                     << "3DS model" << location << "could not be read:" << error.what();
@@ -104,9 +104,12 @@ bool XMLModelCache::Load(CHomeObject& object, const QString& projectPath)
             return false;
         }
     }
-    if (!cached->second)
+    Model& model = cached->second;
+    if (!model.data)
         return false;
-    FillHomeObjectFrom3dsModel(object, CopyModel(*cached->second));
+    if (!model.mesh)
+        model.mesh = std::make_unique<HomeObjectMesh>(BuildHomeObjectMesh(*model.data));
+    ApplyHomeObjectMesh(object, *model.mesh, CopyModel(*model.data));
     return true;
 }
 
@@ -186,6 +189,19 @@ bool XMLStrategy::Refuse(const QString& reason)
         m_report.error = reason;
     qWarning().noquote() << "XML project refused:" << reason;
     return false;
+}
+
+bool XMLStrategy::NormalisePath(const QString& raw, QString& normalised)
+{
+    auto known = m_normalisedPaths.find(raw);
+    if (known == m_normalisedPaths.end()) {
+        std::pair<bool, QString> result;
+        result.first = NormaliseProjectPath(raw, result.second);
+        known = m_normalisedPaths.emplace(raw, std::move(result)).first;
+    }
+    if (known->second.first)
+        normalised = known->second.second;
+    return known->second.first;
 }
 
 bool ParseXMLProjectFile(const QString& path, tinyxml2::XMLDocument& document, QString& error)

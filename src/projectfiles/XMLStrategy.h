@@ -25,6 +25,7 @@ class CDataModel;
 class CHomeObject;
 class CObject;
 struct tModelData;
+struct HomeObjectMesh;
 
 namespace tinyxml2 {
 class XMLDocument;
@@ -91,7 +92,13 @@ private:
         QMap<QString, QString> values;
     };
 
-    std::map<QString, std::unique_ptr<tModelData>> m_models;
+    struct Model
+    {
+        std::unique_ptr<tModelData> data;
+        // Built from data for the first object; later objects get copies.
+        std::unique_ptr<HomeObjectMesh> mesh;
+    };
+    std::map<QString, Model> m_models;
     std::map<QString, QString> m_failures;
     std::map<QString, Description> m_descriptions;
     // Records made so far, by model path and kind (true: member price pending); every further
@@ -139,6 +146,8 @@ protected:
     // Hook, then the stop flag: true when the load must end here.
     bool StopRequested();
     bool Refuse(const QString& reason);
+    // NormaliseProjectPath, remembered per text: a project names few distinct files many times.
+    bool NormalisePath(const QString& raw, QString& normalised);
 
     CDataModel& m_model;
     XMLLoadReport m_report;
@@ -146,6 +155,7 @@ protected:
 private:
     const XMLStopFlag* m_pStop = nullptr;
     std::function<void()> m_elementHook;
+    std::map<QString, std::pair<bool, QString>> m_normalisedPaths;
 };
 
 // Reads and parses a project file. On failure the reason (the file cannot be read, or TinyXML's

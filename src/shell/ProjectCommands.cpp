@@ -519,6 +519,24 @@ void ProjectCommands::stopLoaders()
     m_pFurnitureLoader = nullptr;
 }
 
+void ProjectCommands::releaseLoaders()
+{
+    for (XMLLoaderThreadBase* thread : { static_cast<XMLLoaderThreadBase*>(m_pWallLoader),
+             static_cast<XMLLoaderThreadBase*>(m_pFurnitureLoader) }) {
+        if (!thread)
+            continue;
+        thread->disconnect(this);
+        // A child, so that closing the window still stops and waits for a thread not yet done.
+        thread->setParent(this);
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->RequestStop();
+        if (thread->isFinished())
+            thread->deleteLater();
+    }
+    m_pWallLoader = nullptr;
+    m_pFurnitureLoader = nullptr;
+}
+
 void ProjectCommands::abandonLoad(const QString& file, bool failed, const QString& reason)
 {
     stopLoaders();
@@ -545,11 +563,14 @@ bool ProjectCommands::commitLoad(const QString& file)
     report.dropped += m_pFurnitureLoader->Report().dropped;
     m_pWallLoader->TakeBatch(batch);
     m_pFurnitureLoader->TakeBatch(batch);
-    stopLoaders();
     m_loadState = LoadState::Idle;
 
+    // Both batches were complete before their threads reported; the threads wait, holding the
+    // parsed file, until the commit is done, then free it on their own.
     XMLLoadReport commitReport;
-    if (!CommitXMLProject(model(), batch, file, commitReport)) {
+    const bool committed = CommitXMLProject(model(), batch, file, commitReport);
+    releaseLoaders();
+    if (!committed) {
         m_loadState = LoadState::Running; // so abandonLoad reports it as a failure
         abandonLoad(file, true, commitReport.error);
         return false;

@@ -148,7 +148,10 @@ private:
     bool sceneHasContent() const;
     int ask(const ProjectMessage& message);
     void inform(const QString& title, const QString& text, const QString& button, bool withParent);
+    // Stops the loader threads and waits for them.
     void stopLoaders();
+    // After a commit: the loader threads stop and delete themselves without being waited for.
+    void releaseLoaders();
     void abandonLoad(const QString& file, bool failed, const QString& reason);
     bool commitLoad(const QString& file);
     void runTexturePass();

@@ -2,6 +2,7 @@
 
 #include "catalogue/ProductRecords.h"
 #include "platform/GLContext.h"
+#include "platform/MemoryTuning.h"
 #include "render/Scene.h"
 #include "shell/MainWindow.h"
 #include "shell/SplashScreen.h"
@@ -20,6 +21,7 @@
 
 int main(int argc, char* argv[])
 {
+    KeepFreedMemoryForReuse();
     // The embedded web page's engine refuses to start as root inside its sandbox.
     PrepareWebEngineEnvironment();
     RequestCompatibilityContext();

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 namespace {
@@ -180,6 +181,47 @@ TEST_F(DataModelTest, OpeningsAreRelatedToTheRoomsOnTheirSides)
     EXPECT_TRUE(model.GetOpeningsInNoRoom().empty());
 }
 
+// With enough rooms for the room index, each door still gets exactly the rooms on its sides.
+TEST_F(DataModelTest, OpeningsFindTheRoomsOnTheirSidesAmongManyRooms)
+{
+    constexpr int kRooms = 9;
+    for (int i = 0; i < kRooms; ++i)
+        AddSquare(400 * i, 0, 400);
+    RebuildRooms(model);
+    ASSERT_EQ(model.m_aRoom.size(), size_t(kRooms));
+    const auto roomAt = [this](int x, int z) -> CRoom* {
+        for (CRoom* room : model.m_aRoom) {
+            if (room->ContainsPoint(x, z))
+                return room;
+        }
+        return nullptr;
+    };
+
+    // A door in each square's right wall: between two rooms, the last one facing outside.
+    std::vector<CWallDoor*> doors;
+    for (int i = 0; i < kRooms; ++i) {
+        CWallDoor* door = model.GetWalls()[size_t(4 * i + 1)]->CreateDoor(200, 70);
+        ASSERT_NE(door, nullptr);
+        doors.push_back(door);
+    }
+    model.UpdateRooms();
+
+    for (int i = 0; i < kRooms; ++i) {
+        SCOPED_TRACE(i);
+        const std::set<CRoom*> sides { doors[size_t(i)]->GetRoom(0), doors[size_t(i)]->GetRoom(1) };
+        const std::set<CRoom*> expected { roomAt(400 * i + 200, 200),
+            i + 1 < kRooms ? roomAt(400 * (i + 1) + 200, 200) : nullptr };
+        EXPECT_EQ(sides, expected);
+        for (CRoom* room : sides) {
+            if (room) {
+                EXPECT_TRUE(Lists(room->GetOpenings(), doors[size_t(i)]));
+            }
+        }
+    }
+    ASSERT_EQ(model.GetOpeningsInNoRoom().size(), 1u);
+    EXPECT_TRUE(Lists(model.GetOpeningsInNoRoom(), doors.back()));
+}
+
 TEST_F(DataModelTest, RemoveWallDeletesEachOpeningOnce)
 {
     AddSquare(0, 0, 400);
@@ -198,8 +240,8 @@ TEST_F(DataModelTest, RemoveWallDeletesEachOpeningOnce)
     EXPECT_FALSE(FakeScene::Holds(wall));
     for (CRoom* room : model.m_aRoom) {
         EXPECT_TRUE(room->GetOpenings().empty());
-        EXPECT_EQ(std::count(room->GetRelatedWalls().begin(), room->GetRelatedWalls().end(), wall),
-            0);
+        EXPECT_EQ(
+            std::count(room->GetRelatedWalls().begin(), room->GetRelatedWalls().end(), wall), 0);
     }
     EXPECT_TRUE(model.GetOpeningsInNoRoom().empty());
 
@@ -368,5 +410,6 @@ TEST_F(DataModelTest, ManyRoomsStillTakeFurnitureByTheFirstRoomThatHoldsIt)
         }
     }
     // Each room lists its furniture in the document's order, as a plain scan enters it.
-    EXPECT_EQ(model.m_aRoom[7]->GetFurniture(), (std::vector<CHomeObject*> { pieces[0], pieces[2] }));
+    EXPECT_EQ(
+        model.m_aRoom[7]->GetFurniture(), (std::vector<CHomeObject*> { pieces[0], pieces[2] }));
 }

@@ -9,6 +9,35 @@
 
 using namespace XMLTest;
 
+namespace {
+
+// The largest extent of a mesh along the three axes.
+float LargestExtent(const std::vector<float>& v)
+{
+    float largest = 0.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        float lo = v[size_t(axis)], hi = lo;
+        for (size_t i = size_t(axis); i < v.size(); i += 3) {
+            lo = std::min(lo, v[i]);
+            hi = std::max(hi, v[i]);
+        }
+        largest = std::max(largest, hi - lo);
+    }
+    return largest;
+}
+
+QByteArray ChairElement(int x)
+{
+    return QStringLiteral("<Furniture><center x=\"%1\" y=\"2\" z=\"3\"/><yAngle>0</yAngle>"
+                          "<width>120</width><bottom>0</bottom><length>60</length>"
+                          "<height>80</height><filePath>./model/c1/chair.3ds</filePath>"
+                          "</Furniture>")
+        .arg(x)
+        .toUtf8();
+}
+
+} // namespace
+
 TEST(FurnitureXMLStrategyTest, ScalesByTheLargestCatalogueSize)
 {
     struct Case
@@ -54,18 +83,8 @@ TEST(FurnitureXMLStrategyTest, LoadedFurnitureTakesItsDescriptionScaleAndRecords
     EXPECT_DOUBLE_EQ(chair->GetWidth(), 60.0);
     EXPECT_FLOAT_EQ(chair->GetScaleFactor(), 180.0f);
     // The model is normalised to a box of side 1, so its largest extent is now the factor.
-    const std::vector<float>& v = chair->GetVertices();
-    ASSERT_FALSE(v.empty());
-    float largest = 0.0f;
-    for (int axis = 0; axis < 3; ++axis) {
-        float lo = v[size_t(axis)], hi = lo;
-        for (size_t i = size_t(axis); i < v.size(); i += 3) {
-            lo = std::min(lo, v[i]);
-            hi = std::max(hi, v[i]);
-        }
-        largest = std::max(largest, hi - lo);
-    }
-    EXPECT_NEAR(largest, 180.0f, 0.01f);
+    ASSERT_FALSE(chair->GetVertices().empty());
+    EXPECT_NEAR(LargestExtent(chair->GetVertices()), 180.0f, 0.01f);
     EXPECT_EQ(chair->GetProperties().value(QStringLiteral("name")), QStringLiteral("椅子"));
     ASSERT_EQ(document.model().m_furnitureList.GetItems().size(), 1);
     EXPECT_EQ(
@@ -86,4 +105,39 @@ TEST(FurnitureXMLStrategyTest, FurnitureWithoutModelIsDroppedAndReported)
     EXPECT_TRUE(document.model().GetFurniture().empty());
     ASSERT_EQ(report.dropped.size(), 1);
     EXPECT_TRUE(report.dropped[0].contains(QStringLiteral("none.3ds")));
+}
+
+// Copies of one model are filled from one mesh built once; each must still own its arrays (the
+// scale is applied to them in place) and its model records.
+TEST(FurnitureXMLStrategyTest, CopiesOfOneModelGetTheirOwnMeshAndRecords)
+{
+    Workspace space;
+    space.Write(kChairModel, Build3ds::File([](Chunk3dsBuilder& b) {
+        Build3ds::Material(b, "wood");
+        Build3ds::Mesh(b, "part", Build3ds::Triangle(), { { 0, 1, 2 } });
+    }));
+    space.Write(QStringLiteral("./model/c1/chair.json"),
+        R"({"id": "c1", "name": "椅子", "len": 1800, "width": 900, "height": 750})");
+    space.Write(QStringLiteral("f.xml"),
+        "<?xml version=\"1.0\"?><WendmoorProject>" + ChairElement(1) + ChairElement(500)
+            + ChairElement(900) + "</WendmoorProject>");
+    Document document;
+    XMLLoadReport report;
+    ASSERT_TRUE(LoadProject(document.model(), space.Path(QStringLiteral("f.xml")), report));
+    const std::list<CFurniture*>& furniture = document.model().GetFurniture();
+    ASSERT_EQ(furniture.size(), 3u);
+    const CFurniture* first = furniture.front();
+    for (const CFurniture* copy : furniture) {
+        EXPECT_NEAR(LargestExtent(copy->GetVertices()), 180.0f, 0.01f);
+        EXPECT_EQ(copy->GetVertices(), first->GetVertices());
+        EXPECT_EQ(copy->GetNormals(), first->GetNormals());
+        EXPECT_EQ(copy->GetIndexLists().size(), first->GetIndexLists().size());
+        ASSERT_NE(copy->GetModelData(), nullptr);
+        if (copy == first)
+            continue;
+        EXPECT_NE(copy->GetVertices().data(), first->GetVertices().data());
+        EXPECT_NE(copy->GetModelData(), first->GetModelData());
+        ASSERT_FALSE(copy->GetModelData()->materials.empty());
+        EXPECT_NE(copy->GetModelData()->materials[0], first->GetModelData()->materials[0]);
+    }
 }
