@@ -61,9 +61,10 @@ void CWall::AddSideTexCoord(int side, double u, double v)
     const double width = tile[0] > 0.0 ? tile[0] : kNoTiles;
     const double height = tile[1] > 0.0 ? tile[1] : kNoTiles;
     const double along = u + offset;
-    const double r = std::sqrt(along * along + v * v);
-    const double a = std::atan2(v, along);
-    AddTexCoord(r * std::cos(a + angle) / width, r * std::sin(a + angle) / height);
+    // The point (along, v) turned by the texture angle.
+    const double c = angle == 0.0 ? 1.0 : std::cos(angle);
+    const double s = angle == 0.0 ? 0.0 : std::sin(angle);
+    AddTexCoord((along * c - v * s) / width, (along * s + v * c) / height);
 }
 
 void CWall::BuildMesh(int /*unused1*/, double /*unused2*/, double /*unused3*/)
@@ -308,6 +309,7 @@ void CWall::BuildShadowObject()
             lowest = v.y;
     }
     std::vector<CVector3> floorPoints;
+    floorPoints.reserve(static_cast<size_t>(meshVertices));
     for (int i = 0; i < meshVertices; ++i) {
         if (object.vertices[static_cast<size_t>(i)].y == lowest)
             floorPoints.push_back(object.vertices[static_cast<size_t>(i)]);

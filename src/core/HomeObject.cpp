@@ -1,5 +1,6 @@
 #include "core/HomeObject.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 
@@ -47,6 +48,7 @@ void CHomeObject::ResetGeometry()
     m_aNormals.clear();
     m_aTexCoords.clear();
     m_indexLists.clear();
+    m_pOpenIndexList = nullptr;
     m_bBoxStale = true;
 }
 
@@ -84,6 +86,7 @@ void CHomeObject::SetMaterial(const MATERIAL3D& material)
 {
     m_curMaterial = material;
     m_bMatValid = true;
+    m_pOpenIndexList = nullptr;
 }
 
 void CHomeObject::AddTexCoord(float s, float t)
@@ -126,11 +129,20 @@ void CHomeObject::AddVertex(float x, float y, float z)
     // arrays, so a second run in one mesh still points at its own vertices.
     const int n = m_nVertexCount;
     const unsigned int last = static_cast<unsigned int>(m_aVertices.size() / 3 - 1);
+    const auto openList = [this]() -> std::vector<unsigned int>& {
+        if (!m_pOpenIndexList) {
+            m_pOpenIndexList = &m_indexLists[m_curMaterial];
+            // A new list takes at most one index per vertex the mesh has room for.
+            if (m_pOpenIndexList->empty())
+                m_pOpenIndexList->reserve(std::min<size_t>(m_aVertices.capacity() / 3, 4096));
+        }
+        return *m_pOpenIndexList;
+    };
     if (m_nMode == kModeTriangles && n % 3 == 0) {
-        std::vector<unsigned int>& list = m_indexLists[m_curMaterial];
+        std::vector<unsigned int>& list = openList();
         list.insert(list.end(), { last - 2, last - 1, last });
     } else if (m_nMode == kModeQuads && n % 4 == 0) {
-        std::vector<unsigned int>& list = m_indexLists[m_curMaterial];
+        std::vector<unsigned int>& list = openList();
         list.insert(list.end(), { last - 3, last - 2, last - 1, last });
     } else if (m_nMode == kModeNone) {
         std::printf("\n Attention!!,unrecognized drawing mode detected!!!\n");

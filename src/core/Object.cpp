@@ -66,6 +66,7 @@ void CObject::CopyMeshFrom(CObject& source)
     m_aNormals = source.m_aNormals;
     m_aTexCoords = source.m_aTexCoords;
     m_indexLists = source.m_indexLists;
+    m_pOpenIndexList = nullptr;
     ++source.m_nCopyCount;
     m_nCopyCount = source.m_nCopyCount;
     auto modelData = std::make_unique<tModelData>();
@@ -115,10 +116,22 @@ CBoundingBox* CObject::EnsureBoundingBox()
     return m_pBoundingBox.get();
 }
 
-float CObject::GetBoxWidth() { return EnsureBoundingBox()->GetWidth(); }
-float CObject::GetBoxHeight() { return EnsureBoundingBox()->GetHeight(); }
-float CObject::GetBoxDepth() { return EnsureBoundingBox()->GetDepth(); }
-CVector3 CObject::GetBoxCenter() { return EnsureBoundingBox()->GetCenter(); }
+float CObject::GetBoxWidth()
+{
+    return EnsureBoundingBox()->GetWidth();
+}
+float CObject::GetBoxHeight()
+{
+    return EnsureBoundingBox()->GetHeight();
+}
+float CObject::GetBoxDepth()
+{
+    return EnsureBoundingBox()->GetDepth();
+}
+CVector3 CObject::GetBoxCenter()
+{
+    return EnsureBoundingBox()->GetCenter();
+}
 
 void CObject::GetFootprint(float* m)
 {
@@ -127,8 +140,8 @@ void CObject::GetFootprint(float* m)
     const CVector3 c = box->GetCenter();
     const float hw = box->GetWidth() / 2.0f;
     const float hd = box->GetDepth() / 2.0f;
-    const float corners[8] = {c.x - hw, c.z + hd, c.x + hw, c.z + hd,
-                              c.x + hw, c.z - hd, c.x - hw, c.z - hd};
+    const float corners[8]
+        = { c.x - hw, c.z + hd, c.x + hw, c.z + hd, c.x + hw, c.z - hd, c.x - hw, c.z - hd };
     for (int i = 0; i < 8; ++i)
         m[i] = corners[i];
 }

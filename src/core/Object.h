@@ -134,7 +134,11 @@ public:
     const std::vector<float>& GetNormals() const { return m_aNormals; }
     std::vector<float>& GetTexCoords() { return m_aTexCoords; }
     const std::vector<float>& GetTexCoords() const { return m_aTexCoords; }
-    IndexLists& GetIndexLists() { return m_indexLists; }
+    IndexLists& GetIndexLists()
+    {
+        m_pOpenIndexList = nullptr; // the caller may change the lists
+        return m_indexLists;
+    }
     const IndexLists& GetIndexLists() const { return m_indexLists; }
     // Call after changing the vertex array directly, so the next box query measures again.
     void InvalidateBoundingBox() { m_bBoxStale = true; }
@@ -190,5 +194,8 @@ protected:
     std::vector<float> m_aNormals;
     std::vector<float> m_aTexCoords;
     IndexLists m_indexLists;
+    // The list of the material being drawn (HomeObject::AddVertex), looked up once per material;
+    // null whenever the lists may have changed.
+    std::vector<unsigned int>* m_pOpenIndexList = nullptr;
     QList<MaterialInfo> m_aMaterialInfo;
 };
