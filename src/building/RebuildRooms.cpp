@@ -94,10 +94,13 @@ bool CarriesAnotherWall(
 }
 
 // Takes out, pass after pass, every wall that carries no other wall and has a free end. Each
-// entry keeps the index the wall had when it was taken out.
-void SetLooseWallsAside(WallList& walls, std::vector<SetAsideEntry>& setAside)
+// entry keeps the index the wall had when it was taken out. The index of the walls is made
+// here; it is handed on when no wall was taken out (the list is then unchanged), else dropped.
+void SetLooseWallsAside(
+    WallList& walls, std::vector<SetAsideEntry>& setAside, std::unique_ptr<CWallGrid>& index)
 {
-    CWallGrid grid(walls);
+    index = std::make_unique<CWallGrid>(walls);
+    CWallGrid& grid = *index;
     std::vector<char> alive(walls.size(), 1);
     for (size_t i = 0; i < walls.size(); ++i)
         alive[i] = walls[i] != nullptr;
@@ -134,6 +137,8 @@ void SetLooseWallsAside(WallList& walls, std::vector<SetAsideEntry>& setAside)
             kept.push_back(walls[k]);
     }
     walls.swap(kept);
+    if (!setAside.empty())
+        index.reset();
 }
 
 struct TrimEntry
@@ -144,9 +149,8 @@ struct TrimEntry
 
 // Cuts free ends back to the nearest end of another wall lying inside the wall, in trimmed
 // copies that stand in the list for the user's walls until the rebuild ends.
-void TrimFreeEnds(WallList& walls, std::vector<TrimEntry>& trims)
+void TrimFreeEnds(WallList& walls, std::vector<TrimEntry>& trims, CWallGrid& grid)
 {
-    CWallGrid grid(walls);
     std::vector<int> scratch;
     std::vector<int> near;
     // Every trim shortens a wall, so the passes end; the cap guards against a geometry fault.
@@ -225,10 +229,9 @@ void InsertSplitPoint(std::vector<SplitPoint>& list, const CPlanPoint& point, st
 }
 
 // Every wall cut at the other walls' ends that lie on it; the pieces are the graph's edges.
-void BuildWallGraph(const WallList& walls)
+void BuildWallGraph(const WallList& walls, const CWallGrid& grid)
 {
     GraphReset();
-    CWallGrid grid(walls);
     std::vector<int> near;
     std::vector<SplitPoint> list;
     for (int i = 0; i < static_cast<int>(walls.size()); ++i) {
@@ -345,16 +348,21 @@ void RebuildRooms(CDataModel& model)
     }
 
     std::vector<SetAsideEntry> setAside;
-    SetLooseWallsAside(walls, setAside);
+    // One index of the walls serves every step below; it follows the trims and the walls added
+    // for uncovered edges.
+    std::unique_ptr<CWallGrid> index;
+    SetLooseWallsAside(walls, setAside, index);
+    if (!index)
+        index = std::make_unique<CWallGrid>(walls);
+    CWallGrid& grid = *index;
 
     std::vector<TrimEntry> trims;
-    TrimFreeEnds(walls, trims);
+    TrimFreeEnds(walls, trims, grid);
 
-    BuildWallGraph(walls);
+    BuildWallGraph(walls, grid);
     GraphFindCycles();
 
-    // Rooms from the cycles; the index follows the walls added for uncovered edges.
-    CWallGrid grid(walls);
+    // Rooms from the cycles.
     std::vector<int> scratch;
     WallList nearWalls;
     std::vector<CRoom*> newRooms;

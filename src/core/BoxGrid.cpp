@@ -79,8 +79,12 @@ void CBoxGrid::Add(int index, const Box& box)
         return;
     }
     for (std::int64_t cx = x0; cx <= x1; ++cx) {
-        for (std::int64_t cy = y0; cy <= y1; ++cy)
-            m_cells[Key(cx, cy)].push_back(index);
+        for (std::int64_t cy = y0; cy <= y1; ++cy) {
+            std::vector<int>& cell = m_cells[Key(cx, cy)];
+            if (cell.capacity() == 0)
+                cell.reserve(4); // a cell holds a few boxes: one allocation, not three
+            cell.push_back(index);
+        }
     }
 }
 
