@@ -11,3 +11,12 @@ if(WENDMOOR_SANITIZE)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# ThreadSanitizer (tools/tsan.sh): the loader threads against the painter. Not with the above.
+if(WENDMOOR_TSAN)
+  if(WENDMOOR_SANITIZE)
+    message(FATAL_ERROR "WENDMOOR_TSAN and WENDMOOR_SANITIZE cannot be combined")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()

@@ -34,6 +34,9 @@ run_suite() {
 }
 
 export QT_QPA_PLATFORM=xcb
+# No session bus here: without this, the D-Bus library forks a launcher from Qt's D-Bus thread,
+# and a child forked while a sanitizer holds its allocator lock hangs for good.
+export DBUS_SESSION_BUS_ADDRESS="disabled:"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_odr_violation=0"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <list>
 #include <memory>
@@ -221,7 +222,7 @@ private:
     QString m_szDefaultTexture;
     CTexture* m_pDefaultTexture = nullptr;
     QString m_szProjectPath;
-    int m_nWallIdCounter = 0;
+    std::atomic<int> m_nWallIdCounter { 0 }; // walls read on a loader thread take ids too
     MaterialInfo m_currentItem;
     double m_dViewCentreX = 0.0;
     double m_dViewCentreZ = 0.0;

@@ -112,14 +112,28 @@ XMLLoaderThreadBase::XMLLoaderThreadBase(const QString& path, int flag, CDataMod
 
 XMLLoaderThreadBase::~XMLLoaderThreadBase()
 {
+    StopAndWait();
+}
+
+void XMLLoaderThreadBase::StopAndWait()
+{
     RequestStop();
     wait();
+    // Taking the lock the thread last released orders everything it wrote before this point,
+    // members destroyed next included, in a way the thread checkers see too.
+    std::lock_guard<std::mutex> lock(m_resultMutex);
 }
 
 void XMLLoaderThreadBase::RequestStop()
 {
     m_stop.store(true);
     quit();
+}
+
+XMLLoadReport XMLLoaderThreadBase::Report() const
+{
+    std::lock_guard<std::mutex> lock(m_resultMutex);
+    return m_report;
 }
 
 void XMLLoaderThreadBase::HandOverCatalogue(XMLProjectBatch& batch)
@@ -139,8 +153,7 @@ WALLLoaderThread::~WALLLoaderThread()
 {
     WithdrawOffer(this);
     // The thread must not run on into this class's members while the base waits for it.
-    RequestStop();
-    wait();
+    StopAndWait();
 }
 
 bool WALLLoaderThread::preLoad(const QString& path)
@@ -170,6 +183,7 @@ bool WALLLoaderThread::preLoad(const QString& path)
 
 void WALLLoaderThread::TakeBatch(XMLProjectBatch& batch)
 {
+    std::lock_guard<std::mutex> lock(m_resultMutex);
     batch.walls = std::move(m_batch.walls);
     batch.wallMaterials = std::move(m_batch.wallMaterials);
     batch.rooms = std::move(m_batch.rooms);
@@ -180,17 +194,23 @@ void WALLLoaderThread::run()
 {
     TraceStart();
     if (m_path.isEmpty()) {
-        m_report.error = QStringLiteral("no project file given");
+        {
+            std::lock_guard<std::mutex> lock(m_resultMutex);
+            m_report.error = QStringLiteral("no project file given");
+        }
         emit WallLoadFailed(m_path);
     } else {
         loadWallsAndRooms(m_path);
     }
     exec();
+    std::lock_guard<std::mutex> lock(m_resultMutex);
     m_pDocument.reset();
 }
 
 void WALLLoaderThread::loadWallsAndRooms(const QString& path)
 {
+    // The report and the batch are written under the lock, released before each result signal.
+    std::unique_lock<std::mutex> publish(m_resultMutex);
     std::shared_ptr<const tinyxml2::XMLDocument> parsed;
     if (m_pPreParsed && m_preParsedPath == path) {
         parsed = std::move(m_pPreParsed);
@@ -200,6 +220,7 @@ void WALLLoaderThread::loadWallsAndRooms(const QString& path)
         QString error;
         if (!ParseXMLProjectFile(path, *own, error)) {
             m_report.error = error;
+            publish.unlock();
             emit WallLoadFailed(path);
             return;
         }
@@ -212,6 +233,7 @@ void WALLLoaderThread::loadWallsAndRooms(const QString& path)
     const bool wallsRead = walls.load(document.RootElement());
     AppendDropped(m_report, walls.Report());
     if (!wallsRead) {
+        publish.unlock();
         emit WallLoadFailed(path);
         return;
     }
@@ -221,6 +243,7 @@ void WALLLoaderThread::loadWallsAndRooms(const QString& path)
     const bool roomsRead = rooms.load(document.RootElement());
     AppendDropped(m_report, rooms.Report());
     if (!roomsRead) {
+        publish.unlock();
         emit WallLoadFailed(path);
         return;
     }
@@ -229,6 +252,7 @@ void WALLLoaderThread::loadWallsAndRooms(const QString& path)
     m_batch.catalogue = std::move(walls.Catalogue());
     m_batch.rooms = std::move(rooms.Records());
     m_pDocument = std::move(parsed);
+    publish.unlock();
     emit WallLoadSuccess();
 }
 
@@ -243,12 +267,12 @@ FurnitureLoaderThread::FurnitureLoaderThread(const QString& path, int flag, CDat
 FurnitureLoaderThread::~FurnitureLoaderThread()
 {
     // The thread must not run on into this class's members while the base waits for it.
-    RequestStop();
-    wait();
+    StopAndWait();
 }
 
 void FurnitureLoaderThread::TakeBatch(XMLProjectBatch& batch)
 {
+    std::lock_guard<std::mutex> lock(m_resultMutex);
     batch.furniture = std::move(m_batch.furniture);
     HandOverCatalogue(batch);
 }
@@ -257,17 +281,23 @@ void FurnitureLoaderThread::run()
 {
     TraceStart();
     if (m_path.isEmpty()) {
-        m_report.error = QStringLiteral("no project file given");
+        {
+            std::lock_guard<std::mutex> lock(m_resultMutex);
+            m_report.error = QStringLiteral("no project file given");
+        }
         emit FurnitureLoadFailed(m_path);
     } else {
         loadFurniture(m_path);
     }
     exec();
+    std::lock_guard<std::mutex> lock(m_resultMutex);
     m_pDocument.reset();
 }
 
 void FurnitureLoaderThread::loadFurniture(const QString& path)
 {
+    // The report and the batch are written under the lock, released before each result signal.
+    std::unique_lock<std::mutex> publish(m_resultMutex);
     std::shared_ptr<const tinyxml2::XMLDocument> parsed
         = TakeOfferedDocument(m_pModel ? m_pModel : g_pDataModel, path);
     if (!parsed) {
@@ -276,6 +306,7 @@ void FurnitureLoaderThread::loadFurniture(const QString& path)
         QString error;
         if (!ParseXMLProjectFile(path, *own, error)) {
             m_report.error = error;
+            publish.unlock();
             emit FurnitureLoadFailed(path);
             return;
         }
@@ -286,11 +317,13 @@ void FurnitureLoaderThread::loadFurniture(const QString& path)
     const bool read = furniture.load(parsed->RootElement());
     AppendDropped(m_report, furniture.Report());
     if (!read) {
+        publish.unlock();
         emit FurnitureLoadFailed(path);
         return;
     }
     m_batch.furniture = std::move(furniture.Furniture());
     m_batch.catalogue = std::move(furniture.Catalogue());
     m_pDocument = std::move(parsed);
+    publish.unlock();
     emit FurnitureLoadSuccess();
 }

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace tinyxml2 {
 class XMLDocument;
@@ -33,15 +34,17 @@ public:
     void SetElementHook(std::function<void()> hook) { m_elementHook = std::move(hook); }
 
     // After the thread's result: what the load built and dropped.
-    const XMLLoadReport& Report() const { return m_report; }
+    XMLLoadReport Report() const;
 
 protected:
     // flag: kept for callers that pass one; unused. model: null means g_pDataModel.
     XMLLoaderThreadBase(const QString& path, int flag, CDataModel* model);
     // Stops the thread and waits for it.
     ~XMLLoaderThreadBase() override;
+    void StopAndWait();
 
-    // Moves the catalogue records of the batch into the caller's and empties the batch.
+    // Moves the catalogue records of the batch into the caller's and empties the batch (with
+    // the result lock held).
     void HandOverCatalogue(XMLProjectBatch& batch);
 
     QString m_path;
@@ -49,6 +52,9 @@ protected:
     CDataModel* m_pModel;
     std::atomic<bool> m_stop { false };
     std::function<void()> m_elementHook;
+    // The thread writes these while it loads and the GUI thread reads them after the result
+    // signal; the lock makes that hand-over explicit rather than a side effect of the signal.
+    mutable std::mutex m_resultMutex;
     XMLLoadReport m_report;
     XMLProjectBatch m_batch;
     // The parsed file this thread read, released when its event loop ends: freeing it takes a

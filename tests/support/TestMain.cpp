@@ -20,10 +20,11 @@ bool IsListingOnly(int argc, char** argv)
 }
 
 // Mesa unloads its driver when the last context goes, and LeakSanitizer then cannot name the
-// driver's frames, so its own allocations could not be suppressed. Keep the driver loaded.
+// driver's frames, so its own allocations could not be suppressed; ThreadSanitizer stops when a
+// library its suppressions name is unloaded. Keep the driver loaded.
 void PinGLDriver()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
 #endif
 }
