@@ -5,14 +5,12 @@
 // and about 1900 triangles (model reading included).
 
 #include "building/DataModel.h"
-#include "building/Furniture.h"
 #include "building/Wall.h"
-#include "building/WallDoor.h"
-#include "building/WallJoining.h"
 #include "core/Globals.h"
 #include "models/support/Chunk3dsBuilder.h"
 #include "platform/MemoryTuning.h"
 #include "projectfiles/FurnitureXMLStrategy.h"
+#include "projectfiles/GridDesign.h"
 #include "projectfiles/XMLLoaderThreads.h"
 #include "projectfiles/XMLProject.h"
 
@@ -70,41 +68,14 @@ int NextId()
 
 void BuildProject(CDataModel& model)
 {
-    std::vector<CWall*> walls;
-    const auto add = [&](int x1, int z1, int x2, int z2) {
-        auto* wall = new CWall();
-        wall->SetEndpoints(CPlanPoint(x1, z1), CPlanPoint(x2, z2), CWall::kSquareBoth);
-        model.AddWall(wall);
-    };
-    for (int row = 0; row <= kCells; ++row)
-        for (int col = 0; col < kCells; ++col)
-            add(col * kCellSize, row * kCellSize, (col + 1) * kCellSize, row * kCellSize);
-    for (int col = 0; col <= kCells; ++col)
-        for (int row = 0; row < kCells; ++row)
-            add(col * kCellSize, row * kCellSize, col * kCellSize, (row + 1) * kCellSize);
-    int index = 0;
-    for (CWall* wall : model.GetWalls()) {
-        UpdateWallCorners(model.GetWalls(), wall);
-        if (index++ % 3 == 0) {
-            if (CWallDoor* door = wall->CreateDoor(kCellSize / 2.0, 70.0))
-                door->SetModelPath(QStringLiteral("./model/m%1/m%1.3ds").arg(index % kModels));
-        }
-        wall->BuildMesh(0, 0.0, 0.0);
-    }
-    for (int i = 0; i < kFurniture; ++i) {
-        auto* furniture = new CFurniture();
-        furniture->SetLength(120.0);
-        furniture->SetWidth(60.0);
-        furniture->SetHeight(80.0);
-        furniture->SetElevation(0.0);
-        furniture->SetCentre(37.5 + (i * 97) % (kCells * kCellSize - 80), 40.0,
-            41.25 + (i * 53) % (kCells * kCellSize - 80));
-        furniture->SetAngle(double(i % 4) * 90.0);
-        furniture->SetModelName(QStringLiteral("./model/m%1/m%1.3ds").arg(i % kModels));
-        furniture->UpdateTransform();
-        model.AddFurniture(furniture);
-    }
-    RebuildRooms(model);
+    GridDesign grid;
+    grid.cells = kCells;
+    grid.cellSize = kCellSize;
+    grid.furniture = kFurniture;
+    grid.doorModel = [](int k) { return QStringLiteral("./model/m%1/m%1.3ds").arg(k % kModels); };
+    grid.furnitureModel
+        = [](int i) { return QStringLiteral("./model/m%1/m%1.3ds").arg(i % kModels); };
+    BuildGridDesign(model, grid);
 }
 
 struct Phases

@@ -6,6 +6,7 @@
 
 #include "building/Room.h"
 #include "editing/EditorFixture.h"
+#include "projectfiles/GridDesign.h"
 #include "projectfiles/XMLTestSupport.h"
 
 #include <QElapsedTimer>
@@ -22,50 +23,18 @@ using namespace XMLTest;
 namespace {
 
 constexpr int kCells = 4;
-constexpr int kCellSize = 400;
 constexpr int kFurniture = 30;
 
-// A kCells x kCells grid of rooms with a door in every third wall and furniture spread over it.
 QByteArray GridProject()
 {
     Document source;
-    CDataModel& model = source.model();
-    const auto add = [&model](int x1, int z1, int x2, int z2) {
-        auto* wall = new CWall();
-        wall->SetEndpoints(CPlanPoint(x1, z1), CPlanPoint(x2, z2), CWall::kSquareBoth);
-        model.AddWall(wall);
-    };
-    for (int row = 0; row <= kCells; ++row) {
-        for (int col = 0; col < kCells; ++col)
-            add(col * kCellSize, row * kCellSize, (col + 1) * kCellSize, row * kCellSize);
-    }
-    for (int col = 0; col <= kCells; ++col) {
-        for (int row = 0; row < kCells; ++row)
-            add(col * kCellSize, row * kCellSize, col * kCellSize, (row + 1) * kCellSize);
-    }
-    int index = 0;
-    for (CWall* wall : model.GetWalls()) {
-        UpdateWallCorners(model.GetWalls(), wall);
-        if (index++ % 3 == 0) {
-            if (CWallDoor* door = wall->CreateDoor(kCellSize / 2.0, 70.0))
-                door->SetModelPath(kDoorModel);
-        }
-        wall->BuildMesh(0, 0.0, 0.0);
-    }
-    for (int i = 0; i < kFurniture; ++i) {
-        auto* chair = new CFurniture();
-        chair->SetLength(120.0);
-        chair->SetWidth(60.0);
-        chair->SetHeight(80.0);
-        chair->SetElevation(0.0);
-        chair->SetCentre(100.0 + (i * 97) % (kCells * kCellSize - 200), 40.0,
-            100.0 + (i * 53) % (kCells * kCellSize - 200));
-        chair->SetModelName(kChairModel);
-        chair->UpdateTransform();
-        model.AddFurniture(chair);
-    }
-    RebuildRooms(model);
-    return WriteXMLProject(model);
+    GridDesign grid;
+    grid.cells = kCells;
+    grid.furniture = kFurniture;
+    grid.doorModel = [](int) { return kDoorModel; };
+    grid.furnitureModel = [](int) { return kChairModel; };
+    BuildGridDesign(source.model(), grid);
+    return WriteXMLProject(source.model());
 }
 
 using LoadWhilePaintingTest = EditorFixture;
