@@ -130,6 +130,24 @@ void XMLLoaderThreadBase::RequestStop()
     quit();
 }
 
+void XMLLoaderThreadBase::RunLoad(
+    const std::function<void()>& load, const std::function<void()>& reportNoPath)
+{
+    TraceStart();
+    if (m_path.isEmpty()) {
+        {
+            std::lock_guard<std::mutex> lock(m_resultMutex);
+            m_report.error = QStringLiteral("no project file given");
+        }
+        reportNoPath();
+    } else {
+        load();
+    }
+    exec();
+    std::lock_guard<std::mutex> lock(m_resultMutex);
+    m_pDocument.reset();
+}
+
 XMLLoadReport XMLLoaderThreadBase::Report() const
 {
     std::lock_guard<std::mutex> lock(m_resultMutex);
@@ -192,19 +210,7 @@ void WALLLoaderThread::TakeBatch(XMLProjectBatch& batch)
 
 void WALLLoaderThread::run()
 {
-    TraceStart();
-    if (m_path.isEmpty()) {
-        {
-            std::lock_guard<std::mutex> lock(m_resultMutex);
-            m_report.error = QStringLiteral("no project file given");
-        }
-        emit WallLoadFailed(m_path);
-    } else {
-        loadWallsAndRooms(m_path);
-    }
-    exec();
-    std::lock_guard<std::mutex> lock(m_resultMutex);
-    m_pDocument.reset();
+    RunLoad([this] { loadWallsAndRooms(m_path); }, [this] { emit WallLoadFailed(m_path); });
 }
 
 void WALLLoaderThread::loadWallsAndRooms(const QString& path)
@@ -279,19 +285,7 @@ void FurnitureLoaderThread::TakeBatch(XMLProjectBatch& batch)
 
 void FurnitureLoaderThread::run()
 {
-    TraceStart();
-    if (m_path.isEmpty()) {
-        {
-            std::lock_guard<std::mutex> lock(m_resultMutex);
-            m_report.error = QStringLiteral("no project file given");
-        }
-        emit FurnitureLoadFailed(m_path);
-    } else {
-        loadFurniture(m_path);
-    }
-    exec();
-    std::lock_guard<std::mutex> lock(m_resultMutex);
-    m_pDocument.reset();
+    RunLoad([this] { loadFurniture(m_path); }, [this] { emit FurnitureLoadFailed(m_path); });
 }
 
 void FurnitureLoaderThread::loadFurniture(const QString& path)

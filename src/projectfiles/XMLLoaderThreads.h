@@ -42,6 +42,9 @@ protected:
     // Stops the thread and waits for it.
     ~XMLLoaderThreadBase() override;
     void StopAndWait();
+    // The thread's run: the load (or the failure signal for an empty path), then the event loop
+    // until stopped, then the parsed file is let go.
+    void RunLoad(const std::function<void()>& load, const std::function<void()>& reportNoPath);
 
     // Moves the catalogue records of the batch into the caller's and empties the batch (with
     // the result lock held).

@@ -445,22 +445,21 @@ void ProjectCommands::OnStartLoadThread()
 
 void ProjectCommands::OnWallLoaded()
 {
-    if (m_loadState != LoadState::Running || sender() != m_pWallLoader)
-        return;
-    m_bWallsLoaded = true;
-    if (m_bFurnitureLoaded) {
-        m_loadState = LoadState::Succeeded;
-        if (m_pLoadingDialog)
-            m_pLoadingDialog->done(QDialog::Accepted);
-    }
+    loaderSucceeded(m_pWallLoader, m_bWallsLoaded, m_bFurnitureLoaded);
 }
 
 void ProjectCommands::OnFurnitureLoaded()
 {
-    if (m_loadState != LoadState::Running || sender() != m_pFurnitureLoader)
+    loaderSucceeded(m_pFurnitureLoader, m_bFurnitureLoaded, m_bWallsLoaded);
+}
+
+void ProjectCommands::loaderSucceeded(const QObject* loader, bool& done, bool otherDone)
+{
+    // Only this load's threads count; a late signal of an earlier load is ignored.
+    if (m_loadState != LoadState::Running || sender() != loader)
         return;
-    m_bFurnitureLoaded = true;
-    if (m_bWallsLoaded) {
+    done = true;
+    if (otherDone) {
         m_loadState = LoadState::Succeeded;
         if (m_pLoadingDialog)
             m_pLoadingDialog->done(QDialog::Accepted);

@@ -152,6 +152,8 @@ private:
     void stopLoaders();
     // After a commit: the loader threads stop and delete themselves without being waited for.
     void releaseLoaders();
+    // A loader thread's success: marks it done and ends the wait once the other is done too.
+    void loaderSucceeded(const QObject* loader, bool& done, bool otherDone);
     void abandonLoad(const QString& file, bool failed, const QString& reason);
     bool commitLoad(const QString& file);
     void runTexturePass();
