@@ -86,9 +86,9 @@ void WithdrawOffer(const WALLLoaderThread* owner)
     }
 }
 
-// tinyxml2 finishes a name on its first read, which writes to the node. Both threads walk the
-// root's children by name, so those names are finished here, before the threads start; below
-// the root each thread reads only the elements of its own kinds.
+// tinyxml2 finishes a name on its first read, which writes to the node. When both threads walk
+// the root's children of one document, those names are finished here, before the threads start;
+// below the root each thread reads only the elements of its own kinds.
 void FinishRootChildNames(const tinyxml2::XMLDocument& document)
 {
     const tinyxml2::XMLElement* root = document.RootElement();
@@ -176,19 +176,21 @@ WALLLoaderThread::~WALLLoaderThread()
 
 bool WALLLoaderThread::preLoad(const QString& path)
 {
-    auto document = std::make_unique<tinyxml2::XMLDocument>();
+    XMLProjectDocuments documents;
     QString error;
-    bool ok = ParseXMLProjectFile(path, *document, error);
+    bool ok = ParseXMLProjectParts(path, documents, error);
     if (ok) {
         WallXMLStrategy walls(Document(m_pModel));
-        ok = walls.loadViewCenter(document->RootElement());
+        ok = walls.loadViewCenter(documents.walls->RootElement());
         error = walls.Report().error;
     }
     if (ok) {
-        FinishRootChildNames(*document);
-        m_pPreParsed = std::move(document);
+        if (documents.walls == documents.furniture)
+            FinishRootChildNames(*documents.walls);
+        m_pPreParsed = std::move(documents.walls);
         m_preParsedPath = path;
-        OfferDocument(this, m_pModel ? m_pModel : g_pDataModel, path, m_pPreParsed);
+        OfferDocument(
+            this, m_pModel ? m_pModel : g_pDataModel, path, std::move(documents.furniture));
     }
     if (!ok) {
         m_report.error = error;

@@ -74,9 +74,9 @@ public:
     ~WALLLoaderThread() override;
 
     // GUI thread: parses the file and reads the view centre into the document, then emits
-    // startLoadThread; on failure emits WallLoadFailed(path) instead. Returns which. The parsed
-    // document is offered to the furniture thread of the same document and path, so the file is
-    // parsed once per load and both halves come from the same text.
+    // startLoadThread; on failure emits WallLoadFailed(path) instead. Returns which. The file is
+    // parsed once per load (ParseXMLProjectParts, a large one in two halves at once); the
+    // furniture's document is offered to the furniture thread of the same document and path.
     bool preLoad(const QString& path);
 
     // After WallLoadSuccess: walls, their materials, rooms and catalogue records.
@@ -94,8 +94,8 @@ private:
     void loadWallsAndRooms(const QString& path);
 
     // The document preLoad parsed, handed to run() (start() orders the two) so the walls thread
-    // does not parse the same file again. Read-only from then on (shared with the furniture
-    // thread).
+    // does not parse the same file again. Read-only from then on (it may be the furniture
+    // thread's too).
     std::shared_ptr<const tinyxml2::XMLDocument> m_pPreParsed;
     QString m_preParsedPath;
 };

@@ -6,9 +6,12 @@
 #include "models/LoadHomeObject3ds.h"
 #include "models/Utils.h"
 #include "projectfiles/JsonUtils.h"
+#include "projectfiles/ProjectTextSplit.h"
 #include "projectfiles/XMLNumbers.h"
 
 #include <QFile>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QtDebug>
 
 #include <tinyxml2.h>
@@ -204,22 +207,95 @@ bool XMLStrategy::NormalisePath(const QString& raw, QString& normalised)
     return known->second.first;
 }
 
-bool ParseXMLProjectFile(const QString& path, tinyxml2::XMLDocument& document, QString& error)
+namespace {
+
+bool ReadProjectFile(const QString& path, QByteArray& bytes, QString& error)
 {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("the file cannot be opened");
-    } else {
-        const QByteArray bytes = file.readAll();
-        if (document.Parse(bytes.constData(), size_t(bytes.size())) != tinyxml2::XML_SUCCESS)
-            error = QString::fromUtf8(document.ErrorStr());
-        else if (!document.RootElement()
-            || std::strcmp(document.RootElement()->Name(), "WendmoorProject") != 0)
-            error = QStringLiteral("the root element is not WendmoorProject");
-        else
-            return true;
+        return false;
     }
+    bytes = file.readAll();
+    return true;
+}
+
+bool ParseProjectText(const QByteArray& bytes, tinyxml2::XMLDocument& document, QString& error)
+{
+    if (document.Parse(bytes.constData(), size_t(bytes.size())) != tinyxml2::XML_SUCCESS)
+        error = QString::fromUtf8(document.ErrorStr());
+    else if (!document.RootElement()
+        || std::strcmp(document.RootElement()->Name(), "WendmoorProject") != 0)
+        error = QStringLiteral("the root element is not WendmoorProject");
+    else
+        return true;
+    return false;
+}
+
+void SayParseFailure(const QString& path, const QString& error)
+{
     qWarning().noquote()
         << QStringLiteral("Could not load XML project '%1'. Error='%2'.").arg(path, error);
+}
+
+// Both halves of a split text, the furniture on a pool thread when one is free. False when
+// either does not parse; the whole text then decides.
+bool ParseSplitText(const ProjectTextParts& parts, XMLProjectDocuments& documents)
+{
+    auto walls = std::make_shared<tinyxml2::XMLDocument>();
+    auto furniture = std::make_shared<tinyxml2::XMLDocument>();
+    QString ignored;
+    bool furnitureParsed = false;
+    QSemaphore furnitureDone;
+    const auto parseFurniture
+        = [&] { furnitureParsed = ParseProjectText(parts.furniture, *furniture, ignored); };
+    const bool pooled = QThreadPool::globalInstance()->tryStart([&] {
+        parseFurniture();
+        furnitureDone.release();
+    });
+    QString wallsError;
+    const bool wallsParsed = ParseProjectText(parts.walls, *walls, wallsError);
+    if (pooled)
+        furnitureDone.acquire();
+    else
+        parseFurniture();
+    if (!wallsParsed || !furnitureParsed)
+        return false;
+    documents.walls = std::move(walls);
+    documents.furniture = std::move(furniture);
+    return true;
+}
+
+} // namespace
+
+bool ParseXMLProjectFile(const QString& path, tinyxml2::XMLDocument& document, QString& error)
+{
+    QByteArray bytes;
+    if (ReadProjectFile(path, bytes, error) && ParseProjectText(bytes, document, error))
+        return true;
+    SayParseFailure(path, error);
     return false;
+}
+
+bool ParseXMLProjectParts(
+    const QString& path, XMLProjectDocuments& documents, QString& error, qsizetype splitFrom)
+{
+    QByteArray bytes;
+    if (!ReadProjectFile(path, bytes, error)) {
+        SayParseFailure(path, error);
+        return false;
+    }
+    ProjectTextParts parts;
+    if (bytes.size() >= splitFrom
+        && SplitProjectText(bytes.constData(), size_t(bytes.size()), parts)
+        && ParseSplitText(parts, documents))
+        return true;
+    auto whole = std::make_shared<tinyxml2::XMLDocument>();
+    if (!ParseProjectText(bytes, *whole, error)) {
+        SayParseFailure(path, error);
+        return false;
+    }
+    documents.walls = whole;
+    documents.furniture = std::move(whole);
+    return true;
 }

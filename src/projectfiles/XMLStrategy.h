@@ -161,3 +161,17 @@ private:
 // Reads and parses a project file. On failure the reason (the file cannot be read, or TinyXML's
 // error description) is returned in error and said once on the console.
 bool ParseXMLProjectFile(const QString& path, tinyxml2::XMLDocument& document, QString& error);
+
+// A project file parsed for the two loader threads: the walls thread's document (everything but
+// the furniture) and the furniture thread's. A large file is cut in two (ProjectTextSplit) and
+// the halves are parsed at the same time; otherwise, or when a half does not parse, the whole
+// file is parsed once and both point at it. Fails exactly when ParseXMLProjectFile would, with
+// its error.
+struct XMLProjectDocuments
+{
+    std::shared_ptr<tinyxml2::XMLDocument> walls;
+    std::shared_ptr<tinyxml2::XMLDocument> furniture;
+};
+constexpr qsizetype kSplitProjectFrom = 128 * 1024;
+bool ParseXMLProjectParts(const QString& path, XMLProjectDocuments& documents, QString& error,
+    qsizetype splitFrom = kSplitProjectFrom);

@@ -1,6 +1,8 @@
 #include "projectfiles/XMLProject.h"
 
+#include "projectfiles/GridDesign.h"
 #include "projectfiles/XMLNumbers.h"
+#include "projectfiles/XMLStrategy.h"
 #include "projectfiles/XMLTestSupport.h"
 
 #include "building/WallDoor.h"
@@ -206,4 +208,36 @@ TEST(XMLProjectWriteTest, EmptyDesignWritesTheViewCentreAtTheOrigin)
     EXPECT_EQ(ChildNames(xml.RootElement()), (std::vector<std::string> { "ViewCenter" }));
     EXPECT_STREQ(xml.RootElement()->FirstChildElement("ViewCenter")->Attribute("viewCenterX"), "0");
     EXPECT_STREQ(xml.RootElement()->FirstChildElement("ViewCenter")->Attribute("viewCenterY"), "0");
+}
+
+// A file large enough to be parsed in two halves at once reads back as a whole one does.
+TEST(XMLProjectSplitTest, ALargeProjectReadsBackWhatItWrote)
+{
+    Workspace space;
+    space.WriteModel(kDoorModel);
+    space.WriteModel(kChairModel);
+    GridDesign grid;
+    grid.cells = 6;
+    grid.furniture = 400;
+    grid.doorModel = [](int) { return kDoorModel; };
+    grid.furnitureModel = [](int) { return kChairModel; };
+    Document original;
+    BuildGridDesign(original.model(), grid);
+    const QByteArray saved = WriteXMLProject(original.model());
+    ASSERT_GE(saved.size(), kSplitProjectFrom);
+    space.Write(QStringLiteral("large.xml"), saved);
+    const QString path = space.Path(QStringLiteral("large.xml"));
+    XMLProjectDocuments documents;
+    QString error;
+    ASSERT_TRUE(ParseXMLProjectParts(path, documents, error));
+    ASSERT_NE(documents.walls, documents.furniture) << "the file was not cut in two";
+
+    Document reloaded;
+    XMLLoadReport report;
+    ASSERT_TRUE(LoadProject(reloaded.model(), path, report)) << report.error.toStdString();
+    EXPECT_TRUE(report.dropped.isEmpty());
+    EXPECT_EQ(reloaded.model().GetWalls().size(), original.model().GetWalls().size());
+    EXPECT_EQ(reloaded.model().GetFurniture().size(), 400u);
+    EXPECT_EQ(reloaded.model().GetRooms().size(), 36u);
+    EXPECT_EQ(WriteXMLProject(reloaded.model()), saved);
 }
