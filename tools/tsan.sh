@@ -28,6 +28,6 @@ export DBUS_SESSION_BUS_ADDRESS="disabled:"
 # checks misread; our own locks are scoped std::mutex locks, so those checks are left out.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:report_mutex_bugs=0:report_destroy_locked=0:suppressions=$root/tools/tsan.supp"
 
-"$build/tests/test_projectfiles" --gtest_filter='XMLLoaderThreads*:XMLProject*:*XMLStrategy*'
+"$build/tests/test_projectfiles" --gtest_filter='XMLLoaderThreads*:XMLProject*:*XMLStrategy*:WallMeshShare*:ProjectTextSplit*'
 "$build/tests/test_shell" --gtest_filter='LoadWhilePainting*:ProjectCommands*'
 echo "ThreadSanitizer: no reports"

@@ -351,8 +351,10 @@ bool WallXMLStrategy::load(const tinyxml2::XMLElement* root)
         }
     }
     // Meshes are built here, off the GUI thread: nobody sees these walls before the commit.
-    for (const auto& wall : m_aWall)
-        wall->BuildMesh(0, 0.0, 0.0);
+    if (!m_bMeshesLeftToCaller) {
+        for (const auto& wall : m_aWall)
+            wall->BuildMesh(0, 0.0, 0.0);
+    }
     return true;
 }
 

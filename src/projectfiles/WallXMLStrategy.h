@@ -31,6 +31,8 @@ public:
     // Builds every wall with its openings (models read, meshes built) into the batch; the
     // document is not touched. False when the file is refused or the load was stopped.
     bool load(const tinyxml2::XMLElement* root) override;
+    // The next loads leave the wall meshes to the caller (the loader threads share that work).
+    void LeaveMeshesToCaller() { m_bMeshesLeftToCaller = true; }
     // One "Wall" per wall of the document, then "ViewCenter".
     tinyxml2::XMLElement* save(tinyxml2::XMLElement* root) override;
     tinyxml2::XMLElement* saveOne(CObject* object, tinyxml2::XMLElement* element) override;
@@ -64,6 +66,7 @@ private:
     double m_dViewCenterX = 0.0;
     double m_dViewCenterY = 0.0;
 
+    bool m_bMeshesLeftToCaller = false;
     XMLModelCache m_cache;
     std::vector<std::unique_ptr<CWall>> m_aWall;
     std::vector<XMLWallMaterial> m_aMaterial;

@@ -4,6 +4,7 @@
 #include "building/Furniture.h"
 #include "building/Wall.h"
 #include "projectfiles/FurnitureXMLStrategy.h"
+#include "projectfiles/WallMeshShare.h"
 
 #include <QtDebug>
 
@@ -33,53 +34,53 @@ void AppendDropped(XMLLoadReport& report, const XMLLoadReport& from)
     report.cancelled = report.cancelled || from.cancelled;
 }
 
-// Documents preLoad parsed, waiting for the furniture thread of the same load. An entry leaves
-// when that thread takes it or when the walls thread that offered it is destroyed.
+// Documents preLoad parsed, waiting for the furniture thread of the same load, with the wall
+// meshes that thread may help build. An entry leaves when that thread takes it or when the walls
+// thread that offered it is destroyed.
 struct OfferedDocument
 {
     const WALLLoaderThread* owner;
     const CDataModel* model;
     QString path;
     std::shared_ptr<const tinyxml2::XMLDocument> document;
+    std::shared_ptr<WallMeshShare> meshes;
 };
 
 std::mutex g_offerMutex;
 std::vector<OfferedDocument> g_offers;
 
-void OfferDocument(const WALLLoaderThread* owner, const CDataModel* model, const QString& path,
-    std::shared_ptr<const tinyxml2::XMLDocument> document)
+void Offer(OfferedDocument offered)
 {
     std::lock_guard<std::mutex> lock(g_offerMutex);
     for (OfferedDocument& offer : g_offers) {
-        if (offer.owner == owner) {
-            offer = { owner, model, path, std::move(document) };
+        if (offer.owner == offered.owner) {
+            offer = std::move(offered);
             return;
         }
     }
-    g_offers.push_back({ owner, model, path, std::move(document) });
+    g_offers.push_back(std::move(offered));
 }
 
-std::shared_ptr<const tinyxml2::XMLDocument> TakeOfferedDocument(
-    const CDataModel* model, const QString& path)
+bool TakeOffer(const CDataModel* model, const QString& path, OfferedDocument& taken)
 {
     std::lock_guard<std::mutex> lock(g_offerMutex);
     for (auto it = g_offers.begin(); it != g_offers.end(); ++it) {
         if (it->model == model && it->path == path) {
-            auto document = std::move(it->document);
+            taken = std::move(*it);
             g_offers.erase(it);
-            return document;
+            return true;
         }
     }
-    return nullptr;
+    return false;
 }
 
 void WithdrawOffer(const WALLLoaderThread* owner)
 {
-    std::shared_ptr<const tinyxml2::XMLDocument> withdrawn;
+    OfferedDocument withdrawn;
     std::lock_guard<std::mutex> lock(g_offerMutex);
     for (auto it = g_offers.begin(); it != g_offers.end(); ++it) {
         if (it->owner == owner) {
-            withdrawn = std::move(it->document);
+            withdrawn = std::move(*it);
             g_offers.erase(it);
             return;
         }
@@ -189,8 +190,9 @@ bool WALLLoaderThread::preLoad(const QString& path)
             FinishRootChildNames(*documents.walls);
         m_pPreParsed = std::move(documents.walls);
         m_preParsedPath = path;
-        OfferDocument(
-            this, m_pModel ? m_pModel : g_pDataModel, path, std::move(documents.furniture));
+        m_pMeshShare = std::make_shared<WallMeshShare>();
+        Offer({ this, m_pModel ? m_pModel : g_pDataModel, path, std::move(documents.furniture),
+            m_pMeshShare });
     }
     if (!ok) {
         m_report.error = error;
@@ -220,8 +222,10 @@ void WALLLoaderThread::loadWallsAndRooms(const QString& path)
     // The report and the batch are written under the lock, released before each result signal.
     std::unique_lock<std::mutex> publish(m_resultMutex);
     std::shared_ptr<const tinyxml2::XMLDocument> parsed;
+    std::shared_ptr<WallMeshShare> meshes;
     if (m_pPreParsed && m_preParsedPath == path) {
         parsed = std::move(m_pPreParsed);
+        meshes = std::move(m_pMeshShare);
     } else {
         auto own = std::make_shared<tinyxml2::XMLDocument>();
         parsed = own;
@@ -238,7 +242,26 @@ void WALLLoaderThread::loadWallsAndRooms(const QString& path)
     WallXMLStrategy walls(model);
     walls.SetStopFlag(&m_stop);
     walls.SetElementHook(m_elementHook);
+    if (!meshes)
+        meshes = std::make_shared<WallMeshShare>();
+    meshes->Open();
+    // On every way out the meshes are done (or the load stopped) and the helper is gone before
+    // the walls are handed over or freed.
+    struct CloseMeshes
+    {
+        WallMeshShare& share;
+        const std::atomic<bool>& stop;
+        ~CloseMeshes() { share.FinishAndClose(stop); }
+    } closeMeshes { *meshes, m_stop };
+    walls.LeaveMeshesToCaller();
     const bool wallsRead = walls.load(document.RootElement());
+    if (wallsRead) {
+        std::vector<CWall*> built;
+        built.reserve(walls.Walls().size());
+        for (const auto& wall : walls.Walls())
+            built.push_back(wall.get());
+        meshes->Publish(std::move(built));
+    }
     AppendDropped(m_report, walls.Report());
     if (!wallsRead) {
         publish.unlock();
@@ -255,6 +278,7 @@ void WALLLoaderThread::loadWallsAndRooms(const QString& path)
         emit WallLoadFailed(path);
         return;
     }
+    meshes->FinishAndClose(m_stop);
     m_batch.walls = std::move(walls.Walls());
     m_batch.wallMaterials = std::move(walls.Materials());
     m_batch.catalogue = std::move(walls.Catalogue());
@@ -294,8 +318,9 @@ void FurnitureLoaderThread::loadFurniture(const QString& path)
 {
     // The report and the batch are written under the lock, released before each result signal.
     std::unique_lock<std::mutex> publish(m_resultMutex);
-    std::shared_ptr<const tinyxml2::XMLDocument> parsed
-        = TakeOfferedDocument(m_pModel ? m_pModel : g_pDataModel, path);
+    OfferedDocument offered;
+    TakeOffer(m_pModel ? m_pModel : g_pDataModel, path, offered);
+    std::shared_ptr<const tinyxml2::XMLDocument> parsed = std::move(offered.document);
     if (!parsed) {
         auto own = std::make_shared<tinyxml2::XMLDocument>();
         parsed = own;
@@ -322,4 +347,6 @@ void FurnitureLoaderThread::loadFurniture(const QString& path)
     m_pDocument = std::move(parsed);
     publish.unlock();
     emit FurnitureLoadSuccess();
+    if (offered.meshes)
+        offered.meshes->Help(m_stop);
 }

@@ -2,7 +2,8 @@
 
 // The two threads that read an XML project: walls (with doors, windows and side materials) and
 // rooms on one, furniture on the other. They only parse and build objects; the GUI thread takes
-// their finished batches (Take*) after both have reported and commits them (XMLProject.h).
+// their finished batches (Take*) after both have reported and commits them (XMLProject.h). The
+// furniture thread, its own part done, helps build the wall meshes (WallMeshShare).
 // After its result a thread keeps running its own event loop until RequestStop / quit, then frees
 // the parsed file.
 
@@ -21,6 +22,7 @@ class XMLDocument;
 } // namespace tinyxml2
 
 class CDataModel;
+class WallMeshShare;
 
 // What both loader threads share: the file, the stop request, the per-element hook, the report
 // and the batch they hand over.
@@ -98,6 +100,8 @@ private:
     // thread's too).
     std::shared_ptr<const tinyxml2::XMLDocument> m_pPreParsed;
     QString m_preParsedPath;
+    // The wall meshes of this load, offered with the furniture's document to its thread.
+    std::shared_ptr<WallMeshShare> m_pMeshShare;
 };
 
 class FurnitureLoaderThread : public XMLLoaderThreadBase

@@ -10,14 +10,15 @@
 #include "projectfiles/XMLNumbers.h"
 
 #include <QFile>
-#include <QSemaphore>
 #include <QThreadPool>
 #include <QtDebug>
 
 #include <tinyxml2.h>
 
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -238,6 +239,10 @@ void SayParseFailure(const QString& path, const QString& error)
         << QStringLiteral("Could not load XML project '%1'. Error='%2'.").arg(path, error);
 }
 
+// The pool hands work over under its own locks, which thread checkers cannot see in a Qt that
+// is not built for them; taking this lock on both sides shows them the hand-over.
+std::mutex g_poolHandOver;
+
 // Both halves of a split text, the furniture on a pool thread when one is free. False when
 // either does not parse; the whole text then decides.
 bool ParseSplitText(const ProjectTextParts& parts, XMLProjectDocuments& documents)
@@ -246,19 +251,34 @@ bool ParseSplitText(const ProjectTextParts& parts, XMLProjectDocuments& document
     auto furniture = std::make_shared<tinyxml2::XMLDocument>();
     QString ignored;
     bool furnitureParsed = false;
-    QSemaphore furnitureDone;
+    // Standard locks rather than Qt ones, for the thread checkers too.
+    std::mutex doneMutex;
+    std::condition_variable doneChanged;
+    bool furnitureDone = false;
     const auto parseFurniture
         = [&] { furnitureParsed = ParseProjectText(parts.furniture, *furniture, ignored); };
-    const bool pooled = QThreadPool::globalInstance()->tryStart([&] {
+    std::function<void()> task = [&] {
+        {
+            std::lock_guard<std::mutex> handOver(g_poolHandOver);
+        }
         parseFurniture();
-        furnitureDone.release();
-    });
+        std::lock_guard<std::mutex> lock(doneMutex);
+        furnitureDone = true;
+        // Under the lock: this function, and the condition with it, cannot end before.
+        doneChanged.notify_one();
+    };
+    {
+        std::lock_guard<std::mutex> handOver(g_poolHandOver);
+    }
+    const bool pooled = QThreadPool::globalInstance()->tryStart(std::move(task));
     QString wallsError;
     const bool wallsParsed = ParseProjectText(parts.walls, *walls, wallsError);
-    if (pooled)
-        furnitureDone.acquire();
-    else
+    if (pooled) {
+        std::unique_lock<std::mutex> lock(doneMutex);
+        doneChanged.wait(lock, [&] { return furnitureDone; });
+    } else {
         parseFurniture();
+    }
     if (!wallsParsed || !furnitureParsed)
         return false;
     documents.walls = std::move(walls);
