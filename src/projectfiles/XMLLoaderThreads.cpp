@@ -149,6 +149,19 @@ void XMLLoaderThreadBase::RunLoad(
     m_pDocument.reset();
 }
 
+bool XMLLoaderThreadBase::ParseOwnCopy(
+    const QString& path, std::shared_ptr<const tinyxml2::XMLDocument>& parsed)
+{
+    auto own = std::make_shared<tinyxml2::XMLDocument>();
+    QString error;
+    if (!ParseXMLProjectFile(path, *own, error)) {
+        m_report.error = error;
+        return false;
+    }
+    parsed = std::move(own);
+    return true;
+}
+
 XMLLoadReport XMLLoaderThreadBase::Report() const
 {
     std::lock_guard<std::mutex> lock(m_resultMutex);
@@ -226,16 +239,10 @@ void WALLLoaderThread::loadWallsAndRooms(const QString& path)
     if (m_pPreParsed && m_preParsedPath == path) {
         parsed = std::move(m_pPreParsed);
         meshes = std::move(m_pMeshShare);
-    } else {
-        auto own = std::make_shared<tinyxml2::XMLDocument>();
-        parsed = own;
-        QString error;
-        if (!ParseXMLProjectFile(path, *own, error)) {
-            m_report.error = error;
-            publish.unlock();
-            emit WallLoadFailed(path);
-            return;
-        }
+    } else if (!ParseOwnCopy(path, parsed)) {
+        publish.unlock();
+        emit WallLoadFailed(path);
+        return;
     }
     const tinyxml2::XMLDocument& document = *parsed;
     CDataModel& model = Document(m_pModel);
@@ -321,16 +328,10 @@ void FurnitureLoaderThread::loadFurniture(const QString& path)
     OfferedDocument offered;
     TakeOffer(m_pModel ? m_pModel : g_pDataModel, path, offered);
     std::shared_ptr<const tinyxml2::XMLDocument> parsed = std::move(offered.document);
-    if (!parsed) {
-        auto own = std::make_shared<tinyxml2::XMLDocument>();
-        parsed = own;
-        QString error;
-        if (!ParseXMLProjectFile(path, *own, error)) {
-            m_report.error = error;
-            publish.unlock();
-            emit FurnitureLoadFailed(path);
-            return;
-        }
+    if (!parsed && !ParseOwnCopy(path, parsed)) {
+        publish.unlock();
+        emit FurnitureLoadFailed(path);
+        return;
     }
     FurnitureXMLStrategy furniture(Document(m_pModel));
     furniture.SetStopFlag(&m_stop);

@@ -48,6 +48,10 @@ protected:
     // until stopped, then the parsed file is let go.
     void RunLoad(const std::function<void()>& load, const std::function<void()>& reportNoPath);
 
+    // The file parsed by this thread, when no parsed document was handed to it. False, with the
+    // reason in the report, when it does not parse (called with the result lock held).
+    bool ParseOwnCopy(const QString& path, std::shared_ptr<const tinyxml2::XMLDocument>& parsed);
+
     // Moves the catalogue records of the batch into the caller's and empties the batch (with
     // the result lock held).
     void HandOverCatalogue(XMLProjectBatch& batch);
