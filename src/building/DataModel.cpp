@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cassert>
 #include <limits>
+#include <unordered_map>
 
 CDataModel* g_pDataModel = nullptr;
 
@@ -54,7 +55,10 @@ public:
             boxes[i] = { r.left(), r.top(), r.right(), r.bottom() };
             bounded[i] = 1;
         }
-        m_grid = CBoxGrid(CBoxGrid::TypicalSize(boxes, 64));
+        // Cells of twice a room's size: a room is entered in fewer cells, and a point's cell
+        // still lists only the few rooms round it.
+        m_grid = CBoxGrid(2 * CBoxGrid::TypicalSize(boxes, 64));
+        m_grid.Reserve(rooms.size());
         for (size_t i = 0; i < rooms.size(); ++i) {
             if (bounded[i]) {
                 m_grid.Add(static_cast<int>(i), boxes[i]);
@@ -198,6 +202,10 @@ void CDataModel::DestroySurfaces()
 
 void CDataModel::UpdateRooms()
 {
+    // A wall bounds a room on each of its sides with the same stretch: its footprint is worked
+    // out once, and each room gets a region record of its own holding it.
+    std::unordered_map<const CWall*, CRgn> wallStretch;
+    wallStretch.reserve(m_aWall.size());
     for (CRoom* room : m_aRoom) {
         room->GetOpenings().clear();
         std::vector<CRgn>& regions = room->GetStretchRegions();
@@ -208,6 +216,10 @@ void CDataModel::UpdateRooms()
         regions.clear();
         starts.clear();
         ends.clear();
+        const size_t edges = room->GetRelatedWalls().size();
+        regions.reserve(edges);
+        starts.reserve(edges);
+        ends.reserve(edges);
         int height = 0;
         for (CWall* wall : room->GetRelatedWalls()) {
             // Index-aligned with the edges: an edge without a wall gets an empty stretch.
@@ -215,9 +227,13 @@ void CDataModel::UpdateRooms()
             double length = 0.0;
             if (wall) {
                 length = wall->GetLength();
-                CPlanPoint corners[4];
-                wall->GetSectionCorners(0.0, length, corners);
-                region.CreatePolygonRgn(corners, 4, ALTERNATE);
+                const auto [stretch, fresh] = wallStretch.try_emplace(wall);
+                if (fresh) {
+                    CPlanPoint corners[4];
+                    wall->GetSectionCorners(0.0, length, corners);
+                    stretch->second.CreatePolygonRgn(corners, 4, ALTERNATE);
+                }
+                region.CreateCopyRgn(&stretch->second);
                 height = std::max(height, wall->GetHeight());
             }
             regions.push_back(region);

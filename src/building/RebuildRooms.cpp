@@ -53,6 +53,31 @@ void WallBox(const CWall& wall, int& minX, int& minY, int& maxX, int& maxY)
     maxY = box.maxY;
 }
 
+// The box of a wall's corners. The footprint test meets no edge for a point above, below or left
+// of every corner, so ContainsPoint and HitTest answer false there without being asked.
+class CornerBox
+{
+public:
+    explicit CornerBox(const CWall& wall)
+    {
+        CPlanPoint c[4];
+        wall.GetCorners(c);
+        m_minX = std::min({ c[0].x, c[1].x, c[2].x, c[3].x });
+        m_minY = std::min({ c[0].y, c[1].y, c[2].y, c[3].y });
+        m_maxY = std::max({ c[0].y, c[1].y, c[2].y, c[3].y });
+    }
+
+    bool MayHold(const CPlanPoint& p) const
+    {
+        return p.y >= m_minY && p.y <= m_maxY && p.x >= m_minX;
+    }
+
+private:
+    int m_minX;
+    int m_minY;
+    int m_maxY;
+};
+
 // A point is joined when it is another wall's end point or lies inside another wall.
 bool IsJoined(const WallList& walls, const CWallGrid& grid, int self, const CPlanPoint& point,
     std::vector<int>& scratch)
@@ -79,6 +104,7 @@ bool CarriesAnotherWall(
     grid.Near(minX, minY, maxX, maxY, scratch);
     const CPlanPoint& s = wall->GetStart();
     const CPlanPoint& e = wall->GetEnd();
+    const CornerBox box(*wall);
     for (const int j : scratch) {
         CWall* other = walls[static_cast<size_t>(j)];
         if (j == self || !other)
@@ -87,17 +113,29 @@ bool CarriesAnotherWall(
         const CPlanPoint& oe = other->GetEnd();
         if (s == os || s == oe || e == os || e == oe)
             continue;
-        if (wall->ContainsPoint(os.x, os.y) || wall->ContainsPoint(oe.x, oe.y))
+        if ((box.MayHold(os) && wall->ContainsPoint(os.x, os.y))
+            || (box.MayHold(oe) && wall->ContainsPoint(oe.x, oe.y)))
             return true;
     }
     return false;
 }
 
+// What is known of whether each end of each wall is joined: unknown, free or joined.
+enum class EndState : signed char { kUnknown = -1, kFree = 0, kJoined = 1 };
+
+struct EndStates
+{
+    std::vector<EndState> start;
+    std::vector<EndState> end;
+};
+
 // Takes out, pass after pass, every wall that carries no other wall and has a free end. Each
 // entry keeps the index the wall had when it was taken out. The index of the walls is made
 // here; it is handed on when no wall was taken out (the list is then unchanged), else dropped.
-void SetLooseWallsAside(
-    WallList& walls, std::vector<SetAsideEntry>& setAside, std::unique_ptr<CWallGrid>& index)
+// ends gets what the last pass learnt of the wall ends; it holds for the list and index handed
+// on (the last pass changed nothing).
+void SetLooseWallsAside(WallList& walls, std::vector<SetAsideEntry>& setAside,
+    std::unique_ptr<CWallGrid>& index, EndStates& ends)
 {
     index = std::make_unique<CWallGrid>(walls);
     CWallGrid& grid = *index;
@@ -108,6 +146,8 @@ void SetLooseWallsAside(
     bool changed = true;
     while (changed) {
         changed = false;
+        ends.start.assign(walls.size(), EndState::kUnknown);
+        ends.end.assign(walls.size(), EndState::kUnknown);
         int position = 0;
         for (int k = 0; k < static_cast<int>(walls.size()); ++k) {
             CWall* wall = walls[static_cast<size_t>(k)];
@@ -117,9 +157,14 @@ void SetLooseWallsAside(
                     ++position;
                 continue;
             }
+            const auto joined = [&](const CPlanPoint& point, EndState& state) {
+                const bool isJoined = IsJoined(walls, grid, k, point, scratch);
+                state = isJoined ? EndState::kJoined : EndState::kFree;
+                return isJoined;
+            };
             const bool loose = !CarriesAnotherWall(walls, grid, k, scratch)
-                && (!IsJoined(walls, grid, k, wall->GetStart(), scratch)
-                    || !IsJoined(walls, grid, k, wall->GetEnd(), scratch));
+                && (!joined(wall->GetStart(), ends.start[static_cast<size_t>(k)])
+                    || !joined(wall->GetEnd(), ends.end[static_cast<size_t>(k)]));
             if (loose) {
                 setAside.push_back({ wall, position });
                 alive[static_cast<size_t>(k)] = 0;
@@ -148,14 +193,17 @@ struct TrimEntry
 };
 
 // Cuts free ends back to the nearest end of another wall lying inside the wall, in trimmed
-// copies that stand in the list for the user's walls until the rebuild ends.
-void TrimFreeEnds(WallList& walls, std::vector<TrimEntry>& trims, CWallGrid& grid)
+// copies that stand in the list for the user's walls until the rebuild ends. known: what is
+// already known of the ends of the list and index as given; it holds until the first trim.
+void TrimFreeEnds(
+    WallList& walls, std::vector<TrimEntry>& trims, CWallGrid& grid, const EndStates& known)
 {
     std::vector<int> scratch;
     std::vector<int> near;
     // Every trim shortens a wall, so the passes end; the cap guards against a geometry fault.
     const size_t maxPasses = walls.size() + 2;
     bool changed = true;
+    bool untouched = true;
     for (size_t pass = 0; changed && pass < maxPasses; ++pass) {
         changed = false;
         for (int i = 0; i < static_cast<int>(walls.size()); ++i) {
@@ -164,8 +212,14 @@ void TrimFreeEnds(WallList& walls, std::vector<TrimEntry>& trims, CWallGrid& gri
                 continue;
             const CPlanPoint s = wall->GetStart();
             const CPlanPoint e = wall->GetEnd();
-            const bool startJoined = IsJoined(walls, grid, i, s, scratch);
-            const bool endJoined = IsJoined(walls, grid, i, e, scratch);
+            const auto joined = [&](const CPlanPoint& point, const std::vector<EndState>& states) {
+                const size_t k = static_cast<size_t>(i);
+                if (untouched && k < states.size() && states[k] != EndState::kUnknown)
+                    return states[k] == EndState::kJoined;
+                return IsJoined(walls, grid, i, point, scratch);
+            };
+            const bool startJoined = joined(s, known.start);
+            const bool endJoined = joined(e, known.end);
             if (startJoined && endJoined)
                 continue;
 
@@ -176,12 +230,13 @@ void TrimFreeEnds(WallList& walls, std::vector<TrimEntry>& trims, CWallGrid& gri
             int minX, minY, maxX, maxY;
             WallBox(*wall, minX, minY, maxX, maxY);
             grid.Near(minX, minY, maxX, maxY, near);
+            const CornerBox box(*wall);
             for (const int j : near) {
                 CWall* other = walls[static_cast<size_t>(j)];
                 if (j == i || !other)
                     continue;
                 for (const CPlanPoint& q : { other->GetStart(), other->GetEnd() }) {
-                    if (!wall->ContainsPoint(q.x, q.y))
+                    if (!box.MayHold(q) || !wall->ContainsPoint(q.x, q.y))
                         continue;
                     const float ds = PointDistance(s.x, s.y, q.x, q.y);
                     if (ds < bestStart) {
@@ -210,6 +265,7 @@ void TrimFreeEnds(WallList& walls, std::vector<TrimEntry>& trims, CWallGrid& gri
             trims.push_back({ wall, i });
             grid.Add(i, walls[static_cast<size_t>(i)]);
             changed = true;
+            untouched = false;
         }
     }
 }
@@ -246,16 +302,17 @@ void BuildWallGraph(const WallList& walls, const CWallGrid& grid)
         int minX, minY, maxX, maxY;
         WallBox(*wall, minX, minY, maxX, maxY);
         grid.Near(minX, minY, maxX, maxY, near);
+        const CornerBox box(*wall);
         for (const int j : near) {
             const CWall* other = walls[static_cast<size_t>(j)];
             if (j == i || !other)
                 continue;
             // A start on a door of this wall does not cut it; an end does.
             const CPlanPoint& os = other->GetStart();
-            if (wall->HitTest(os.x, os.y) && os != s && os != e)
+            if (box.MayHold(os) && wall->HitTest(os.x, os.y) && os != s && os != e)
                 InsertSplitPoint(list, os, SquaredDistance(s, os));
             const CPlanPoint& oe = other->GetEnd();
-            if (wall->ContainsPoint(oe.x, oe.y) && oe != s && oe != e)
+            if (box.MayHold(oe) && wall->ContainsPoint(oe.x, oe.y) && oe != s && oe != e)
                 InsertSplitPoint(list, oe, SquaredDistance(s, oe));
         }
         int previous = -1;
@@ -351,13 +408,17 @@ void RebuildRooms(CDataModel& model)
     // One index of the walls serves every step below; it follows the trims and the walls added
     // for uncovered edges.
     std::unique_ptr<CWallGrid> index;
-    SetLooseWallsAside(walls, setAside, index);
-    if (!index)
+    EndStates ends;
+    SetLooseWallsAside(walls, setAside, index, ends);
+    if (!index) {
+        // The list changed: nothing learnt of its ends holds for the new one.
         index = std::make_unique<CWallGrid>(walls);
+        ends = EndStates();
+    }
     CWallGrid& grid = *index;
 
     std::vector<TrimEntry> trims;
-    TrimFreeEnds(walls, trims, grid);
+    TrimFreeEnds(walls, trims, grid, ends);
 
     BuildWallGraph(walls, grid);
     GraphFindCycles();
@@ -386,8 +447,10 @@ void RebuildRooms(CDataModel& model)
 
     // Rooms are matched by region; equal regions have equal bounding boxes.
     std::map<RegionKey, std::vector<CRoom*>> newByKey;
-    for (CRoom* room : newRooms)
-        newByKey[KeyOf(*room)].push_back(room);
+    if (!rooms.empty()) { // a first build (as after loading a project) has no old room to match
+        for (CRoom* room : newRooms)
+            newByKey[KeyOf(*room)].push_back(room);
+    }
     std::vector<CRoom*> kept;
     kept.reserve(rooms.size());
     for (CRoom* room : rooms) {

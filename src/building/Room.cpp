@@ -89,7 +89,7 @@ CRoom::CRoom()
     SetInScene(0);
     m_rgn.CreateRectRgn(0, 0, 0, 0);
     m_innerRgn.CreateRectRgn(0, 0, 0, 0);
-    m_pOutline = MakeRoomOutline(nullptr, 0, nullptr, 0, 0, &m_innerRgn);
+    m_pOutline = EmptyRoomOutline(); // the inner region is still empty
 }
 
 CRoom::~CRoom()
@@ -136,7 +136,10 @@ void CRoom::SetNodes(int count, const CPlanPoint* points)
 
     m_nNodeCount = static_cast<int>(nodes.size());
     m_aWallSide.resize(nodes.size());
-    std::vector<CPlanPoint> simplified = nodes;
+    // Room for the closing point the published outline gets.
+    std::vector<CPlanPoint> simplified;
+    simplified.reserve(nodes.size() + 1);
+    simplified.assign(nodes.begin(), nodes.end());
     nodes.push_back(nodes.front());
     m_aNodes = std::move(nodes);
 
@@ -194,6 +197,7 @@ void CRoom::Triangulate(
         pieceCount = 1;
         return;
     }
+    indices.reserve(3 * static_cast<size_t>(c));
     TriangulateRoomPolygon(outline.data(), c, indices, pieceCount);
 }
 
@@ -235,8 +239,7 @@ void CRoom::PublishOutline(
     record->points = std::move(outline);
     record->indices = std::move(indices);
     record->pieceCount = pieceCount;
-    record->innerRegion.CreateRectRgn(0, 0, 0, 0);
-    record->innerRegion.CopyRgn(&m_innerRgn);
+    record->innerRegion.CreateCopyRgn(&m_innerRgn);
     m_pOutline = std::move(record);
 }
 
@@ -254,6 +257,10 @@ bool CRoom::RelateWalls(const std::vector<CWall*>& walls)
     const int n = m_nNodeCount;
     // Index-aligned with the edges: an edge no wall lies under keeps a null entry.
     m_aRelatedWall.assign(static_cast<size_t>(n), nullptr);
+    std::vector<CPlanPoint> mids(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        mids[static_cast<size_t>(i)]
+            = Midpoint(m_aNodes[static_cast<size_t>(i)], m_aNodes[static_cast<size_t>(i + 1)]);
     int matched = 0;
     for (CWall* wall : walls) {
         if (matched == n)
@@ -262,11 +269,15 @@ bool CRoom::RelateWalls(const std::vector<CWall*>& walls)
             continue;
         CPlanPoint c[4];
         wall->GetCorners(c);
+        // A point outside the corners' box is outside the footprint: most edges are far away.
+        const auto [minX, maxX] = std::minmax({ c[0].x, c[1].x, c[2].x, c[3].x });
+        const auto [minY, maxY] = std::minmax({ c[0].y, c[1].y, c[2].y, c[3].y });
         for (int i = 0; i < n; ++i) {
             if (m_aRelatedWall[static_cast<size_t>(i)])
                 continue;
-            const CPlanPoint mid
-                = Midpoint(m_aNodes[static_cast<size_t>(i)], m_aNodes[static_cast<size_t>(i + 1)]);
+            const CPlanPoint& mid = mids[static_cast<size_t>(i)];
+            if (mid.x < minX || mid.x > maxX || mid.y < minY || mid.y > maxY)
+                continue;
             if (PtInQuad(mid.x, mid.y, c[0], c[1], c[2], c[3])) {
                 m_aRelatedWall[static_cast<size_t>(i)] = wall;
                 ++matched;

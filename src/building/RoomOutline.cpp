@@ -17,10 +17,15 @@ RoomOutlinePtr MakeRoomOutline(const CPlanPoint* points, int pointCount, const i
     if (indices && indexCount > 0)
         outline->indices.assign(indices, indices + indexCount);
     outline->pieceCount = pieceCount > 0 ? pieceCount : 0;
-    outline->innerRegion.CreateRectRgn(0, 0, 0, 0);
-    if (innerRegion && innerRegion->GetSafeHandle() && innerRegion->GetSafeHandle()->alive)
-        outline->innerRegion.CopyRgn(innerRegion);
+    // Empty when the given region is absent or deleted.
+    outline->innerRegion.CreateCopyRgn(innerRegion);
     return outline;
+}
+
+const RoomOutlinePtr& EmptyRoomOutline()
+{
+    static const RoomOutlinePtr empty = MakeRoomOutline(nullptr, 0, nullptr, 0, 0, nullptr);
+    return empty;
 }
 
 std::vector<int> TriangulateOutline(const RoomOutline& outline)
@@ -29,12 +34,19 @@ std::vector<int> TriangulateOutline(const RoomOutline& outline)
     const int count = outline.pointCount;
     if (count < 3)
         return triangles;
+    triangles.reserve(3 * static_cast<size_t>(count - 2));
     std::vector<int> uncut(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         uncut[static_cast<size_t>(i)] = i;
     // An outline with no ear left keeps what was cut: the surface then misses a piece, no more.
     TriangulateByEars(outline.Points(), count, uncut, triangles);
     return triangles;
+}
+
+const std::vector<int>& RoomOutline::EarTriangles() const
+{
+    std::call_once(m_earOnce, [this] { m_earTriangles = TriangulateOutline(*this); });
+    return m_earTriangles;
 }
 
 bool OutlineMinCorner(const RoomOutline& outline, int& x, int& z)

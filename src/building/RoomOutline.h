@@ -4,6 +4,7 @@
 #include "platform/Region.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // What a room hands its floor and ceiling: the simplified outline, the room's triangulation of it
@@ -21,9 +22,17 @@ struct RoomOutline
     // A region handle of the record's own, never deleted while the record lives.
     CRgn innerRegion;
 
+    // The ear-clipping triangulation of the points (see TriangulateOutline), made on first use
+    // and kept: the floor and the ceiling of a room draw the same record.
+    const std::vector<int>& EarTriangles() const;
+
     int IndexCount() const { return static_cast<int>(indices.size()); }
     const CPlanPoint* Points() const { return points.empty() ? nullptr : points.data(); }
     const int* Indices() const { return indices.empty() ? nullptr : indices.data(); }
+
+private:
+    mutable std::once_flag m_earOnce;
+    mutable std::vector<int> m_earTriangles;
 };
 
 using RoomOutlinePtr = std::shared_ptr<const RoomOutline>;
@@ -32,6 +41,10 @@ using RoomOutlinePtr = std::shared_ptr<const RoomOutline>;
 // Negative counts and null arrays count as empty.
 RoomOutlinePtr MakeRoomOutline(const CPlanPoint* points, int pointCount, const int* indices,
     int indexCount, int pieceCount, const CRgn* innerRegion);
+
+// The one record without points, triangles or region, shared by everything that has no outline
+// yet (records are never changed, so sharing it is safe).
+const RoomOutlinePtr& EmptyRoomOutline();
 
 // The ear-clipping triangulation of the record's points (three indices per triangle, each
 // triangle clockwise), as floors and ceilings draw it. An outline that has no ear left keeps the

@@ -7,7 +7,7 @@
 #include <climits>
 
 CRoomSurface::CRoomSurface()
-    : m_pOutline(MakeRoomOutline(nullptr, 0, nullptr, 0, 0, nullptr))
+    : m_pOutline(EmptyRoomOutline())
 {
 }
 
@@ -19,8 +19,8 @@ CRoomSurface::~CRoomSurface()
 
 void CRoomSurface::AdoptOutline(RoomOutlinePtr outline)
 {
-    m_pOutline = outline ? std::move(outline) : MakeRoomOutline(nullptr, 0, nullptr, 0, 0, nullptr);
-    m_aTriangles = TriangulateOutline(*m_pOutline);
+    m_pOutline = outline ? std::move(outline) : EmptyRoomOutline();
+    m_aTriangles = m_pOutline->EarTriangles();
 }
 
 double CRoomSurface::TileDivisor(double size)

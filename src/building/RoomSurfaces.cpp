@@ -209,6 +209,8 @@ void CDataModel::RebuildRoomSurfaces()
 
     // Old surfaces no room uses: superseded ones (their items went to the new surfaces) and
     // those of rooms that vanished. A surface a room still uses always stays.
+    if (oldFloors.empty() && oldCeilings.empty())
+        return; // a first build (as after loading a project) has none
     const std::unordered_set<const CObject*> usedFloors(m_aRoomFloor.begin(), m_aRoomFloor.end());
     const std::unordered_set<const CObject*> usedCeilings(
         m_aRoomCeiling.begin(), m_aRoomCeiling.end());

@@ -37,13 +37,30 @@ public:
     void Near(const Box& query, std::vector<int>& indices) const;
 
 private:
-    std::int64_t Cell(int v) const;
-    static std::uint64_t Key(std::int64_t cx, std::int64_t cy);
-    bool Meets(int index, const Box& query) const;
+    // An entered box and the first cell it is listed in (a huge box is listed in none).
+    struct Entry
+    {
+        Box box;
+        std::int64_t cellX = 0;
+        std::int64_t cellY = 0;
+        bool active = false;
+        bool huge = false;
+    };
+    // A cell's copy of what a query needs of an active box, so the walk over a cell stays in it.
+    struct Slot
+    {
+        int index;
+        Box box;
+        std::int64_t cellX;
+        std::int64_t cellY;
+    };
+
+    // Takes an active index out of the cells (or the huge list) its box put it in.
+    void Unlist(int index);
 
     std::int64_t m_cellSize;
-    std::unordered_map<std::uint64_t, std::vector<int>> m_cells;
-    std::vector<int> m_huge; // boxes over too many cells, checked by every query
-    std::vector<Box> m_boxes;
-    std::vector<char> m_active;
+    // Each cell lists the active boxes over it once, in ascending index order.
+    std::unordered_map<std::uint64_t, std::vector<Slot>> m_cells;
+    std::vector<int> m_huge; // active boxes over too many cells, checked by every query
+    std::vector<Entry> m_entries;
 };

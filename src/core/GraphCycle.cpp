@@ -84,7 +84,8 @@ void GraphCycle::Reset()
 
 int GraphCycle::AddNode(int x, int y)
 {
-    const auto found = m_nodeIndex.emplace(NodeKey(x, y), NodeCount());
+    // try_emplace makes no map entry for a node that is there already (most are: walls meet).
+    const auto found = m_nodeIndex.try_emplace(NodeKey(x, y), NodeCount());
     if (found.second) {
         m_nodes.emplace_back(x, y);
         m_prepared = false;

@@ -58,9 +58,15 @@ int PtInPolygon(int x, int y, const CPlanPoint* points, int count)
     if (points == nullptr || count < 1)
         return 0;
 
+    // Vertex flags matter only to a ray through a vertex: without one on the point's row they
+    // are never looked at, and most points have none.
+    bool vertexOnRow = false;
     for (int i = 0; i < count; ++i) {
-        if (points[i].x == x && points[i].y == y)
-            return 1;
+        if (points[i].y == y) {
+            if (points[i].x == x)
+                return 1;
+            vertexOnRow = true;
+        }
     }
 
     // A vertex where the boundary turns back vertically starts flagged, so a ray through it
@@ -70,17 +76,19 @@ int PtInPolygon(int x, int y, const CPlanPoint* points, int count)
     bool inlineFlags[kInlineFlags];
     std::unique_ptr<bool[]> heapFlags;
     bool* flagged = inlineFlags;
-    if (count > kInlineFlags) {
-        heapFlags = std::make_unique<bool[]>(static_cast<size_t>(count));
-        flagged = heapFlags.get();
-    }
-    for (int k = 0; k < count; ++k) {
-        const CPlanPoint& prev = points[(k + count - 1) % count];
-        const CPlanPoint& next = points[(k + 1) % count];
-        const std::int64_t dy1 = std::int64_t(points[k].y) - prev.y;
-        const std::int64_t dy2 = std::int64_t(next.y) - points[k].y;
-        const std::int64_t turn = dy1 * dy2;
-        flagged[k] = turn < 0 || (turn == 0 && dy1 > dy2);
+    if (vertexOnRow) {
+        if (count > kInlineFlags) {
+            heapFlags = std::make_unique<bool[]>(static_cast<size_t>(count));
+            flagged = heapFlags.get();
+        }
+        for (int k = 0; k < count; ++k) {
+            const CPlanPoint& prev = points[k == 0 ? count - 1 : k - 1];
+            const CPlanPoint& next = points[k + 1 == count ? 0 : k + 1];
+            const std::int64_t dy1 = std::int64_t(points[k].y) - prev.y;
+            const std::int64_t dy2 = std::int64_t(next.y) - points[k].y;
+            const std::int64_t turn = dy1 * dy2;
+            flagged[k] = turn < 0 || (turn == 0 && dy1 > dy2);
+        }
     }
 
     int crossings = 0;
@@ -92,7 +100,7 @@ int PtInPolygon(int x, int y, const CPlanPoint* points, int count)
     };
 
     for (int i = 0; i < count; ++i) {
-        const int j = (i + 1) % count;
+        const int j = i + 1 == count ? 0 : i + 1;
         const CPlanPoint& a = points[i];
         const CPlanPoint& b = points[j];
 
@@ -116,9 +124,9 @@ int PtInPolygon(int x, int y, const CPlanPoint* points, int count)
 
         if (edgeX > x + 0.5)
             continue;
-        if (std::fabs(edgeX - a.x) < 1e-8 && y == a.y)
+        if (y == a.y && std::fabs(edgeX - a.x) < 1e-8)
             passVertex(i);
-        if (std::fabs(edgeX - b.x) < 1e-8 && y == b.y)
+        if (y == b.y && std::fabs(edgeX - b.x) < 1e-8)
             passVertex(j);
         if (y != a.y && y != b.y)
             ++crossings;
@@ -137,7 +145,13 @@ bool PtInQuad(int x, int y, const CPlanPoint& c0, const CPlanPoint& c1, const CP
     const CPlanPoint& c3)
 {
     const CPlanPoint p(x, y);
-    return PtInTriangle(p, c0, c1, c2) || PtInTriangle(p, c0, c2, c3);
+    // Both triangles lie in the quadrilateral's box: most points asked about are outside it.
+    const CPlanPoint corners[] = { c0, c1, c2, c3 };
+    if (!InBoundingBox(p, corners, 4))
+        return false;
+    const CPlanPoint first[] = { c0, c1, c2 };
+    const CPlanPoint second[] = { c0, c2, c3 };
+    return PtInConvex(p, first, 3) || PtInConvex(p, second, 3);
 }
 
 bool PtInQuadByArea(int x, int y, const CPlanPoint& c0, const CPlanPoint& c1, const CPlanPoint& c2,

@@ -19,13 +19,35 @@ int RegionKind(const QRegion& region)
 
 } // namespace
 
+void CRgn::SetFreshRegion(QRegion region)
+{
+    // Copies still holding the previous record keep it; a record no one else holds can take the
+    // new region itself, which saves an allocation on every rebuild of a room or surface.
+    if (IsAlive(m_hObject) && m_hObject.use_count() == 1) {
+        m_hObject->region = std::move(region);
+        return;
+    }
+    m_hObject = std::make_shared<RegionRecord>(RegionRecord { std::move(region), true });
+}
+
+QPolygon* CRgn::ScratchPolygon(int count)
+{
+    // Rooms and wall footprints have a few points; a huge outline gets a polygon of its own
+    // rather than one the thread keeps for ever.
+    constexpr int kMaxKept = 1024;
+    if (count > kMaxKept)
+        return nullptr;
+    thread_local QPolygon scratch;
+    scratch.resize(count);
+    return &scratch;
+}
+
 bool CRgn::CreatePolygonRgn(const QPolygon& polygon, int fillMode)
 {
     if (polygon.isEmpty() || (fillMode != ALTERNATE && fillMode != WINDING))
         return false;
     const Qt::FillRule rule = fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
-    // A fresh record: copies still holding the previous one keep it.
-    m_hObject = std::make_shared<RegionRecord>(RegionRecord { QRegion(polygon, rule), true });
+    SetFreshRegion(QRegion(polygon, rule));
     return true;
 }
 
@@ -35,8 +57,7 @@ bool CRgn::CreateRectRgn(int left, int top, int right, int bottom)
         std::swap(left, right);
     if (top > bottom)
         std::swap(top, bottom);
-    m_hObject = std::make_shared<RegionRecord>(
-        RegionRecord { QRegion(left, top, right - left, bottom - top), true });
+    SetFreshRegion(QRegion(left, top, right - left, bottom - top));
     return true;
 }
 
@@ -81,6 +102,17 @@ int CRgn::CopyRgn(const CRgn* source)
 {
     assert(m_hObject != 0);
     return CombineRgn(source, nullptr, RGN_COPY);
+}
+
+int CRgn::CreateCopyRgn(const CRgn* source)
+{
+    const HRGN from = RegionHandle(source);
+    if (!IsAlive(from)) {
+        CreateRectRgn(0, 0, 0, 0);
+        return ERROR;
+    }
+    SetFreshRegion(from->region);
+    return RegionKind(from->region);
 }
 
 bool CRgn::operator==(const CRgn* other) const

@@ -53,6 +53,9 @@ public:
     // Both return the kind of the resulting region or ERROR; this region is unchanged on ERROR.
     int CombineRgn(const CRgn* first, const CRgn* second, int mode);
     int CopyRgn(const CRgn* source);
+    // CreateRectRgn(0, 0, 0, 0) and CopyRgn(source) in one step: a new record of this region's
+    // own holding the source's region, empty when the source has none. Returns CopyRgn's result.
+    int CreateCopyRgn(const CRgn* source);
 
     bool operator==(const CRgn* other) const;
     bool PtInRegion(int x, int y) const;
@@ -63,6 +66,12 @@ public:
     HRGN GetSafeHandle() const { return m_hObject; }
 
 private:
+    // The region of a new record, or of the current one when no copy shares it.
+    void SetFreshRegion(QRegion region);
+    // A polygon of count points kept by the calling thread, so that a region made from points
+    // does not allocate one each time; null when that many points are more than it keeps.
+    static QPolygon* ScratchPolygon(int count);
+
     HRGN m_hObject;
 };
 
@@ -73,8 +82,14 @@ template <typename Point> bool CRgn::CreatePolygonRgn(const Point* points, int c
 {
     if (points == nullptr || count < 1)
         return false;
-    QPolygon polygon(count);
+    QPolygon own;
+    QPolygon* polygon = ScratchPolygon(count);
+    if (!polygon) {
+        own.resize(count);
+        polygon = &own;
+    }
+    QPoint* corners = polygon->data();
     for (int i = 0; i < count; ++i)
-        polygon.setPoint(i, points[i].x, points[i].y);
-    return CreatePolygonRgn(polygon, fillMode);
+        corners[i] = QPoint(points[i].x, points[i].y);
+    return CreatePolygonRgn(*polygon, fillMode);
 }

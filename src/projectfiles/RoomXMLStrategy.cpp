@@ -11,7 +11,11 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
+#include <string>
 #include <unordered_map>
+#include <utility>
 
 RoomXMLStrategy::RoomXMLStrategy(CDataModel& model, QObject* parent)
     : XMLStrategy(model, parent)
@@ -22,30 +26,80 @@ RoomXMLStrategy::~RoomXMLStrategy() = default;
 
 namespace {
 
-using WallPositions = std::unordered_map<const CWall*, int>;
+// The position of each wall in the list, looked up by the wall: pairs ordered by wall and
+// position, so a wall listed twice answers with its first position.
+class WallPositions
+{
+public:
+    explicit WallPositions(const std::vector<CWall*>& walls)
+    {
+        m_entries.reserve(walls.size());
+        for (size_t i = 0; i < walls.size(); ++i)
+            m_entries.emplace_back(walls[i], int(i));
+        std::sort(m_entries.begin(), m_entries.end(), Before);
+    }
+
+    // The first position of the wall, or -1 when the list does not hold it.
+    int Find(const CWall* wall) const
+    {
+        const auto it = std::lower_bound(m_entries.begin(), m_entries.end(),
+            Entry(wall, std::numeric_limits<int>::min()), Before);
+        return it != m_entries.end() && it->first == wall ? it->second : -1;
+    }
+
+private:
+    using Entry = std::pair<const CWall*, int>;
+
+    static bool Before(const Entry& a, const Entry& b)
+    {
+        if (a.first != b.first)
+            return std::less<const CWall*>()(a.first, b.first);
+        return a.second < b.second;
+    }
+
+    std::vector<Entry> m_entries;
+};
 
 WallPositions PositionsOf(const std::vector<CWall*>& walls)
 {
-    WallPositions positions;
-    positions.reserve(walls.size());
-    for (size_t i = 0; i < walls.size(); ++i)
-        positions.emplace(walls[i], int(i));
-    return positions;
+    return WallPositions(walls);
+}
+
+// The decimal digits of a position followed by a blank, as QString::number writes them.
+void AppendPosition(std::string& text, int position)
+{
+    char digits[12];
+    size_t at = sizeof digits;
+    unsigned value = static_cast<unsigned>(position); // positions are never negative
+    do {
+        digits[--at] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    text.append(digits + at, sizeof digits - at);
+    text.push_back(' ');
+}
+
+QString IdsText(
+    const CRoom& room, const WallPositions& positions, std::vector<int>& ids, std::string& digits)
+{
+    ids.clear();
+    for (const CWall* wall : room.GetRelatedWalls()) {
+        const int position = wall ? positions.Find(wall) : -1;
+        if (position >= 0)
+            ids.push_back(position);
+    }
+    std::sort(ids.begin(), ids.end());
+    digits.clear();
+    for (int id : ids)
+        AppendPosition(digits, id);
+    return QString::fromLatin1(digits.data(), qsizetype(digits.size()));
 }
 
 QString IdsText(const CRoom& room, const WallPositions& positions)
 {
     std::vector<int> ids;
-    for (const CWall* wall : room.GetRelatedWalls()) {
-        auto found = wall ? positions.find(wall) : positions.end();
-        if (found != positions.end())
-            ids.push_back(found->second);
-    }
-    std::stable_sort(ids.begin(), ids.end());
-    QString text;
-    for (int id : ids)
-        text += QString::number(id) + u' ';
-    return text;
+    std::string digits;
+    return IdsText(room, positions, ids, digits);
 }
 
 } // namespace
@@ -176,23 +230,27 @@ bool RoomXMLStrategy::applyRecords(
         report.error = QStringLiteral("the file names rooms, but its walls enclose none");
         return false;
     }
-    // Each room's text once: a project has many rooms and every record is compared with each.
+    // Each room's text once, looked up by text: a project has many rooms and records. A text
+    // shared by several rooms names the first of them.
     const WallPositions positions = PositionsOf(m_model.GetWalls());
-    std::vector<QString> roomTexts;
-    roomTexts.reserve(rooms.size());
-    for (const CRoom* room : rooms)
-        roomTexts.push_back(room ? IdsText(*room, positions) : QString());
+    std::unordered_map<QString, int> roomByText;
+    roomByText.reserve(rooms.size());
+    std::vector<int> ids;
+    std::string digits;
+    for (size_t i = 0; i < rooms.size(); ++i) {
+        if (rooms[i])
+            roomByText.emplace(IdsText(*rooms[i], positions, ids, digits), int(i));
+    }
     const std::uint64_t generation = CurrentDocumentGeneration();
     for (const XMLRoomRecord& record : records) {
         if (!record.hasFloor)
             continue;
         RoomEvent event = record.floor;
         event.roomIndex = 0;
-        for (size_t i = 0; record.hasIds && i < rooms.size(); ++i) {
-            if (rooms[i] && roomTexts[i] == record.ids) {
-                event.roomIndex = int(i);
-                break;
-            }
+        if (record.hasIds) {
+            const auto found = roomByText.find(record.ids);
+            if (found != roomByText.end())
+                event.roomIndex = found->second;
         }
         event.generation = generation;
         XMLLoadEventDispatcher::Instance()->PostFloorMaterial(event);

@@ -79,6 +79,67 @@ TEST(BoxGridTest, AnswersAsAFullScan)
     }
 }
 
+// Each index once, ascending, whatever boxes it was entered with before: a box entered again
+// over cells its earlier box also covered was once answered twice.
+TEST(BoxGridTest, BoxesEnteredAgainOrTakenOutAnswerOnce)
+{
+    struct Case
+    {
+        const char* name;
+        std::int64_t cellSize;
+        int largest; // box side
+        int queryLargest;
+    };
+    const Case cases[] = {
+        { "boxes over a few cells, small queries", 100, 300, 60 },
+        { "boxes over a few cells, queries over many", 100, 300, 900 },
+        { "single cells", 1000, 20, 20 },
+    };
+    std::mt19937 random(11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        constexpr int kCount = 60;
+        CBoxGrid grid(c.cellSize);
+        std::vector<Box> boxes;
+        std::vector<char> active;
+        // Entered in descending order, so cells are not filled in index order.
+        boxes.resize(kCount);
+        active.assign(kCount, 1);
+        for (int i = kCount - 1; i >= 0; --i) {
+            boxes[size_t(i)] = RandomBox(random, 1500, c.largest);
+            grid.Add(i, boxes[size_t(i)]);
+        }
+        std::vector<int> near;
+        for (int step = 0; step < 400; ++step) {
+            const int i = int(random() % kCount);
+            switch (random() % 5) {
+            case 0:
+                grid.Deactivate(i);
+                active[size_t(i)] = 0;
+                break;
+            case 1: // the same box again
+                grid.Add(i, boxes[size_t(i)]);
+                active[size_t(i)] = 1;
+                break;
+            case 2: // over the whole plane and back
+                grid.Add(i, { kMin, kMin, kMax, kMax });
+                grid.Add(i, boxes[size_t(i)]);
+                active[size_t(i)] = 1;
+                break;
+            default: // moved, mostly overlapping its old cells
+                boxes[size_t(i)].maxX += int(random() % 200);
+                boxes[size_t(i)].minY -= int(random() % 200);
+                grid.Add(i, boxes[size_t(i)]);
+                active[size_t(i)] = 1;
+                break;
+            }
+            const Box query = RandomBox(random, 1800, c.queryLargest);
+            grid.Near(query, near);
+            EXPECT_EQ(near, BruteForce(boxes, active, query));
+        }
+    }
+}
+
 TEST(BoxGridTest, EmptyIndexFindsNothing)
 {
     CBoxGrid grid(16);

@@ -6,7 +6,11 @@
 
 #include <QByteArray>
 
+#include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -118,6 +122,113 @@ TEST(PointTestsTest, PtInPolygonWithoutPoints)
     EXPECT_EQ(PtInPolygon(5, 5, nullptr, 3), 0);
     EXPECT_EQ(PtInPolygon(5, 5, one, 1), 1);
     EXPECT_EQ(PtInPolygon(6, 5, one, 1), 0);
+}
+
+// The polygon test with every corner's flag worked out up front; the routine now works them
+// out only for a point on the row of some corner, and must answer the same everywhere.
+int PtInPolygonWithAllFlags(int x, int y, const CPlanPoint* points, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (points[i].x == x && points[i].y == y)
+            return 1;
+    }
+    std::vector<char> flagged(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        const CPlanPoint& prev = points[(k + count - 1) % count];
+        const CPlanPoint& next = points[(k + 1) % count];
+        const std::int64_t dy1 = std::int64_t(points[k].y) - prev.y;
+        const std::int64_t dy2 = std::int64_t(next.y) - points[k].y;
+        flagged[size_t(k)] = dy1 * dy2 < 0 || (dy1 * dy2 == 0 && dy1 > dy2);
+    }
+    int crossings = 0;
+    const auto passVertex = [&](int index) {
+        if (flagged[size_t(index)])
+            ++crossings;
+        else
+            flagged[size_t(index)] = 1;
+    };
+    for (int i = 0; i < count; ++i) {
+        const int j = (i + 1) % count;
+        const CPlanPoint& a = points[i];
+        const CPlanPoint& b = points[j];
+        if ((std::int64_t(a.y) - y) * (std::int64_t(b.y) - y) > 0 || (a.x > x && b.x > x))
+            continue;
+        if (a.y == b.y) {
+            if (a.y == y && (std::int64_t(a.x) - x) * (std::int64_t(x) - b.x) >= 0)
+                return 1;
+            continue;
+        }
+        const double k = (double(a.x) - b.x) / (double(a.y) - b.y);
+        const double edgeX = b.x + (double(y) - b.y) * k;
+        if ((std::int64_t(a.x) - x) * (std::int64_t(b.x) - x) <= 0) {
+            const double distance = std::fabs(edgeX - x);
+            if (std::fabs(k) <= 1.0 ? distance <= 0.5 : distance <= 0.5 * std::fabs(k))
+                return 1;
+        }
+        if (edgeX > x + 0.5)
+            continue;
+        if (std::fabs(edgeX - a.x) < 1e-8 && y == a.y)
+            passVertex(i);
+        if (std::fabs(edgeX - b.x) < 1e-8 && y == b.y)
+            passVertex(j);
+        if (y != a.y && y != b.y)
+            ++crossings;
+    }
+    return crossings % 2 == 1 ? 1 : 0;
+}
+
+// Small random polygons on a coarse lattice, so that points on corner rows, on edges, at corners
+// and on self-crossings are common; every lattice point around each polygon is asked.
+TEST(PointTestsTest, PtInPolygonAnswersAsWithEveryCornerFlagged)
+{
+    struct Case
+    {
+        const char* name;
+        int maxCorners;
+        int spread;
+    };
+    const Case cases[] = {
+        { "quadrilaterals like wall footprints", 4, 8 },
+        { "many corners on few rows", 12, 6 },
+        { "more corners than the flags kept on the stack", 80, 10 },
+    };
+    std::mt19937 random(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int polygon = 0; polygon < 150; ++polygon) {
+            const int count = 3 + int(random() % unsigned(c.maxCorners - 2));
+            std::vector<CPlanPoint> points;
+            for (int i = 0; i < count; ++i)
+                points.emplace_back(int(random() % unsigned(c.spread)) * 10,
+                    int(random() % unsigned(c.spread)) * 10);
+            for (int x = -10; x <= c.spread * 10; x += 5) {
+                for (int y = -10; y <= c.spread * 10; y += 5) {
+                    ASSERT_EQ(PtInPolygon(x, y, points.data(), count),
+                        PtInPolygonWithAllFlags(x, y, points.data(), count))
+                        << "polygon " << polygon << " at " << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
+// The quadrilateral test looks at the corners' box first; it must answer as its two triangles.
+TEST(PointTestsTest, PtInQuadAnswersAsItsTwoTriangles)
+{
+    std::mt19937 random(9);
+    for (int quad = 0; quad < 300; ++quad) {
+        CPlanPoint c[4];
+        for (CPlanPoint& corner : c)
+            corner = CPlanPoint(int(random() % 9) * 10 - 40, int(random() % 9) * 10 - 40);
+        for (int x = -50; x <= 50; x += 5) {
+            for (int y = -50; y <= 50; y += 5) {
+                const CPlanPoint p(x, y);
+                ASSERT_EQ(PtInQuad(x, y, c[0], c[1], c[2], c[3]),
+                    PtInTriangle(p, c[0], c[1], c[2]) || PtInTriangle(p, c[0], c[2], c[3]))
+                    << "quad " << quad << " at " << x << ", " << y;
+            }
+        }
+    }
 }
 
 TEST(PointTestsTest, PtInTriangleAndQuad)

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace XMLTest;
 
 namespace {
@@ -128,4 +131,50 @@ TEST_F(RoomXMLStrategyTest, RoomsAreRebuiltWithoutRoomElements)
     ASSERT_TRUE(Load(text));
     EXPECT_EQ(m_loaded.model().GetRooms().size(), 2u);
     EXPECT_TRUE(m_floors.empty());
+}
+
+// Records are looked up by their text: the order of the Room elements does not matter.
+TEST_F(RoomXMLStrategyTest, RecordsInAnotherOrderStillFindTheirRooms)
+{
+    tinyxml2::XMLDocument xml;
+    ASSERT_EQ(xml.Parse(m_text.constData(), size_t(m_text.size())), tinyxml2::XML_SUCCESS);
+    tinyxml2::XMLElement* root = xml.RootElement();
+    tinyxml2::XMLElement* first = root->FirstChildElement("Room");
+    ASSERT_NE(first->NextSiblingElement("Room"), nullptr);
+    root->InsertEndChild(first); // the first room's record now comes last
+    tinyxml2::XMLPrinter printer;
+    xml.Print(&printer);
+    ASSERT_TRUE(Load(QByteArray(printer.CStr())));
+    ASSERT_EQ(m_floors.size(), 2u);
+    EXPECT_EQ(m_floors[0].roomIndex, 1);
+    EXPECT_EQ(m_floors[1].roomIndex, 0);
+}
+
+// Positions of two and more digits are written in full, ascending as numbers, not as text.
+TEST(RoomXMLStrategyIdsTest, WallPositionsOfSeveralDigits)
+{
+    Document document;
+    CDataModel& model = document.model();
+    // Six loose walls first: the rooms' walls sit at positions 6 to 12, the divider at 12.
+    for (int i = 0; i < 6; ++i) {
+        auto* wall = new CWall();
+        wall->SetEndpoints(
+            CPlanPoint(2000 + 100 * i, 0), CPlanPoint(2000 + 100 * i, 50), CWall::kSquareBoth);
+        model.AddWall(wall);
+    }
+    BuildTwoRooms(model);
+    ASSERT_EQ(model.GetRooms().size(), 2u);
+    const std::vector<CWall*>& walls = model.GetWalls();
+    ASSERT_EQ(walls.size(), 13u);
+    for (const CRoom* room : model.GetRooms()) {
+        std::vector<int> positions;
+        for (const CWall* wall : room->GetRelatedWalls())
+            positions.push_back(int(std::find(walls.begin(), walls.end(), wall) - walls.begin()));
+        std::sort(positions.begin(), positions.end());
+        QString expected;
+        for (int position : positions)
+            expected += QString::number(position) + u' ';
+        EXPECT_EQ(RoomXMLStrategy::wallIdsText(*room, walls), expected);
+        EXPECT_TRUE(expected.endsWith(QStringLiteral(" 12 "))) << qPrintable(expected);
+    }
 }
