@@ -141,12 +141,12 @@ bool DXFReader::Parse(const QString& filePath)
     Reset(filePath);
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
-        Fail(QStringLiteral("cannot open the file: %1").arg(file.errorString()));
+        Fail(Failure::CannotOpen, QStringLiteral("cannot open the file: %1").arg(file.errorString()));
         qWarning().noquote() << "DXF:" << m_error;
         return false;
     }
     if (file.size() > kMaxFileBytes) {
-        Fail(QStringLiteral("the file has %1 bytes, more than the %2 MiB a drawing may have")
+        Fail(Failure::TooLarge, QStringLiteral("the file has %1 bytes, more than the %2 MiB a drawing may have")
                  .arg(file.size())
                  .arg(kMaxFileBytes >> 20));
         qWarning().noquote() << "DXF:" << m_error;
@@ -154,7 +154,7 @@ bool DXFReader::Parse(const QString& filePath)
     }
     const QByteArray first = file.read(kChunkBytes);
     if (file.error() != QFileDevice::NoError) {
-        Fail(QStringLiteral("cannot read the file: %1").arg(file.errorString()));
+        Fail(Failure::ReadError, QStringLiteral("cannot read the file: %1").arg(file.errorString()));
         qWarning().noquote() << "DXF:" << m_error;
         return false;
     }
@@ -179,6 +179,8 @@ void DXFReader::Reset(const QString& source)
     m_store->Clear();
     m_source = source;
     m_error.clear();
+    m_failure = Failure::None;
+    m_sawEntities = false;
     m_warnings.clear();
     m_warningCount = 0;
     m_skipped = 0;
@@ -197,6 +199,7 @@ void DXFReader::SetText(const QByteArray& text)
     m_utf8 = false;
     // Errors belong to the text they were found in.
     m_error.clear();
+    m_failure = Failure::None;
     if (m_size >= 3 && std::memcmp(m_data, "\xEF\xBB\xBF", 3) == 0) {
         m_pos = 3;
         m_utf8 = true;
@@ -213,8 +216,8 @@ bool DXFReader::NextLine(std::string_view& line)
     const char* begin = m_data + m_pos;
     std::size_t left = m_size - m_pos;
     const void* found = std::memchr(begin, m_lineEnd, left);
-    // A line cut by the end of the buffer is completed from the file; one that is already too
-    // long is not worth reading on.
+    // A line cut by the end of the buffer is completed from the file (the buffer grows for it);
+    // one that is already too long is not worth reading on.
     while (!found && m_file && left <= static_cast<std::size_t>(kMaxLineLength) + 1 && Refill()) {
         begin = m_data + m_pos;
         left = m_size - m_pos;
@@ -232,7 +235,7 @@ bool DXFReader::NextLine(std::string_view& line)
     if (content > static_cast<std::size_t>(kMaxLineLength)) {
         // Without its end in the buffer only a lower bound of the length is known.
         const bool whole = found || !m_file;
-        Fail(QStringLiteral("line %1 has %2%3 characters, more than the %4 a DXF line may have")
+        Fail(Failure::LineTooLong, QStringLiteral("line %1 has %2%3 characters, more than the %4 a DXF line may have")
                  .arg(m_line)
                  .arg(whole ? QString() : QStringLiteral("over "))
                  .arg(whole ? content : static_cast<std::size_t>(kMaxLineLength))
@@ -266,7 +269,7 @@ bool DXFReader::Refill()
     m_size = static_cast<std::size_t>(m_text.size());
     m_pos = 0;
     if (failed) {
-        Fail(QStringLiteral("cannot read the file after byte %1: %2")
+        Fail(Failure::ReadError, QStringLiteral("cannot read the file after byte %1: %2")
                  .arg(static_cast<qulonglong>(m_base + kept))
                  .arg(m_file->errorString()));
         m_file = nullptr;
@@ -291,7 +294,7 @@ DXFReader::PairStatus DXFReader::ReadPair(DXFPair& pair)
     const char* codeEnd = codeText.data() + codeText.size();
     const auto parsed = std::from_chars(codeText.data(), codeEnd, code);
     if (parsed.ec != std::errc() || parsed.ptr != codeEnd || code < 0 || code > kMaxGroupCode) {
-        Fail(QStringLiteral("line %1: \"%2\" is not a group code")
+        Fail(Failure::Malformed, QStringLiteral("line %1: \"%2\" is not a group code")
                  .arg(m_line)
                  .arg(Decode(codeText)));
         return PairStatus::Malformed;
@@ -299,7 +302,7 @@ DXFReader::PairStatus DXFReader::ReadPair(DXFPair& pair)
     if (AtEnd()) {
         if (!m_error.isEmpty())
             return PairStatus::Malformed;
-        Fail(QStringLiteral("the text ends after group code %1 on line %2; its value is missing")
+        Fail(Failure::Malformed, QStringLiteral("the text ends after group code %1 on line %2; its value is missing")
                  .arg(code)
                  .arg(m_line));
         return PairStatus::Malformed;
@@ -317,7 +320,7 @@ bool DXFReader::ReadEntities(const QByteArray& text)
     SetText(text);
 
     if (text.startsWith(kBinarySentinel)) {
-        Fail(QStringLiteral("binary DXF files cannot be read; save the drawing as ASCII DXF"));
+        Fail(Failure::Binary, QStringLiteral("binary DXF files cannot be read; save the drawing as ASCII DXF"));
         qWarning().noquote() << "DXF:" << m_error;
         return false;
     }
@@ -338,11 +341,11 @@ bool DXFReader::ReadEntities(const QByteArray& text)
             break;
         if (status == PairStatus::EndOfText) {
             if (!sawPair) {
-                Fail(QStringLiteral("the file holds no DXF group codes"));
+                Fail(Failure::NotDxf, QStringLiteral("the file holds no DXF group codes"));
                 break;
             }
             if (section != Section::None || expectSectionName) {
-                Fail(QStringLiteral("the text ends inside the %1 section, on line %2")
+                Fail(Failure::Malformed, QStringLiteral("the text ends inside the %1 section, on line %2")
                          .arg(sectionName.empty() ? QStringLiteral("unnamed") : Decode(sectionName))
                          .arg(m_line));
                 break;
@@ -356,8 +359,10 @@ bool DXFReader::ReadEntities(const QByteArray& text)
             expectSectionName = false;
             if (pair.code == 2) {
                 sectionName.assign(pair.value);
-                if (pair.value == "ENTITIES")
+                if (pair.value == "ENTITIES") {
                     section = Section::Entities;
+                    m_sawEntities = true;
+                }
                 else if (pair.value == "HEADER")
                     section = Section::Header;
                 else
@@ -408,6 +413,12 @@ bool DXFReader::ReadEntities(const QByteArray& text)
             else if (pair.code == 1 && acadverFollows)
                 m_utf8 = m_utf8 || (pair.value.size() == 6 && pair.value >= "AC1021");
         }
+    }
+    // A text that fails before its first pair is not DXF at all, whatever the first fault was.
+    if (!sawPair && m_failure != Failure::ReadError && m_failure != Failure::NotDxf) {
+        m_failure = Failure::NotDxf;
+        m_error = QStringLiteral("%1: the file is not a DXF text: %2")
+                      .arg(m_source, m_error.mid(m_source.size() + 2));
     }
     if (section == Section::Entities && entity.kind != DXFEntityKind::kOther) {
         m_error += QStringLiteral("; the %1 begun on line %2 is left out")
@@ -486,7 +497,7 @@ bool DXFReader::FinishEntity(PendingEntity& entity)
     }
 
     if (m_store->Size() >= static_cast<std::size_t>(m_maxEntities)) {
-        Fail(QStringLiteral("the drawing has more than %1 lines, circles and arcs; reading stopped "
+        Fail(Failure::TooManyEntities, QStringLiteral("the drawing has more than %1 lines, circles and arcs; reading stopped "
                             "at line %2")
                  .arg(m_maxEntities)
                  .arg(entity.line));
@@ -514,8 +525,9 @@ DXFBounds DXFReader::GetBounds() const
     return bounds;
 }
 
-void DXFReader::Fail(const QString& message)
+void DXFReader::Fail(Failure failure, const QString& message)
 {
+    m_failure = failure;
     m_error = QStringLiteral("%1: %2").arg(m_source, message);
 }
 
@@ -543,9 +555,23 @@ QString DXFReader::Decode(std::string_view text) const
         QStringDecoder decoder("GB18030");
         decoded = decoder.isValid() ? decoder.decode(bytes) : QString::fromLatin1(bytes);
     }
-    if (decoded.size() > kQuoteLength)
-        decoded = decoded.left(kQuoteLength) + QStringLiteral("...");
-    return decoded;
+    // Bytes that decode to no printable character (control bytes, broken sequences) would end up
+    // raw in a message box or on the console.
+    QString printable;
+    printable.reserve(decoded.size());
+    int shown = 0;
+    for (const char32_t c : decoded.toUcs4()) {
+        if (shown == kQuoteLength) {
+            printable += QStringLiteral("...");
+            break;
+        }
+        if (c == QChar::ReplacementCharacter || !QChar::isPrint(c))
+            printable += QLatin1Char('?');
+        else
+            printable += QString::fromUcs4(&c, 1);
+        ++shown;
+    }
+    return printable;
 }
 
 void DXFReader::LogSummary() const

@@ -28,12 +28,14 @@ struct DXFPair
 // The file comes from outside and is checked throughout: a broken pair structure, a truncated
 // text, an over-long line or too many entities stop the reading with an error (the entities
 // completed before stay in the store); an entity with a value that is not a finite number in range
-// is skipped with a warning; other sections and entity types are ignored.
+// is skipped with a warning; other sections and entity types are ignored. Texts quoted from the
+// file in messages never carry characters that cannot be printed.
 class DXFReader
 {
 public:
-    // Longest line accepted, line end excluded.
-    static constexpr int kMaxLineLength = 255;
+    // Longest line accepted, line end excluded. Files of version AC1021 and later may have lines
+    // of any length; this only bounds what one line may cost.
+    static constexpr int kMaxLineLength = 64 * 1024;
     static constexpr qint64 kMaxFileBytes = qint64(512) << 20;
     static constexpr int kDefaultMaxEntities = 2000000;
     // Largest coordinate or radius magnitude accepted, in drawing units.
@@ -45,6 +47,19 @@ public:
     // A file is read through a buffer of this many bytes, refilled as its lines are used, so a
     // large drawing is not held in memory twice.
     static constexpr qsizetype kChunkBytes = qsizetype(1) << 18;
+
+    // Why the last reading stopped early.
+    enum class Failure {
+        None,
+        CannotOpen,
+        TooLarge,
+        Binary, // a binary DXF file
+        NotDxf, // the text does not start as DXF group codes do
+        Malformed, // broken pairs or a text cut short
+        LineTooLong,
+        TooManyEntities,
+        ReadError,
+    };
 
     enum class PairStatus {
         Read,
@@ -74,6 +89,9 @@ public:
     DXFBounds GetBounds() const;
 
     const QString& LastError() const { return m_error; }
+    Failure LastFailure() const { return m_failure; }
+    // Whether the last reading met an ENTITIES section.
+    bool SawEntitiesSection() const { return m_sawEntities; }
     // Warnings of the last reading (at most kMaxWarnings) and the LINE, CIRCLE and ARC entities
     // it skipped for bad values.
     const QStringList& Warnings() const { return m_warnings; }
@@ -82,6 +100,10 @@ public:
     const std::map<std::string, int>& IgnoredEntityCounts() const { return m_ignored; }
 
     void SetMaxEntities(int maxEntities) { m_maxEntities = maxEntities; }
+
+    // A text of the file as a message may quote it: decoded by the file's version, cut to 40
+    // characters, every character that cannot be printed shown as '?'.
+    QString Decode(std::string_view text) const;
 
 private:
     struct PendingEntity;
@@ -94,9 +116,8 @@ private:
     // Moves the unread text to the front of the buffer and reads more of the file behind it;
     // false when nothing more came (the end of the file, or a read error, which Fail records).
     bool Refill();
-    void Fail(const QString& message);
+    void Fail(Failure failure, const QString& message);
     void Warn(const QString& message);
-    QString Decode(std::string_view text) const;
     void TakeValue(PendingEntity& entity, const DXFPair& pair);
     // Validates and stores the entity being read; false when the entity limit stops the reading.
     bool FinishEntity(PendingEntity& entity);
@@ -118,6 +139,8 @@ private:
     bool m_utf8 = false;
 
     QString m_error;
+    Failure m_failure = Failure::None;
+    bool m_sawEntities = false;
     QStringList m_warnings;
     int m_warningCount = 0;
     int m_skipped = 0;

@@ -154,17 +154,81 @@ void ViewCommands::openDxf()
     if (IBackgroundDrawing* background = m_pViews->GetBackgroundDrawing())
         background->SetBackgroundFile(path);
     const bool read = m_reader.Parse(path);
-    if (!read) {
-        // What was read before the fault is still shown.
-        m_hooks.warn(m_pWindow, tr("打开DXF"),
-            tr("DXF文件未能完整读取：%1\n已读取 %2 个图元。")
-                .arg(m_reader.LastError())
-                .arg(DXFStore::Instance().Size()));
-    }
+    // What was read before a fault is still shown.
+    const QString message = DrawingReadingMessage(m_reader, read, DXFStore::Instance().Size());
+    if (!message.isEmpty())
+        m_hooks.warn(m_pWindow, tr("打开DXF"), message);
     m_bounds = m_reader.GetBounds();
     if (viewer)
         viewer->FitDrawing(m_pViews->ViewPageRect(), m_bounds);
     m_pWindow->update();
+}
+
+namespace {
+
+QString FailureReason(DXFReader::Failure failure)
+{
+    switch (failure) {
+    case DXFReader::Failure::CannotOpen:
+        return ViewCommands::tr("文件无法打开。");
+    case DXFReader::Failure::TooLarge:
+        return ViewCommands::tr("文件太大（超过 %1 MB）。").arg(DXFReader::kMaxFileBytes >> 20);
+    case DXFReader::Failure::Binary:
+        return ViewCommands::tr("这是二进制格式的DXF文件，只能读取文本（ASCII）格式的DXF文件。");
+    case DXFReader::Failure::NotDxf:
+        return ViewCommands::tr("这不是DXF文本文件。");
+    case DXFReader::Failure::LineTooLong:
+        return ViewCommands::tr("文件中有一行超过 %1 个字符，不像是DXF文件。")
+            .arg(DXFReader::kMaxLineLength);
+    case DXFReader::Failure::TooManyEntities:
+        return ViewCommands::tr("图元太多，只读取了前面的部分。");
+    case DXFReader::Failure::ReadError:
+        return ViewCommands::tr("读取文件时出错。");
+    case DXFReader::Failure::Malformed:
+    case DXFReader::Failure::None:
+        break;
+    }
+    return ViewCommands::tr("文件内容有误或不完整。");
+}
+
+// Why a drawing read to its end shows nothing.
+QString EmptyDrawingReason(const DXFReader& reader)
+{
+    if (!reader.SawEntitiesSection())
+        return ViewCommands::tr("文件中没有图元段（ENTITIES）。");
+    QStringList reasons;
+    if (reader.SkippedEntityCount() > 0) {
+        reasons << ViewCommands::tr("%1 个直线、圆或圆弧的数值无效，已略去。")
+                       .arg(reader.SkippedEntityCount());
+    }
+    QStringList others;
+    for (const auto& [name, count] : reader.IgnoredEntityCounts())
+        others << ViewCommands::tr("%1 个 %2").arg(count).arg(reader.Decode(name));
+    if (!others.isEmpty()) {
+        reasons << ViewCommands::tr("文件中只有不能显示的图元：%1。").arg(others.join(QStringLiteral("、")));
+    }
+    if (reasons.isEmpty())
+        return ViewCommands::tr("文件的图元段是空的。");
+    return reasons.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QString ViewCommands::DrawingReadingMessage(const DXFReader& reader, bool read, std::size_t shown)
+{
+    const QString only = tr("只能显示直线（LINE）、圆（CIRCLE）和圆弧（ARC）。");
+    if (read) {
+        if (shown > 0)
+            return QString();
+        return tr("DXF文件中没有可以显示的图形。\n%1\n%2").arg(EmptyDrawingReason(reader), only);
+    }
+    // The reader's own words carry the line and the value; it never quotes unprintable bytes.
+    const QString detail = tr("详情：%1").arg(reader.LastError());
+    if (shown == 0)
+        return tr("DXF文件无法显示。\n%1\n%2").arg(FailureReason(reader.LastFailure()), detail);
+    return tr("DXF文件未能完整读取，只显示了前面的 %1 个图元。\n%2\n%3")
+        .arg(shown)
+        .arg(FailureReason(reader.LastFailure()), detail);
 }
 
 void ViewCommands::openBgPic()

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 
 class LeftFrame;
@@ -56,6 +57,11 @@ public:
 
     // True when the window was full screen and has been brought back.
     bool leaveFullScreen();
+
+    // What the user is told after a drawing was read (read: whether the reading completed), in
+    // plain words: that nothing or only part could be shown, and why. Empty when the whole
+    // drawing is shown.
+    static QString DrawingReadingMessage(const DXFReader& reader, bool read, std::size_t shown);
 
 public slots:
     // The 3D view action after Qt has toggled it: checked shows the view; unchecked asks the save

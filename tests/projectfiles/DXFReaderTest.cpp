@@ -340,10 +340,12 @@ TEST(DXFReader, BrokenStructureStopsTheReadingAndKeepsWhatWasCompleted)
         { "code without value", "0\n", "value is missing" },
         { "cut inside an entity", "0\nCIRCLE\n10\n5\n20\n", "the CIRCLE begun on line 29" },
         { "no ENDSEC", "0\nCIRCLE\n10\n5\n40\n1\n", "ends inside the ENTITIES section" },
-        { "line over 255 characters", "0\nTEXT\n1\n" + QByteArray(256, 'a') + "\n",
-            "line 32 has 256 characters" },
-        { "code line over 255 characters", QByteArray(250, ' ') + "     0\nCIRCLE\n",
-            "line 29 has 256 characters" },
+        { "line over the bound",
+            "0\nTEXT\n1\n" + QByteArray(DXFReader::kMaxLineLength + 1, 'a') + "\n",
+            "line 32 has 65537 characters" },
+        { "code line over the bound",
+            QByteArray(DXFReader::kMaxLineLength - 5, ' ') + "     0\nCIRCLE\n",
+            "line 29 has 65537 characters" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -355,11 +357,11 @@ TEST(DXFReader, BrokenStructureStopsTheReadingAndKeepsWhatWasCompleted)
             << reader.LastError().toStdString();
     }
 
-    // 255 characters are still a line.
+    // A line at the bound is still a line.
     DXFStore store;
     DXFReader reader(store);
-    EXPECT_TRUE(
-        reader.ParseText(before + "0\nTEXT\n1\n" + QByteArray(255, 'a') + "\n0\nENDSEC\n0\nEOF\n"));
+    EXPECT_TRUE(reader.ParseText(before + "0\nTEXT\n1\n" + QByteArray(DXFReader::kMaxLineLength, 'a')
+        + "\n0\nENDSEC\n0\nEOF\n"));
 }
 
 TEST(DXFReader, EveryCutOfAFileReadsWithoutHarm)
@@ -533,6 +535,28 @@ TEST(DXFReader, TextInMessagesIsDecodedByTheFileVersion)
     }
 }
 
+// Every character of a text is one a message box or a console can print.
+bool AllPrintable(const QString& text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        if (c == QChar::ReplacementCharacter || !QChar::isPrint(c))
+            return false;
+    }
+    return true;
+}
+
+// Every byte value, several times over, in an order without line structure.
+QByteArray Garbage()
+{
+    QByteArray bytes;
+    unsigned state = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes.append(char((state >> 16) & 0xff));
+    }
+    return bytes;
+}
+
 TEST(DXFReader, FilesThatAreNotAsciiDxfAreRefused)
 {
     struct Case
@@ -540,12 +564,20 @@ TEST(DXFReader, FilesThatAreNotAsciiDxfAreRefused)
         const char* name;
         QByteArray text;
         const char* errorPart;
+        DXFReader::Failure failure;
     };
     const Case cases[] = {
-        { "empty", "", "no DXF group codes" },
-        { "blank lines", "\n \r\n\t\n", "no DXF group codes" },
-        { "binary DXF", QByteArray("AutoCAD Binary DXF\r\n\x1a\0\0\0", 24), "binary DXF" },
-        { "picture", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "not a group code" },
+        { "empty", "", "no DXF group codes", DXFReader::Failure::NotDxf },
+        { "blank lines", "\n \r\n\t\n", "no DXF group codes", DXFReader::Failure::NotDxf },
+        { "binary DXF", QByteArray("AutoCAD Binary DXF\r\n\x1a\0\0\0", 24), "binary DXF",
+            DXFReader::Failure::Binary },
+        { "picture", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "not a group code",
+            DXFReader::Failure::NotDxf },
+        { "noise", Garbage(), "not a DXF text", DXFReader::Failure::NotDxf },
+        { "control bytes", QByteArray("\x01\x02\x1b[2J\x07\n0\n", 9), "not a group code",
+            DXFReader::Failure::NotDxf },
+        { "one over-long line", QByteArray(DXFReader::kMaxLineLength + 10, 'q'), "not a DXF text",
+            DXFReader::Failure::NotDxf },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -553,8 +585,64 @@ TEST(DXFReader, FilesThatAreNotAsciiDxfAreRefused)
         DXFReader reader(store);
         EXPECT_FALSE(reader.ParseText(c.text));
         EXPECT_TRUE(store.IsEmpty());
+        EXPECT_EQ(reader.LastFailure(), c.failure);
         EXPECT_NE(reader.LastError().indexOf(QLatin1String(c.errorPart)), -1)
             << reader.LastError().toStdString();
+        // Regression: the bytes of the file were echoed into the message as they were.
+        EXPECT_TRUE(AllPrintable(reader.LastError())) << reader.LastError().toStdString();
+    }
+}
+
+// Regression: values and entity names quoted from a file carried its control bytes and broken
+// multi-byte sequences into warnings.
+TEST(DXFReader, QuotedValuesAreShownPrintable)
+{
+    DXFWriter w;
+    w.Section("ENTITIES").Pair(0, "LINE").Pair(10, QByteArray("1\x1b[31m\x7f\xff\xfe", 9));
+    w.Pair(0, QByteArray("TR\x01\x02" "CE", 6)).Circle(0, 0, 1).EndSection().Eof();
+    DXFStore store;
+    DXFReader reader(store);
+    ASSERT_TRUE(reader.ParseText(w.Data())) << reader.LastError().toStdString();
+    EXPECT_EQ(Kinds(store), "CIRCLE");
+    ASSERT_EQ(reader.Warnings().size(), 1);
+    EXPECT_TRUE(AllPrintable(reader.Warnings()[0])) << reader.Warnings()[0].toStdString();
+    EXPECT_NE(reader.Warnings()[0].indexOf(QLatin1String("\"1?[31m")), -1)
+        << reader.Warnings()[0].toStdString();
+    ASSERT_EQ(reader.IgnoredEntityCounts().size(), 1u);
+    EXPECT_EQ(reader.Decode(reader.IgnoredEntityCounts().begin()->first), QStringLiteral("TR??CE"));
+}
+
+// Regression: the first line longer than 255 characters stopped the reading, though files of
+// version AC1021 and later may have longer ones (a georeferenced drawing's coordinate system).
+TEST(DXFReader, LongLinesOfLaterVersionsAreRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const int lengths[] = { 256, 4000, 300000 / 5, DXFReader::kMaxLineLength };
+    for (const int length : lengths) {
+        SCOPED_TRACE(length);
+        QByteArray value(length, 'x');
+        value.replace(0, 12, "<?xml ver=1>");
+        DXFWriter w;
+        w.LineEnd("\r\n").Header("AC1032").Section("OBJECTS").Pair(0, "GEODATA").Pair(301, value);
+        w.EndSection().Section("ENTITIES").Line(0, 0, 10, 0).Pair(1001, "ACAD").Pair(1000, value);
+        w.Circle(5, 5, 2).EndSection().Eof();
+
+        DXFStore fromText;
+        DXFReader textReader(fromText);
+        EXPECT_TRUE(textReader.ParseText(w.Data())) << textReader.LastError().toStdString();
+        EXPECT_EQ(Kinds(fromText), "LINE CIRCLE");
+
+        // From a file the long lines cross the ends of the read buffer.
+        const QString path = dir.filePath("geo.dxf");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(DXFReader::kChunkBytes - 1000, '\n') + w.Data());
+        file.close();
+        DXFStore fromFile;
+        DXFReader fileReader(fromFile);
+        EXPECT_TRUE(fileReader.Parse(path)) << fileReader.LastError().toStdString();
+        EXPECT_EQ(Kinds(fromFile), "LINE CIRCLE");
     }
 }
 
@@ -607,7 +695,7 @@ TEST(DXFReader, FilesReadAcrossBufferRefillsAsTextInMemory)
             body.Line(i * 0.5, i, -i, 1e3 + i);
     }
     const QByteArray complete = body.EndSection().Eof().Data();
-    const QByteArray longLine = "999\r\n" + QByteArray(300, 'a') + "\r\n";
+    const QByteArray longLine = "999\r\n" + QByteArray(DXFReader::kMaxLineLength + 45, 'a') + "\r\n";
 
     struct Case
     {
@@ -623,7 +711,7 @@ TEST(DXFReader, FilesReadAcrossBufferRefillsAsTextInMemory)
         { "over-long line in the second buffer",
             complete.left(complete.indexOf("  0\r\nLINE", DXFReader::kChunkBytes + 100)) + longLine
                 + complete.mid(complete.indexOf("  0\r\nLINE", DXFReader::kChunkBytes + 100)),
-            false, "characters, more than the 255" },
+            false, "characters, more than the 65536" },
     };
     for (const Case& c : cases) {
         // Shifting the text moves every buffer end to another place in its line.

@@ -178,6 +178,54 @@ TEST_F(ViewCommandsFixture, DrawingReadOnlyInPartIsShownWithAWarning)
     EXPECT_EQ(m_background->GetBackgroundFile(), m_chosenFile);
 }
 
+// Regression: a drawing with nothing to show opened blank without a word, and a file that was
+// no drawing at all had its bytes echoed into the warning.
+TEST_F(ViewCommandsFixture, DrawingsThatShowNothingSaySoAndWhy)
+{
+    const QByteArray polylines = "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n90\n2\n10\n0\n20\n0\n"
+                                 "10\n5\n20\n5\n0\nTEXT\n1\nKitchen\n0\nENDSEC\n0\nEOF\n";
+    const QByteArray noEntities = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nEOF\n";
+    QByteArray noise("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\x1b[2J\x07\xff\xfe", 23);
+    struct Case
+    {
+        const char* name;
+        QByteArray content;
+        QStringList parts;
+    };
+    const Case cases[] = {
+        { "only other kinds", polylines,
+            { "没有可以显示的图形", "1 个 LWPOLYLINE", "1 个 TEXT", "直线（LINE）" } },
+        { "no entities section", noEntities, { "没有可以显示的图形", "ENTITIES" } },
+        { "not a drawing", noise, { "DXF文件无法显示", "这不是DXF文本文件", "line 1" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_warning.clear();
+        m_chosenFile = WriteFile(QStringLiteral("drawing.dxf"), c.content);
+        m_commands->openDxf();
+        EXPECT_TRUE(DXFStore::Instance().IsEmpty());
+        for (const QString& part : c.parts)
+            EXPECT_TRUE(m_warning.contains(part)) << m_warning.toStdString();
+        for (const char32_t ch : m_warning.toUcs4()) {
+            EXPECT_TRUE(ch == U'\n' || (ch != QChar::ReplacementCharacter && QChar::isPrint(ch)))
+                << "character " << unsigned(ch) << " in " << m_warning.toStdString();
+        }
+    }
+}
+
+// The real drawing that opened blank: its geometry is in a block, drawn through one INSERT.
+TEST_F(ViewCommandsFixture, RealDrawingWithoutLinesCirclesOrArcsIsExplained)
+{
+    const QString path = QStringLiteral(WENDMOOR_TESTDATA_DIR "/dxf/wuson.dxf");
+    if (!QFile::exists(path))
+        GTEST_SKIP() << "shared test file not found: " << path.toStdString();
+    m_chosenFile = path;
+    m_commands->openDxf();
+    EXPECT_EQ(m_log.last(), QStringLiteral("warn"));
+    EXPECT_TRUE(m_warning.contains(QStringLiteral("没有可以显示的图形"))) << m_warning.toStdString();
+    EXPECT_TRUE(m_warning.contains(QStringLiteral("1 个 INSERT"))) << m_warning.toStdString();
+}
+
 TEST_F(ViewCommandsFixture, OpenBgPicLaysThePictureUnderThePlan)
 {
     QImage picture(40, 30, QImage::Format_RGB32);
