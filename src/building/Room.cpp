@@ -520,11 +520,11 @@ void CRoom::ApplyCeilingMaterial(unsigned int defaultTextureName, const QString&
     // The material's file field is fixed in size; a cut path would name another file.
     const QByteArray file = defaultTextureFile.toUtf8();
     if (file.size() < MATERIAL3D::kNameSize) {
-        m_matCeiling.SetTexture(file.constData());
+        m_matCeiling.SetTextureFile(file.constData());
     } else {
         qWarning().noquote() << "Ceiling texture path too long for the material, left out:"
                              << defaultTextureFile;
-        m_matCeiling.SetTexture("");
+        m_matCeiling.SetTextureFile("");
     }
     m_matCeiling.SetName(NextMaterialName().toUtf8().constData());
 

@@ -98,6 +98,12 @@ void MATERIAL3D::SetTexture(const char* fileName)
     m_pTexture = source ? source->AcquireTexture(path) : nullptr;
 }
 
+void MATERIAL3D::SetTextureFile(const char* path)
+{
+    CopyBounded(m_szTextureFile, kNameSize, path);
+    m_pTexture = nullptr;
+}
+
 void MATERIAL3D::SetTextureRepeat(float u, float v)
 {
     m_textureRepeat[0] = u;

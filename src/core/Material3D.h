@@ -41,8 +41,12 @@ public:
     float SetTransparency(float percent);
     float GetTransparency() const { return m_fTransparency; }
 
-    // Names the texture file (no folder) and takes a reference on its cached texture.
+    // Names the texture file (no folder) and takes a reference on its cached texture, looked up
+    // under "<working folder>/model/texture/".
     void SetTexture(const char* fileName);
+    // Only names the texture file: for materials whose object binds its textures itself through
+    // its texture names (models read from 3DS files, ceilings); nothing is looked up.
+    void SetTextureFile(const char* path);
     const char* GetTextureFile() const { return m_szTextureFile; }
     bool HasTextureFile() const { return m_szTextureFile[0] != '\0'; }
     CTexture* GetTexture() const { return m_pTexture; }

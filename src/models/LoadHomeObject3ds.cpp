@@ -23,13 +23,14 @@ bool IsShadowMesh(const t3DObject& object)
 }
 
 // The home object's material for a model material. Only a material that names a texture file
-// is textured; its slot is its index in the model's texture names.
+// is textured; its slot is its index in the model's texture names, which are made from the
+// pictures in the model's own folder.
 MATERIAL3D MakeMaterial(const tMaterialInfo& info)
 {
     MATERIAL3D material;
     material.SetName(info.name);
     if (!info.texturePath.empty()) {
-        material.SetTexture(info.texturePath.c_str());
+        material.SetTextureFile(info.texturePath.c_str());
         material.SetTextureSlot(info.textureIndex);
     }
     const auto colour

@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/HomeObject.h"
+#include "core/TextureSource.h"
 #include "models/AnimLoader3ds.h"
 #include "support/Chunk3dsBuilder.h"
 #include "support/GLTestContext.h"
@@ -182,6 +183,45 @@ TEST(LoadHomeObject3ds, MaterialsCarryColoursAndTextureSlots)
     // One texture slot per material; without a GL context no texture is made yet.
     EXPECT_EQ(object.GetTextureCount(), 2);
     EXPECT_EQ(object.GetTextureName(1), 0u);
+}
+
+// Regression: every textured material also looked its picture up in the texture cache under
+// "<working folder>/model/texture/" followed by the picture's full path, printed that doubled
+// path, and kept a cache reference nobody gave back. The object's texture names made from the
+// model's own folder are what draws.
+TEST(LoadHomeObject3ds, TexturedMaterialsLookNothingUpInTheCache)
+{
+    class RecordingSource : public ITextureSource
+    {
+    public:
+        CTexture* AcquireTexture(const QString& path) override
+        {
+            asked << path;
+            return nullptr;
+        }
+        void BindTexture(CTexture*) override { }
+        QStringList asked;
+    } source;
+    SetTextureSource(&source);
+
+    QTemporaryDir dir;
+    QImage(2, 2, QImage::Format_RGB32).save(dir.path() + "/wood.png");
+    const QByteArray file = File([](Chunk3dsBuilder& b) {
+        Material(b, "wood", "WOOD.PNG");
+        b.Begin(0x4000).Text("M").Begin(0x4100).Vertices({ { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 } });
+        b.BeginFaces({ { 0, 1, 2 } }).FaceMaterials("wood", { 0 });
+        b.End().End().End();
+    });
+    CHomeObject object;
+    FillHomeObjectFrom3dsModel(object, Read(file, dir.path() + "/m.3ds"));
+    SetTextureSource(nullptr);
+
+    EXPECT_TRUE(source.asked.isEmpty()) << source.asked.join(' ').toStdString();
+    ASSERT_EQ(object.GetIndexLists().size(), 1u);
+    const MATERIAL3D& wood = object.GetIndexLists().begin()->first;
+    EXPECT_EQ(wood.GetTexture(), nullptr);
+    EXPECT_EQ(QString::fromUtf8(wood.GetTextureFile()), dir.path() + "/wood.png");
+    EXPECT_EQ(wood.GetTextureSlot(), 0);
 }
 
 TEST(LoadHomeObject3ds, ShadowObjectsAreLeftOutButWidenTheBox)
