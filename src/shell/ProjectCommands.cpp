@@ -22,6 +22,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QtDebug>
 
 #include <tinyxml2.h>
@@ -106,23 +107,75 @@ QStringList ProjectFilePaths(const tinyxml2::XMLElement* root)
 
 } // namespace
 
-bool WriteProjectFileAtomically(const QString& path, const QByteArray& bytes)
+namespace {
+
+// Why the file at path cannot be made at all, or empty when its folder looks fine.
+QString FolderProblem(const QString& path)
+{
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.exists())
+        return ProjectCommands::tr("文件夹不存在：%1").arg(QDir::toNativeSeparators(folder.filePath()));
+    if (!folder.isDir())
+        return ProjectCommands::tr("%1 不是文件夹").arg(QDir::toNativeSeparators(folder.filePath()));
+    if (file.exists() && !file.isWritable())
+        return ProjectCommands::tr("没有写入此文件的权限：%1").arg(QDir::toNativeSeparators(path));
+    if (!folder.isWritable())
+        return ProjectCommands::tr("没有在此文件夹中写入的权限：%1")
+            .arg(QDir::toNativeSeparators(folder.filePath()));
+    return QString();
+}
+
+// Why writing stopped, once the file was open.
+QString WriteProblem(const QString& path, qint64 needed, const QString& systemText)
+{
+    const QStorageInfo storage(QFileInfo(path).absolutePath());
+    if (storage.isValid() && storage.isReadOnly())
+        return ProjectCommands::tr("磁盘是只读的（%1）").arg(systemText);
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < needed)
+        return ProjectCommands::tr("磁盘空间不足：需要 %1 字节，只剩 %2 字节（%3）")
+            .arg(needed)
+            .arg(storage.bytesAvailable())
+            .arg(systemText);
+    return ProjectCommands::tr("写入文件时出错，磁盘可能已满或文件超过了允许的大小（%1）").arg(systemText);
+}
+
+} // namespace
+
+bool WriteProjectFileAtomically(const QString& path, const QByteArray& bytes, QString& reason)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a short write is retried at once, so the failure carries the system's reason
+    // (a buffered flush that runs into a full disk reports "Unknown error").
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         qWarning().noquote() << "Cannot write" << path << ":" << file.errorString();
+        reason = FolderProblem(path);
+        if (reason.isEmpty())
+            reason = ProjectCommands::tr("无法创建文件（%1）").arg(file.errorString());
         return false;
     }
-    // QSaveFile (Qt 6.4) commits even when flushing its buffer hit a full disk or a size limit,
-    // so the flush and the size are checked here and the new file is dropped on any shortfall.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.size() != bytes.size()) {
-        qWarning().noquote() << "Writing" << path << "failed:" << file.errorString();
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 step = file.write(bytes.constData() + written, bytes.size() - written);
+        if (step <= 0)
+            break;
+        written += step;
+    }
+    // QSaveFile (Qt 6.4) commits even after a failed write, so the size is checked here and the
+    // new file is dropped on any shortfall.
+    if (written != bytes.size() || file.size() != bytes.size()) {
+        qWarning().noquote() << "Writing" << path << "failed after" << written << "of"
+                             << bytes.size() << "bytes:" << file.errorString();
+        reason = WriteProblem(path, bytes.size() - written, file.errorString());
         file.cancelWriting();
         file.commit();
         return false;
     }
     if (!file.commit()) {
         qWarning().noquote() << "Writing" << path << "failed:" << file.errorString();
+        reason = FolderProblem(path);
+        if (reason.isEmpty())
+            reason = ProjectCommands::tr("无法替换原来的文件（%1）").arg(file.errorString());
         return false;
     }
     return true;
@@ -184,14 +237,15 @@ int ProjectCommands::ask(const ProjectMessage& message)
     return m_presenter ? m_presenter(m_pMainWindow, message) : -1;
 }
 
-void ProjectCommands::inform(
-    const QString& title, const QString& text, const QString& button, bool withParent)
+void ProjectCommands::inform(const QString& title, const QString& text, const QString& button,
+    bool withParent, const QString& informativeText)
 {
     ProjectMessage message;
     message.kind = ProjectMessage::Kind::Information;
     message.withParent = withParent;
     message.title = title;
     message.text = text;
+    message.informativeText = informativeText;
     message.buttons = { { button, QMessageBox::AcceptRole } };
     ask(message);
 }
@@ -288,7 +342,8 @@ bool ProjectCommands::saveToFile(const QString& name)
             return false;
         }
     }
-    const bool written = m_writer && m_writer(target, WriteXMLProject(model()));
+    QString reason;
+    const bool written = m_writer && m_writer(target, WriteXMLProject(model()), reason);
     QString message;
     if (written) {
         message = tr("保存成功");
@@ -300,7 +355,7 @@ bool ProjectCommands::saveToFile(const QString& name)
         // The document is not in that file, so it does not become the current one.
         m_currentFile = previous;
     }
-    inform(message, message, QObject::tr("确定"), false);
+    inform(message, message, QObject::tr("确定"), false, written ? QString() : reason);
     return written;
 }
 

@@ -52,8 +52,10 @@ public:
     // Asks for a file name (save: a save dialog, else an open dialog); empty when cancelled.
     using FileNameAsker = std::function<QString(QWidget* parent, const QString& caption,
         const QString& folder, const QString& filter, bool save)>;
-    // Writes the whole file or leaves the old one as it was; false on any failure.
-    using FileWriter = std::function<bool(const QString& path, const QByteArray& bytes)>;
+    // Writes the whole file or leaves the old one as it was; false on any failure, with the
+    // reason in words the user understands.
+    using FileWriter
+        = std::function<bool(const QString& path, const QByteArray& bytes, QString& reason)>;
     // The main window's document title (the text after "WendmoorDesign") and its window title.
     using TitleSetter = std::function<void(const QString& documentTitle)>;
 
@@ -147,7 +149,8 @@ private:
     CDataModel& model() const;
     bool sceneHasContent() const;
     int ask(const ProjectMessage& message);
-    void inform(const QString& title, const QString& text, const QString& button, bool withParent);
+    void inform(const QString& title, const QString& text, const QString& button, bool withParent,
+        const QString& informativeText = QString());
     // Stops the loader threads and waits for them.
     void stopLoaders();
     // After a commit: the loader threads stop and delete themselves without being waited for.
@@ -184,4 +187,6 @@ private:
 };
 
 // Writes through QSaveFile: the old file stays whole unless the new one was written completely.
-bool WriteProjectFileAtomically(const QString& path, const QByteArray& bytes);
+// On failure reason says why: a missing folder, no permission, a full disk, or the system's own
+// words for anything else.
+bool WriteProjectFileAtomically(const QString& path, const QByteArray& bytes, QString& reason);

@@ -4,6 +4,8 @@
 #include "projectfiles/XMLTestSupport.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QSemaphore>
 #include <QTimer>
@@ -12,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <deque>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace XMLTest;
 
@@ -116,6 +120,63 @@ TEST_F(ProjectCommandsTest, FailedSaveRefusesToClose)
     EXPECT_FALSE(m_commands->closeRequested());
     EXPECT_EQ(Titles(),
         (QStringList { QStringLiteral("文档非空，需要保存信息吗？"), QStringLiteral("保存失败") }));
+}
+
+// Regression: a failed save said only "保存失败" (the reason went to the console), and a file
+// limit hit while writing was reported as "Unknown error".
+TEST_F(ProjectCommandsTest, FailedSaveSaysWhy)
+{
+    BuildFixtureDesign(m_document.model());
+    m_space.Write(QStringLiteral("plain"), "a file, not a folder");
+    QDir(m_space.Path(QString())).mkpath(QStringLiteral("locked"));
+    QFile::setPermissions(m_space.Path(QStringLiteral("locked")), QFile::ReadOwner | QFile::ExeOwner);
+    struct Case
+    {
+        const char* name;
+        QString file;
+        rlim_t sizeLimit; // 0: none
+        QStringList parts;
+    };
+    const Case cases[] = {
+        { "folder missing", m_space.Path(QStringLiteral("gone/house.xml")), 0,
+            { QStringLiteral("文件夹不存在"), QStringLiteral("gone") } },
+        { "folder is a file", m_space.Path(QStringLiteral("plain/house.xml")), 0,
+            { QStringLiteral("不是文件夹"), QStringLiteral("plain") } },
+        { "file limit while writing", m_space.Path(QStringLiteral("house.xml")), 512,
+            { QStringLiteral("写入文件时出错"), QStringLiteral("File too large") } },
+        { "no permission", m_space.Path(QStringLiteral("locked/house.xml")), 0,
+            { QStringLiteral("没有在此文件夹中写入的权限"), QStringLiteral("locked") } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (QString::fromLatin1(c.name) == QLatin1String("no permission") && geteuid() == 0) {
+            std::printf("skipping the permission case: root may write anywhere\n");
+            continue;
+        }
+        m_messages.clear();
+        m_commands->setCurrentFile(c.file);
+        rlimit previous {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+        auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.sizeLimit > 0) {
+            rlimit small = previous;
+            small.rlim_cur = c.sizeLimit;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        const bool saved = m_commands->save();
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+
+        EXPECT_FALSE(saved);
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(m_messages[0].text, QStringLiteral("保存失败"));
+        const QString reason = m_messages[0].informativeText;
+        for (const QString& part : c.parts)
+            EXPECT_TRUE(reason.contains(part)) << reason.toStdString();
+        EXPECT_FALSE(reason.contains(QStringLiteral("Unknown error"))) << reason.toStdString();
+    }
+    QFile::setPermissions(m_space.Path(QStringLiteral("locked")),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // Regression: newFile went on and cleared the document after the save failed.
