@@ -230,6 +230,32 @@ void CFurniture::ApplyModelScale()
     SetScale(ok && scale > 0 ? float(scale) : kMeshScale);
 }
 
+void CFurniture::Rescale(float size)
+{
+    if (!(size > 0.0f))
+        return;
+    // The placement as dragged, before it is changed here.
+    UpdateFromTransform();
+    const float current = GetScaleFactor();
+    const double factor = current > 0.0f ? double(size) / double(current) : 1.0;
+    float lowest = 0.0f;
+    const std::vector<float>& vertices = GetVertices();
+    for (std::size_t i = 1; i < vertices.size(); i += 3)
+        lowest = i == 1 ? vertices[i] : std::min(lowest, vertices[i]);
+    // SetScale multiplies the mesh and records its argument as the factor: back to the model's
+    // own size first, then up to the new one, so the factor ends up as size.
+    if (current > 0.0f)
+        SetScale(1.0f / current);
+    SetScale(size);
+    m_fChosenScale = size;
+    m_length *= factor;
+    m_width *= factor;
+    m_height *= factor;
+    // The mesh shrank or grew about its origin; its lowest point goes back to where it was.
+    m_y += (1.0 - factor) * double(lowest);
+    UpdateTransform();
+}
+
 bool CFurniture::Read(QDataStream& in)
 {
     // Eight doubles and the name's byte count.
@@ -308,6 +334,7 @@ void CFurniture::CloneFrom(const CFurniture& source)
     m_aMaterialInfo = source.m_aMaterialInfo;
     m_jsonPath = source.m_jsonPath;
     m_properties = source.m_properties;
+    m_fChosenScale = source.m_fChosenScale;
 }
 
 void CFurniture::SetCastShadow(bool on)

@@ -66,6 +66,15 @@ public:
     QMap<QString, QString> GetProperties() const { return m_properties; }
     // Scales the mesh by the item's "99scale" property, or by 200 when it gives no positive size.
     void ApplyModelScale();
+    // Makes size (centimetres, above 0) the furniture's scale factor, its largest measure: the
+    // mesh is scaled by size / the current factor, length, width and height follow by the same
+    // factor, and the piece keeps its bottom where it was. A furniture without a factor yet takes
+    // size as a factor of its model's own unit size.
+    void Rescale(float size);
+    // The scale factor the user chose, which project files keep; 0 while the furniture has the
+    // size its catalogue description gives it.
+    float GetChosenScale() const { return m_fChosenScale; }
+    void SetChosenScale(float scale) { m_fChosenScale = scale; }
 
     CRoom* GetRoom() const { return m_pRoom; }
     void SetRoom(CRoom* room) { m_pRoom = room; }
@@ -110,5 +119,6 @@ private:
     std::atomic<int> m_nCastShadow { 0 };
     QString m_jsonPath;
     QMap<QString, QString> m_properties;
+    float m_fChosenScale = 0.0f;
     CRoom* m_pRoom = nullptr;
 };

@@ -74,6 +74,8 @@ void CObject::CopyMeshFrom(CObject& source)
         modelData->CopyObjectsFrom(*source.m_pModelData);
     m_pModelData = std::move(modelData);
     m_aMaterialInfo = source.m_aMaterialInfo;
+    // The vertices come scaled; the next rescale of the copy measures from the same factor.
+    m_fScaleFactor = source.m_fScaleFactor;
     m_bBoxStale = true;
 }
 

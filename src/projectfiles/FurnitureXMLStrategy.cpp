@@ -71,6 +71,10 @@ tinyxml2::XMLElement* FurnitureXMLStrategy::saveOne(CObject* object, tinyxml2::X
     XmlAddTextChild(element, "length", FormatG6(furniture->GetWidth()));
     XmlAddTextChild(element, "height", FormatG6(furniture->GetHeight()));
     XmlAddTextChild(element, "filePath", ProjectPathForSaving(furniture->GetModelName()));
+    // Only a size the user chose is kept (the description gives every other one); readers that
+    // do not know the element pass over it.
+    if (furniture->GetChosenScale() > 0.0f)
+        XmlAddTextChild(element, "scale", FormatG6(furniture->GetChosenScale()));
     return element;
 }
 
@@ -132,6 +136,13 @@ bool FurnitureXMLStrategy::loadOne(const tinyxml2::XMLElement* element, int inde
         if (!(std::fabs(value) <= kMaxMagnitude))
             return Refuse(label() + QStringLiteral(": a number is out of range"));
     }
+    // Optional: files written before it existed scale by the description.
+    double savedScale = 0.0;
+    if (element->FirstChildElement("scale")) {
+        if (!XmlChildDouble(element, "scale", savedScale) || !(savedScale > 0.0)
+            || !(savedScale <= kMaxMagnitude))
+            return Refuse(label() + QStringLiteral(": the scale is malformed or out of range"));
+    }
 
     QString path;
     if (!NormalisePath(rawPath, path)) {
@@ -160,6 +171,11 @@ bool FurnitureXMLStrategy::loadOne(const tinyxml2::XMLElement* element, int inde
         furniture->GetMaterialInfos().append(records.item);
         m_catalogue.furnitureItems.append(records.item);
         m_catalogue.products.push_back(records.product);
+    }
+    if (savedScale > 0.0) {
+        furniture->SetScale(float(savedScale));
+        furniture->SetChosenScale(float(savedScale));
+    } else if (records.hasDescription) {
         auto scale = m_scaleByModel.find(path);
         if (scale == m_scaleByModel.end())
             scale

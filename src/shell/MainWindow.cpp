@@ -14,6 +14,7 @@
 #include "shell/QDownloadProgressDialog.h"
 #include "shell/RightWidget.h"
 #include "shell/StaticObjects.h"
+#include "shell/TreeView.h"
 #include "shell/WindowTitle.h"
 
 #include "editing/FloatBarStyle.h"
@@ -127,6 +128,10 @@ MainWindow::MainWindow()
     m_pRightWidget->setEditControl(std::move(control));
     connect(m_pCentralWidget, &MainViewWidget3::ClickSomeFurnitureInMainWidget,
         m_pRightWidget, &RightWidget::DisplayFurnitureInfo);
+    if (GLWidget* view = m_pCentralWidget->GetGLView()) {
+        connect(m_pRightWidget->treeView(), &TreeView::objectRescaled, view,
+            [view] { view->update(); });
+    }
 
     connectProjectCommands();
     connectViewCommands();

@@ -1,5 +1,6 @@
 #include "shell/TreeView.h"
 
+#include "building/Furniture.h"
 #include "catalogue/ProductRecords.h"
 #include "core/HomeObject.h"
 #include "shell/StaticObjects.h"
@@ -88,6 +89,11 @@ TreeView::SizeEdit TreeView::ApplySizeText(const QString& text, CObject* object)
     // 0 would scale the object to nothing and leave a factor the next edit divides by.
     if (!ok || size <= 0)
         return SizeEdit::NotAPositiveWholeNumber;
+    // A furniture's sizes and placement follow, so what is saved is what is seen.
+    if (auto* furniture = dynamic_cast<CFurniture*>(object)) {
+        furniture->Rescale(float(size));
+        return SizeEdit::Applied;
+    }
     // SetScale multiplies the mesh and records its argument as the scale factor: back to the
     // model's own size first, then up to the new one, so the factor ends up as the typed size.
     const float current = object->GetScaleFactor();
@@ -103,6 +109,7 @@ void TreeView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottom
     const QString text = topLeft.data(Qt::DisplayRole).toString();
     switch (ApplySizeText(text, g_pInfoObject)) {
     case SizeEdit::Applied:
+        emit objectRescaled();
         break;
     case SizeEdit::NotAPositiveWholeNumber:
         warn(tr("请输入有效的整数缩放值"));

@@ -47,6 +47,10 @@ public:
     // The warning of the last rejected edit while it is open (non-blocking), for the caller to see.
     QMessageBox* lastWarning() const { return m_pLastWarning; }
 
+signals:
+    // A typed size was applied to g_pInfoObject: the views show it anew.
+    void objectRescaled();
+
 protected:
     // Every edit the user makes: the typed size is applied to g_pInfoObject, or a warning says
     // why not.

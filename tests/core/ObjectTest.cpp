@@ -165,9 +165,13 @@ TEST(Object, CopyMeshSharesTexturesAndCountsCopies)
     MaterialInfo item;
     item.m_filePath = QStringLiteral("/model/1/chair.3ds");
     source.GetMaterialInfos().append(item);
+    source.SetScale(150.0f);
 
     MeshObject copy(ObjectType::kFurniture, 19, {});
     copy.CopyMeshFrom(source);
+    // Regression: the copy's vertices came scaled but its factor stayed 0, so a rescale of a
+    // pasted piece multiplied the already scaled mesh by the whole new size.
+    EXPECT_FLOAT_EQ(copy.GetScaleFactor(), 150.0f);
     EXPECT_EQ(source.GetCopyCount(), 1);
     EXPECT_EQ(copy.GetCopyCount(), 1);
     EXPECT_EQ(copy.GetVertices(), source.GetVertices());

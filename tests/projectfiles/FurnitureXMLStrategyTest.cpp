@@ -91,6 +91,51 @@ TEST(FurnitureXMLStrategyTest, LoadedFurnitureTakesItsDescriptionScaleAndRecords
         document.model().m_furnitureList.GetItems()[0].m_memberPrice, QStringLiteral("待定..."));
 }
 
+// A size the user chose is kept in the file apart from the catalogue's; a bad one refuses the
+// element as other bad numbers do.
+TEST(FurnitureXMLStrategyTest, ChosenScaleIsReadBackAndChecked)
+{
+    struct Case
+    {
+        const char* scale;
+        bool loads;
+        float factor;
+    };
+    const Case cases[] = {
+        { "90", true, 90.0f },
+        { "12.5", true, 12.5f },
+        { "0", false, 0.0f },
+        { "-90", false, 0.0f },
+        { "abc", false, 0.0f },
+        { "1e300", false, 0.0f },
+        { "nan", false, 0.0f },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        Workspace space;
+        space.WriteModel(kChairModel);
+        space.Write(QStringLiteral("f.xml"),
+            QByteArray("<?xml version=\"1.0\"?><WendmoorProject><Furniture><center x=\"1\" y=\"2\" "
+                       "z=\"3\"/><yAngle>0</yAngle><width>120</width><bottom>0</bottom><length>60"
+                       "</length><height>80</height><filePath>.\\model\\c1\\chair.3ds</filePath>"
+                       "<scale>")
+                + c.scale + "</scale></Furniture></WendmoorProject>");
+        Document document;
+        XMLLoadReport report;
+        EXPECT_EQ(LoadProject(document.model(), space.Path(QStringLiteral("f.xml")), report), c.loads)
+            << report.error.toStdString();
+        if (!c.loads) {
+            EXPECT_NE(report.error.indexOf(QStringLiteral("scale")), -1) << report.error.toStdString();
+            continue;
+        }
+        ASSERT_EQ(document.model().GetFurniture().size(), 1u);
+        CFurniture* chair = document.model().GetFurniture().front();
+        EXPECT_FLOAT_EQ(chair->GetScaleFactor(), c.factor);
+        EXPECT_FLOAT_EQ(chair->GetChosenScale(), c.factor);
+        EXPECT_NEAR(LargestExtent(chair->GetVertices()), c.factor, 0.01f);
+    }
+}
+
 TEST(FurnitureXMLStrategyTest, FurnitureWithoutModelIsDroppedAndReported)
 {
     Workspace space;

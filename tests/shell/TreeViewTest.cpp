@@ -1,12 +1,15 @@
 #include "shell/TreeView.h"
 
 #include "building/Furniture.h"
+#include "projectfiles/XMLTestSupport.h"
 #include "shell/StaticObjects.h"
 
 #include <QMessageBox>
 #include <QStandardItemModel>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -78,15 +81,107 @@ TEST(TreeView, TypedCellRescalesTheShownFurnitureOrWarns)
     TreeView tree;
     tree.show();
     tree.showJsonFields({{QStringLiteral("01名称"), QStringLiteral("沙发")}});
+    int rescaled = 0;
+    QObject::connect(&tree, &TreeView::objectRescaled, [&rescaled] { ++rescaled; });
 
     tree.standardModel()->item(0, 1)->setText(QStringLiteral("150"));
     EXPECT_FLOAT_EQ(item.x(), 150.0f);
     EXPECT_EQ(tree.lastWarning(), nullptr);
+    EXPECT_EQ(rescaled, 1);
 
     tree.standardModel()->item(0, 1)->setText(QStringLiteral("abc"));
     EXPECT_FLOAT_EQ(item.x(), 150.0f);
+    EXPECT_EQ(rescaled, 1);
     ASSERT_NE(tree.lastWarning(), nullptr);
     EXPECT_EQ(tree.lastWarning()->text(), QStringLiteral("请输入有效的整数缩放值"));
     tree.lastWarning()->close();
     g_pInfoObject = nullptr;
+}
+
+namespace {
+
+struct Extent
+{
+    float low[3] = {};
+    float high[3] = {};
+    float Largest() const
+    {
+        return std::max({ high[0] - low[0], high[1] - low[1], high[2] - low[2] });
+    }
+};
+
+Extent MeshExtent(const std::vector<float>& v)
+{
+    Extent e;
+    for (int axis = 0; axis < 3; ++axis) {
+        e.low[axis] = e.high[axis] = v.at(size_t(axis));
+        for (size_t i = size_t(axis); i < v.size(); i += 3) {
+            e.low[axis] = std::min(e.low[axis], v[i]);
+            e.high[axis] = std::max(e.high[axis], v[i]);
+        }
+    }
+    return e;
+}
+
+// Where the piece's lowest point stands in the scene.
+float Bottom(CFurniture& furniture)
+{
+    return furniture.CObject::GetPositionY() + MeshExtent(furniture.GetVertices()).low[1];
+}
+
+} // namespace
+
+// Regression: a size typed into the tree shrank the piece on screen, but the next save wrote the
+// old width, length and height, and the reopened project showed the piece at its catalogue size.
+TEST(TreeView, TypedSizeIsWhatTheSavedProjectReopensWith)
+{
+    using namespace XMLTest;
+    Workspace space;
+    space.WriteModel(kChairModel);
+    space.Write(QStringLiteral("./model/c1/chair.json"),
+        R"({"id": "c1", "name": "椅子", "len": 1800, "width": 900, "height": 750})");
+    space.Write(QStringLiteral("f.xml"),
+        "<?xml version=\"1.0\"?><WendmoorProject><Furniture><center x=\"100\" y=\"40\" z=\"150\"/>"
+        "<yAngle>30</yAngle><width>120</width><bottom>0</bottom><length>60</length>"
+        "<height>80</height><filePath>.\\model\\c1\\chair.3ds</filePath></Furniture>"
+        "</WendmoorProject>");
+    Document document;
+    XMLLoadReport report;
+    ASSERT_TRUE(LoadProject(document.model(), space.Path(QStringLiteral("f.xml")), report))
+        << report.error.toStdString();
+    ASSERT_EQ(document.model().GetFurniture().size(), 1u);
+    CFurniture* chair = document.model().GetFurniture().front();
+    ASSERT_FLOAT_EQ(chair->GetScaleFactor(), 180.0f);
+    const float bottom = Bottom(*chair);
+
+    g_pInfoObject = chair;
+    TreeView tree;
+    tree.show();
+    tree.showJsonFields({ { QStringLiteral("01名称"), QStringLiteral("椅子") } });
+    tree.standardModel()->item(0, 1)->setText(QStringLiteral("90"));
+    g_pInfoObject = nullptr;
+    EXPECT_EQ(tree.lastWarning(), nullptr);
+
+    // On screen: half the size, standing where it stood.
+    EXPECT_NEAR(MeshExtent(chair->GetVertices()).Largest(), 90.0f, 0.01f);
+    EXPECT_NEAR(Bottom(*chair), bottom, 0.01f);
+    EXPECT_DOUBLE_EQ(chair->GetLength(), 60.0);
+    EXPECT_DOUBLE_EQ(chair->GetWidth(), 30.0);
+    EXPECT_DOUBLE_EQ(chair->GetHeight(), 40.0);
+
+    const QByteArray saved = WriteXMLProject(document.model());
+    space.Write(QStringLiteral("g.xml"), saved);
+    Document reopened;
+    ASSERT_TRUE(LoadProject(reopened.model(), space.Path(QStringLiteral("g.xml")), report))
+        << report.error.toStdString();
+    ASSERT_EQ(reopened.model().GetFurniture().size(), 1u);
+    CFurniture* again = reopened.model().GetFurniture().front();
+    EXPECT_FLOAT_EQ(again->GetScaleFactor(), 90.0f);
+    EXPECT_NEAR(MeshExtent(again->GetVertices()).Largest(), 90.0f, 0.01f);
+    EXPECT_NEAR(Bottom(*again), bottom, 0.01f);
+    EXPECT_DOUBLE_EQ(again->GetLength(), 60.0);
+    EXPECT_DOUBLE_EQ(again->GetWidth(), 30.0);
+    EXPECT_DOUBLE_EQ(again->GetHeight(), 40.0);
+    EXPECT_DOUBLE_EQ(again->GetAngle(), 30.0);
+    EXPECT_EQ(WriteXMLProject(reopened.model()), saved);
 }
