@@ -1,0 +1,135 @@
+#include "service/CatalogueFolder.h"
+
+#include "service/ByteRange.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+// Descriptions and packages are read whole; a catalogue file larger than this is refused.
+constexpr qint64 kMaxServedFile = qint64(512) * 1024 * 1024;
+
+QString JsonText(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 15);
+    return QString();
+}
+
+bool IdLess(const CatalogueItem& a, const CatalogueItem& b)
+{
+    bool aNumber = false;
+    bool bNumber = false;
+    const qulonglong x = a.id.toULongLong(&aNumber);
+    const qulonglong y = b.id.toULongLong(&bNumber);
+    if (aNumber && bNumber && x != y)
+        return x < y;
+    return a.id < b.id;
+}
+
+} // namespace
+
+bool IsPlainName(const QString& name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_\\-][A-Za-z0-9_.\\-]{0,127}$"));
+    return plain.match(name).hasMatch() && !name.contains(QStringLiteral(".."));
+}
+
+QString ResolveInside(const QString& folder, const QString& relative)
+{
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty())
+        return QString();
+    const QString path = QFileInfo(QDir(root).filePath(relative)).canonicalFilePath();
+    if (path.isEmpty() || !path.startsWith(root + u'/') || !QFileInfo(path).isFile())
+        return QString();
+    return path;
+}
+
+ServiceReply ServeFile(const QString& path, const ServiceRequest& request, const QByteArray& type)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return ServiceReply::NotFound();
+    if (file.size() > kMaxServedFile)
+        return ServiceReply::Text(500, QStringLiteral("file too large"));
+    const QByteArray content = file.readAll();
+    ServiceReply reply;
+    reply.contentType = type;
+    const QDateTime modified = QFileInfo(file).lastModified();
+    reply.headers.emplace_back(
+        "Last-Modified", modified.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")).toLatin1());
+    reply.headers.emplace_back("Accept-Ranges", "bytes");
+    const QByteArray range = request.Header("Range");
+    const ByteRangeAnswer answer = request.faults.ignoreRange || range.isEmpty()
+        ? ByteRangeAnswer {}
+        : AnswerRange(range, content.size());
+    switch (answer.kind) {
+    case ByteRangeAnswer::Kind::Whole:
+        reply.body = content;
+        break;
+    case ByteRangeAnswer::Kind::Partial:
+        reply.status = 206;
+        reply.headers.emplace_back("Content-Range", answer.ContentRange(content.size()));
+        reply.body = content.mid(answer.first, answer.Length());
+        break;
+    case ByteRangeAnswer::Kind::Unsatisfiable:
+        reply.status = 416;
+        reply.headers.emplace_back("Content-Range", answer.ContentRange(content.size()));
+        break;
+    }
+    return reply;
+}
+
+std::vector<CatalogueItem> ListCatalogueItems(const QString& folder)
+{
+    std::vector<CatalogueItem> items;
+    const QDir itemsDir(QDir(folder).filePath(QStringLiteral("items")));
+    for (const QString& id : itemsDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!IsPlainName(id))
+            continue;
+        const QString path = ResolveInside(folder, QStringLiteral("items/%1/%1.json").arg(id));
+        QFile file(path);
+        if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+        if (!document.isObject())
+            continue;
+        const QJsonObject object = document.object();
+        CatalogueItem item;
+        item.id = id;
+        item.name = JsonText(object, "name");
+        item.category = JsonText(object, "categoryname");
+        item.spec = JsonText(object, "spec");
+        item.price = JsonText(object, "price");
+        item.unit = JsonText(object, "unit");
+        item.brand = JsonText(object, "brandname");
+        item.hasPreview
+            = !ResolveInside(folder, QStringLiteral("items/%1/preview.png").arg(id)).isEmpty();
+        items.push_back(item);
+    }
+    std::sort(items.begin(), items.end(), IdLess);
+    return items;
+}
+
+QStringList ListHouseTemplates(const QString& folder)
+{
+    const QDir templates(QDir(folder).filePath(QStringLiteral("templates")));
+    QStringList names;
+    for (const QString& name : templates.entryList({ QStringLiteral("*.zip") }, QDir::Files, QDir::Name)) {
+        if (IsPlainName(name))
+            names.append(name);
+    }
+    return names;
+}

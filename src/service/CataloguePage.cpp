@@ -1,0 +1,122 @@
+#include "service/CatalogueFolder.h"
+#include "service/CatalogueService.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <map>
+#include <vector>
+
+namespace {
+
+// Sections in the order a shopper walks a home store; other categories follow by name.
+const QStringList kSectionOrder = { QStringLiteral("家具"), QStringLiteral("门"),
+    QStringLiteral("窗"), QStringLiteral("地板"), QStringLiteral("瓷砖"), QStringLiteral("墙纸") };
+
+// A category's section: its text up to the first '/'.
+QString SectionOf(const QString& category)
+{
+    const QString section = category.section(u'/', 0, 0).trimmed();
+    return section.isEmpty() ? QStringLiteral("其他") : section;
+}
+
+QString ItemCard(const CatalogueItem& item)
+{
+    QString price;
+    if (!item.price.isEmpty()) {
+        price = QStringLiteral("¥") + item.price;
+        if (!item.unit.isEmpty())
+            price += u'/' + item.unit;
+    }
+    const QString picture = item.hasPreview
+        ? QStringLiteral("<img src=\"previews/%1.png\" alt=\"\" draggable=\"false\">")
+              .arg(item.id.toHtmlEscaped())
+        : QStringLiteral("<div class=\"nopicture\"></div>");
+    return QStringLiteral("<div class=\"item\" draggable=\"true\" data-drag=\"%1\" title=\"%2\">"
+                          "%3<div class=\"name\">%4</div><div class=\"spec\">%5</div>"
+                          "<div class=\"price\">%6</div></div>\n")
+        .arg(item.id.toHtmlEscaped(), (item.brand + u' ' + item.category).trimmed().toHtmlEscaped(),
+            picture, item.name.toHtmlEscaped(), item.spec.toHtmlEscaped(), price.toHtmlEscaped());
+}
+
+QString PageHtml(const std::vector<CatalogueItem>& items)
+{
+    std::map<QString, QString> cards; // section -> its cards
+    for (const CatalogueItem& item : items)
+        cards[SectionOf(item.category)] += ItemCard(item);
+    QStringList sections;
+    for (const QString& name : kSectionOrder) {
+        if (cards.count(name))
+            sections.append(name);
+    }
+    for (const auto& section : cards) {
+        if (!kSectionOrder.contains(section.first))
+            sections.append(section.first);
+    }
+
+    QString navigation = QStringLiteral("<button class=\"current\" data-show=\"\">全部</button>");
+    QString body;
+    for (const QString& name : sections) {
+        const QString escaped = name.toHtmlEscaped();
+        navigation += QStringLiteral("<button data-show=\"%1\">%1</button>").arg(escaped);
+        body += QStringLiteral("<section class=\"category\" data-category=\"%1\"><h2>%1</h2>"
+                               "<div class=\"items\">\n%2</div></section>\n")
+                    .arg(escaped, cards[name]);
+    }
+    if (items.empty())
+        body = QStringLiteral("<p class=\"empty\">目录中还没有产品。</p>");
+    return QStringLiteral("<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
+                          "<title>产品目录</title><link rel=\"stylesheet\" href=\"catalogue.css\">"
+                          "</head>\n<body><header><h1>产品目录</h1>"
+                          "<p class=\"hint\">把产品拖到三维视图中放置</p><nav>%1</nav></header>\n"
+                          "<main>%2</main>\n<script src=\"catalogue.js\"></script></body></html>\n")
+        .arg(navigation, body);
+}
+
+ServiceReply ResourceReply(const QString& name, const QByteArray& type)
+{
+    QFile file(QStringLiteral(":/wendmoor/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return ServiceReply::NotFound();
+    ServiceReply reply;
+    reply.contentType = type;
+    reply.body = file.readAll();
+    return reply;
+}
+
+} // namespace
+
+void AddCataloguePage(CatalogueService& service)
+{
+    service.AddRoute(QStringLiteral("/wendmoor/"), ResourceKind::Page,
+        [&service](const ServiceRequest& request) {
+            const QString& rest = request.rest;
+            if (rest.isEmpty() || rest == QLatin1String("index.html")) {
+                ServiceReply reply;
+                reply.contentType = "text/html; charset=utf-8";
+                reply.body = PageHtml(ListCatalogueItems(service.Folder())).toUtf8();
+                return reply;
+            }
+            if (rest == QLatin1String("catalogue.css"))
+                return ResourceReply(rest, "text/css; charset=utf-8");
+            if (rest == QLatin1String("catalogue.js"))
+                return ResourceReply(rest, "text/javascript; charset=utf-8");
+            const QString previews = QStringLiteral("previews/");
+            if (rest.startsWith(previews) && rest.endsWith(QLatin1String(".png"))) {
+                const QString id = rest.mid(previews.size()).chopped(4);
+                if (!IsPlainName(id))
+                    return ServiceReply::NotFound();
+                const QString path = ResolveInside(
+                    service.Folder(), QStringLiteral("items/%1/preview.png").arg(id));
+                return ServeFile(path, request, "image/png");
+            }
+            return ServiceReply::NotFound();
+        });
+    // The page's own address without the final slash.
+    service.AddRoute(QStringLiteral("/wendmoor"), ResourceKind::Page, [](const ServiceRequest&) {
+        ServiceReply reply;
+        reply.status = 301;
+        reply.headers.emplace_back("Location", "/wendmoor/");
+        return reply;
+    });
+}

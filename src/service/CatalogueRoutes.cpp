@@ -1,0 +1,40 @@
+#include "service/CatalogueFolder.h"
+#include "service/CatalogueService.h"
+
+namespace {
+
+// items/<id>/<id><suffix> of the service's folder, for a plain id.
+QString ItemFile(const CatalogueService& service, const QString& id, const char* suffix)
+{
+    if (!IsPlainName(id))
+        return QString();
+    return ResolveInside(service.Folder(), QStringLiteral("items/%1/%1%2").arg(id, QLatin1String(suffix)));
+}
+
+} // namespace
+
+void AddCatalogueRoutes(CatalogueService& service)
+{
+    // GET "/ProductDetail.aspx?id=<id>": the item's JSON description.
+    service.AddRoute(QStringLiteral("/ProductDetail.aspx"), ResourceKind::Description,
+        [&service](const ServiceRequest& request) {
+            const QString path = ItemFile(service, request.Query(QStringLiteral("id")), ".json");
+            return ServeFile(path, request, "application/json; charset=utf-8");
+        });
+    // GET "/download/downloadmodelfile.aspx?id=<id>": the item's zip package.
+    service.AddRoute(QStringLiteral("/download/downloadmodelfile.aspx"), ResourceKind::Package,
+        [&service](const ServiceRequest& request) {
+            const QString path = ItemFile(service, request.Query(QStringLiteral("id")), ".zip");
+            return ServeFile(path, request, "application/zip");
+        });
+    // GET "/templates/<name>.zip": a house template package; its address is what the catalogue
+    // page lets the user drag.
+    service.AddRoute(QStringLiteral("/templates/"), ResourceKind::Template,
+        [&service](const ServiceRequest& request) {
+            if (!IsPlainName(request.rest) || !request.rest.endsWith(QLatin1String(".zip")))
+                return ServiceReply::NotFound();
+            const QString path
+                = ResolveInside(service.Folder(), QStringLiteral("templates/") + request.rest);
+            return ServeFile(path, request, "application/zip");
+        });
+}

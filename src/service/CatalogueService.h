@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+class QTcpSocket;
+class QHttpServerResponder;
+
+// The catalogue service: a small HTTP server on Qt's HTTP server module that serves a folder of
+// catalogue items (descriptions, packages, previews), house templates and the catalogue web page
+// to the application. The protocol is the one the application's downloads speak; the routes live
+// in their own files (CatalogueRoutes, CataloguePage) and more endpoints join through AddRoute.
+//
+// The service object lives in the thread that runs its event loop (the program's main thread, or
+// a thread a test starts); it answers there. SetFaults, Faults and RequestLog may be called from
+// any thread. Every request is logged on the console and kept in the request log.
+//
+// Replies are written field by field, never through the module's response objects: that keeps
+// HEAD replies free of a body and Content-Length single (the module's own responses get both
+// wrong in Qt 6.4).
+
+// Which kind of resource a route serves; faults can be aimed at some kinds only.
+enum class ResourceKind : unsigned {
+    Description = 1u << 0,
+    Package = 1u << 1,
+    Template = 1u << 2,
+    Page = 1u << 3,
+    Other = 1u << 4,
+};
+constexpr unsigned kAllResourceKinds = 0x1f;
+
+// Misbehaviour on purpose, for the tests of the clients' error handling.
+struct ServiceFaults
+{
+    unsigned kinds = kAllResourceKinds; // the resource kinds the faults below hit
+    int status = 0; // answer with this status (and a short text) instead of the resource
+    bool noContentLength = false; // no Content-Length; a GET body then ends with the connection
+    bool ignoreRange = false; // answer ranged requests with the whole resource (200)
+    qint64 cutShortAfter = -1; // close the connection after this many body bytes
+    int delayMs = 0; // answer this much later
+    bool hold = false; // keep the answers until ReleaseHeld()
+
+    bool Hits(unsigned kind) const { return (kinds & kind) != 0; }
+};
+
+// What a route handler sees of a request.
+struct ServiceRequest
+{
+    const QHttpServerRequest& http;
+    // The part of the path after the route's own path (for routes ending in '/').
+    QString rest;
+    // The faults that hit this route (a file route ignores Range when asked).
+    ServiceFaults faults;
+
+    bool IsHead() const { return http.method() == QHttpServerRequest::Method::Head; }
+    QByteArray Header(const QByteArray& name) const { return http.value(name); }
+    QString Query(const QString& key) const;
+};
+
+// What a route answers. For HEAD the same reply is computed and only its head is sent.
+struct ServiceReply
+{
+    int status = 200;
+    QByteArray contentType;
+    std::vector<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    static ServiceReply Text(int status, const QString& text);
+    static ServiceReply NotFound() { return Text(404, QStringLiteral("not found")); }
+};
+
+class CatalogueService : public QAbstractHttpServer
+{
+    Q_OBJECT
+
+public:
+    using Handler = std::function<ServiceReply(const ServiceRequest&)>;
+
+    // Serves the catalogue folder with the catalogue's own routes and page.
+    explicit CatalogueService(const QString& folder, QObject* parent = nullptr);
+    ~CatalogueService() override;
+
+    const QString& Folder() const { return m_folder; }
+
+    // Answers GET (and HEAD) requests for the path. A path ending in '/' also answers every path
+    // below it (ServiceRequest::rest holds the remainder). A later route for the same path wins.
+    void AddRoute(const QString& path, ResourceKind kind, Handler handler);
+
+    // Listens on the address; port 0 takes a free one. The port, or 0 when listening failed.
+    quint16 Listen(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
+
+    void SetFaults(const ServiceFaults& faults);
+    ServiceFaults Faults() const;
+    // Sends the answers kept by the hold fault.
+    void ReleaseHeld();
+    int HeldCount() const;
+
+    // "METHOD target [Range: value] -> status", one line per request, oldest first.
+    QStringList RequestLog() const;
+    void ClearRequestLog();
+
+signals:
+    // A request was answered (or held); the text is its log line.
+    void requestLogged(const QString& line);
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    struct Route
+    {
+        QString path;
+        ResourceKind kind;
+        Handler handler;
+    };
+    struct Pending;
+
+    const Route* FindRoute(const QString& path) const;
+    void Log(const QString& line);
+    void Send(Pending& pending);
+    void SendLater(std::shared_ptr<Pending> pending, int delayMs);
+
+    QString m_folder;
+    std::vector<Route> m_routes;
+    mutable std::mutex m_mutex; // guards the faults, the log and the held answers
+    ServiceFaults m_faults;
+    QStringList m_log;
+    std::vector<std::shared_ptr<Pending>> m_held;
+};
+
+// The catalogue's own routes (item descriptions, packages, templates), added by the service's
+// constructor.
+void AddCatalogueRoutes(CatalogueService& service);
+// The catalogue web page under "/wendmoor/", added by the service's constructor.
+void AddCataloguePage(CatalogueService& service);
