@@ -8,7 +8,12 @@
 #                                    only the headless start of an application already built in
 #                                    BUILD (used by the test suite)
 #
-# The headless start succeeds only when the main window appeared and a picture of it was saved.
+# The headless start succeeds only when the main window appeared, the catalogue page fetched its
+# pictures and a picture of the window was saved.
+#
+# Either way the application talks to the project's catalogue service, started here on a free port
+# of 127.0.0.1 with the demo catalogue of the build (or the folder in WENDMOOR_CATALOGUE), pointed
+# at through the [services] keys of the application's settings.ini, and stopped with it.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -37,6 +42,52 @@ main_window_id() {
   done
 }
 
+# Starts the catalogue service of build folder $1 on a free port of 127.0.0.1 and writes its
+# address into the application's settings (other sections of the file are kept).
+start_catalogue() {
+  local build="$1"
+  local service="$build/tools/wendmoor-catalogue-service"
+  local folder="${WENDMOOR_CATALOGUE:-$build/catalogue}"
+  [ -x "$service" ] || { echo "run-app: $service is not built" >&2; return 1; }
+  [ -d "$folder" ] || { echo "run-app: no catalogue folder $folder" >&2; return 1; }
+  local port_file; port_file="$(mktemp -u)"
+  service_log="$build/app/catalogue-service.log"
+  # --stop-with: the service also ends when this script is killed without its traps.
+  "$service" --folder "$folder" --port-file "$port_file" --stop-with $$ >"$service_log" 2>&1 &
+  service_pid=$!
+  local waited=0
+  while [ ! -s "$port_file" ]; do
+    if ! kill -0 "$service_pid" 2>/dev/null || [ "$waited" -ge 200 ]; then
+      echo "run-app: the catalogue service did not start:" >&2
+      tail -n 5 "$service_log" >&2
+      return 1
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  local port; port="$(cat "$port_file")"
+  rm -f "$port_file"
+  local base="http://127.0.0.1:$port/" ini="$build/app/settings.ini"
+  mkdir -p "$build/app"
+  if [ -f "$ini" ]; then
+    awk '/^\[/ { skip = ($0 == "[services]") } !skip' "$ini" >"$ini.tmp"
+  else
+    : >"$ini.tmp"
+  fi
+  printf '[services]\ncataloguePage=%swendmoor/\ncatalogueService=%s\npriceService=%s\n' \
+    "$base" "$base" "$base" >>"$ini.tmp"
+  mv "$ini.tmp" "$ini"
+  echo "run-app: catalogue service on $base serving $folder (log: $service_log)"
+}
+
+stop_catalogue() {
+  if [ -n "${service_pid:-}" ]; then
+    kill "$service_pid" 2>/dev/null || true
+    wait "$service_pid" 2>/dev/null || true
+    service_pid=""
+  fi
+}
+
 # Runs the application of build folder $1 headless and saves a picture of its window to $2.
 headless_run() {
   local build="$1" picture="$2"
@@ -44,8 +95,9 @@ headless_run() {
   for f in "$app" "$grab"; do
     [ -x "$f" ] || { echo "run-app: $f is not built" >&2; return 1; }
   done
-  xvfb_pid=""; app_pid=""
-  trap '[ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null; [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; true' EXIT
+  xvfb_pid=""; app_pid=""; service_pid=""
+  trap '[ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null; [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; stop_catalogue; true' EXIT
+  start_catalogue "$build"
   start_display
   export QT_QPA_PLATFORM=xcb
   local log="$build/app/run-app.log"
@@ -69,6 +121,16 @@ headless_run() {
     echo "run-app: no main window after $timeout_seconds s" >&2
     return 1
   fi
+  # The catalogue page has loaded when it has asked for its pictures.
+  waited=0
+  until grep -q "GET /wendmoor/previews/" "$service_log" 2>/dev/null; do
+    if [ "$waited" -ge "$timeout_seconds" ]; then
+      echo "run-app: the catalogue page fetched no pictures in $timeout_seconds s" >&2
+      return 1
+    fi
+    sleep 1
+    waited=$((waited + 1))
+  done
   # Let the window lay itself out and draw its first frames.
   sleep 3
   local info x y w h
@@ -83,6 +145,7 @@ headless_run() {
   kill "$app_pid" 2>/dev/null || true
   wait "$app_pid" 2>/dev/null || true
   app_pid=""
+  stop_catalogue
 }
 
 if [ "${1:-}" = "--check" ]; then
@@ -100,5 +163,8 @@ if [ -z "${DISPLAY:-}" ]; then
   headless_run "$build" "$build/app/screenshot.png"
   exit 0
 fi
+service_pid=""
+trap 'stop_catalogue' EXIT
+start_catalogue "$build"
 cd "$build/app"
-exec ./WendmoorDesign
+./WendmoorDesign

@@ -2,6 +2,7 @@
 
 #include "building/DataModel.h"
 #include "building/Wall.h"
+#include "catalogue/CatalogueAddress.h"
 #include "catalogue/ProductRecords.h"
 #include "core/Globals.h"
 #include "core/SceneHooks.h"
@@ -13,6 +14,7 @@
 #include "shell/ModelMan.h"
 #include "shell/QDownloadProgressDialog.h"
 #include "shell/RightWidget.h"
+#include "shell/ServiceSettings.h"
 #include "shell/StaticObjects.h"
 #include "shell/TreeView.h"
 #include "shell/WindowTitle.h"
@@ -277,6 +279,8 @@ void MainWindow::createManagers()
     TraceStep("create data model");
     g_szCurrentPath = QDir::currentPath();
     TraceStep("record working directory");
+    // Item downloads ask the catalogue service named in the settings.
+    SetCatalogueServiceBase(ServiceSettings::Load().catalogueService);
     g_pTextureMan = new CTextureMan;
     TraceStep("create texture cache");
     g_pContextManager = new CContextManager;

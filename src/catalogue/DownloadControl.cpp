@@ -1,0 +1,541 @@
+#include "catalogue/DownloadControl.h"
+
+#include "building/DataModel.h"
+#include "catalogue/CatalogueAddress.h"
+#include "catalogue/ItemDescription.h"
+#include "catalogue/ZipUnpack.h"
+#include "core/Globals.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QNetworkAccessManager>
+
+#include <minizip/unzip.h>
+
+#include <algorithm>
+
+namespace {
+
+const QString kPartSuffix = QStringLiteral(".part");
+
+void RemoveEntry(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        QDir(path).removeRecursively();
+    else
+        QFile::remove(path);
+}
+
+// Moves a finished temporary file onto its name.
+bool Install(const QString& temporary, const QString& path)
+{
+    QFile::remove(path);
+    return QFile::rename(temporary, path);
+}
+
+} // namespace
+
+DownloadControl::DownloadControl(QObject*)
+    : m_pFile(std::make_unique<QFile>())
+    , m_pMaterialInfo(&m_deliveredInfo)
+    , m_modelRoot(DefaultModelRoot())
+    , m_serviceBase(CatalogueServiceBase())
+{
+    connect(this, &DownloadControl::workerFinished, this, &DownloadControl::OnWorkerFinished,
+        Qt::QueuedConnection);
+}
+
+DownloadControl::~DownloadControl()
+{
+    if (isRunning()) {
+        Cancel();
+        wait();
+    }
+}
+
+QString DownloadControl::DefaultModelRoot()
+{
+    const QString base = g_szCurrentPath.isEmpty() ? QDir::currentPath() : g_szCurrentPath;
+    return base + QStringLiteral("/model");
+}
+
+void DownloadControl::SetId(const QString& id)
+{
+    m_id = id;
+}
+
+void DownloadControl::SetModelRoot(const QString& root)
+{
+    m_modelRoot = root;
+}
+
+QString DownloadControl::GetItemFolder() const
+{
+    return m_modelRoot + u'/' + m_id;
+}
+
+QString DownloadControl::GetFilePath() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_resultPath;
+}
+
+QString DownloadControl::GetJsonPath() const
+{
+    return GetItemFolder() + u'/' + m_id + QStringLiteral(".json");
+}
+
+QString DownloadControl::GetErrorText() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_resultError;
+}
+
+void DownloadControl::Cancel()
+{
+    m_cancelled = true;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_workerContext)
+            QMetaObject::invokeMethod(m_workerContext, [this] { AbortTransfers(); }, Qt::QueuedConnection);
+    }
+    quit();
+}
+
+void DownloadControl::DeleteDownloadedFiles(const QFileInfo& entry)
+{
+    if (isRunning()) {
+        Cancel();
+        wait();
+    }
+    m_pFile->close();
+    qInfo() << "download canceled,the download thread will delete the file which have been "
+               "downloaded with no use";
+    if (entry.isDir() && !entry.isSymLink()) {
+        const QDir folder(entry.filePath());
+        for (const QFileInfo& child :
+            folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+            DeleteDownloadedFiles(child);
+        QDir(entry.absolutePath()).rmdir(entry.fileName());
+    } else if (entry.exists() || entry.isSymLink()) {
+        QFile::remove(entry.filePath());
+    }
+}
+
+// --- worker thread -------------------------------------------------------------------------
+
+void DownloadControl::run()
+{
+    qInfo() << "frome download control thread:" << QThread::currentThreadId();
+    QNetworkAccessManager manager;
+    QObject context;
+    m_manager = &manager;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_workerContext = &context;
+    }
+    if (!m_cancelled)
+        SetModelId(m_id);
+    if (!m_reported && !m_cancelled)
+        exec();
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_workerContext = nullptr;
+    }
+    // Transfers still alive (cancelled, or waiting for their deferred deletion) go with the thread.
+    for (const QPointer<Download>& transfer : m_transfers)
+        delete transfer.data();
+    m_transfers.clear();
+    m_pFile->close();
+    m_manager = nullptr;
+}
+
+void DownloadControl::SetModelId(const QString& id)
+{
+    // Anything but digits never names a folder here.
+    if (!IsCatalogueItemId(id)) {
+        Fail(kDescriptionFailed, QStringLiteral("\"%1\" is not a catalogue item id").arg(id));
+        return;
+    }
+    m_itemFolder = GetItemFolder();
+    SetJsonPath(m_itemFolder + u'/' + id + QStringLiteral(".json"));
+    m_zipPath = m_itemFolder + u'/' + id + QStringLiteral(".zip");
+    m_filePath = m_itemFolder;
+    if (QFileInfo(m_itemFolder).isDir()) {
+        m_filesBefore = ListItemFolder();
+        if (QFileInfo::exists(m_jsonPath)) {
+            ParseModelJson();
+            return;
+        }
+    } else {
+        if (!QDir().mkpath(m_itemFolder)) {
+            Fail(kDescriptionFailed, QStringLiteral("cannot create %1").arg(m_itemFolder));
+            return;
+        }
+        m_createdFolder = true;
+    }
+    DownloadJson();
+}
+
+HeadAnswer DownloadControl::QueryFileSize(const QUrl& url)
+{
+    return QueryHead(*m_manager, url, m_timeoutMs, [this] { return m_cancelled.load(); });
+}
+
+void DownloadControl::StartTransfer(int part, const QUrl& url, qint64 start, qint64 end)
+{
+    auto* transfer = new Download(part);
+    transfer->SetModelId(m_id);
+    transfer->SetDownloadType(m_downloadType);
+    transfer->SetTransferTimeout(m_timeoutMs);
+    // The transfers live in this worker thread; their reports are handled here as they come.
+    connect(transfer, &Download::TransferEnded, this,
+        [this](int p, Download::Outcome outcome, const QString& error) { OnTransferEnded(p, outcome, error); },
+        Qt::DirectConnection);
+    connect(transfer, &Download::DownloadFinished, this,
+        m_downloadType == 1 ? &DownloadControl::JsonDownloadFinished : &DownloadControl::SubPartFinished,
+        Qt::DirectConnection);
+    connect(transfer, &Download::UpdateDownloadProgressBar, this,
+        [this, part](qint64 read, qint64 total, const QString&, qint64) { OnPartProgress(part, read, total); },
+        Qt::DirectConnection);
+    m_transfers.emplace_back(transfer);
+    transfer->StartDownload(url, m_pFile.get(), start, end);
+}
+
+void DownloadControl::DownloadJson()
+{
+    m_downloadType = 1;
+    const QUrl url = ItemDescriptionUrl(m_serviceBase, m_id);
+    const HeadAnswer head = QueryFileSize(url);
+    if (m_cancelled)
+        return;
+    if (!head.ok || head.size == 0) {
+        Fail(kDescriptionFailed,
+            QStringLiteral("no size for the description: %1").arg(head.ok ? QStringLiteral("empty") : head.error));
+        return;
+    }
+    m_pFile->setFileName(m_jsonPath + kPartSuffix);
+    if (!m_pFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Fail(kDescriptionFailed, QStringLiteral("cannot write %1").arg(m_pFile->fileName()));
+        return;
+    }
+    m_partsDone = 0;
+    m_partsFailed = 0;
+    m_firstError.clear();
+    std::fill(std::begin(m_partRead), std::end(m_partRead), 0);
+    std::fill(std::begin(m_partTotal), std::end(m_partTotal), 0);
+    StartTransfer(0, url, 0, head.size);
+}
+
+void DownloadControl::JsonDownloadFinished()
+{
+    if (m_cancelled || m_reported)
+        return;
+    m_pFile->close();
+    qInfo() << "json download finished";
+    if (m_partsFailed > 0) {
+        Fail(kDescriptionFailed, m_firstError);
+        return;
+    }
+    QFile part(m_jsonPath + kPartSuffix);
+    const QByteArray text = part.open(QIODevice::ReadOnly) ? part.readAll() : QByteArray();
+    part.close();
+    const ItemDescription description = ParseItemDescription(text, m_id, m_itemFolder);
+    if (!description.valid) {
+        Fail(kDescriptionFailed, QStringLiteral("the description is not JSON with a categoryname"));
+        return;
+    }
+    if (!Install(part.fileName(), m_jsonPath)) {
+        Fail(kDescriptionFailed, QStringLiteral("cannot install %1").arg(m_jsonPath));
+        return;
+    }
+    UseDescription(description);
+}
+
+void DownloadControl::ParseModelJson()
+{
+    const ItemDescription description = ReadItemDescription(m_jsonPath, m_id, m_itemFolder);
+    if (!description.valid) {
+        // Not one this download installed (damaged, or put there by hand): fetched once more.
+        if (!m_retriedDescription) {
+            m_retriedDescription = true;
+            qWarning().noquote() << m_jsonPath << "is no item description; fetching it again";
+            QFile::remove(m_jsonPath);
+            m_filesBefore = ListItemFolder();
+            DownloadJson();
+            return;
+        }
+        Fail(kDescriptionFailed, QStringLiteral("the description is not JSON with a categoryname"));
+        return;
+    }
+    UseDescription(description);
+}
+
+void DownloadControl::UseDescription(const ItemDescription& description)
+{
+    m_categoryWord = description.categoryWord;
+    SetFilePath(description.mainFilePath);
+    m_materialInfo = description.info;
+    m_record = description.record;
+    if (QFileInfo(m_filePath).isFile()) {
+        Finish(m_categoryWord);
+        return;
+    }
+    DownloadZip();
+}
+
+void DownloadControl::DownloadZip()
+{
+    m_rate = 0.0f;
+    m_downloadType = 2;
+    const QUrl url = ItemPackageUrl(m_serviceBase, m_id);
+    const HeadAnswer head = QueryFileSize(url);
+    if (m_cancelled)
+        return;
+    if (!head.ok || head.size == 0) {
+        Fail(kPackageFailed,
+            QStringLiteral("no size for the package: %1").arg(head.ok ? QStringLiteral("empty") : head.error));
+        return;
+    }
+    m_packageSize = head.size;
+    m_pFile->setFileName(m_zipPath + kPartSuffix);
+    if (!m_pFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Fail(kPackageFailed, QStringLiteral("cannot write %1").arg(m_pFile->fileName()));
+        return;
+    }
+    m_partsDone = 0;
+    m_partsFailed = 0;
+    m_wholeBodies = 0;
+    m_partialBodies = 0;
+    m_firstError.clear();
+    std::fill(std::begin(m_partRead), std::end(m_partRead), 0);
+    std::fill(std::begin(m_partTotal), std::end(m_partTotal), 0);
+    for (int i = 0; i < kPackageParts; ++i) {
+        const PackageRange range = PackagePartRange(m_packageSize, i);
+        StartTransfer(i + 1, url, range.start, range.end);
+    }
+}
+
+void DownloadControl::OnTransferEnded(int part, Download::Outcome outcome, const QString& error)
+{
+    switch (outcome) {
+    case Download::Outcome::Failed:
+        if (m_partsFailed++ == 0) {
+            m_firstError = QStringLiteral("transfer %1: %2").arg(part).arg(error);
+            // The package cannot be whole now: the other parts need not go on.
+            if (m_workerContext && !m_cancelled)
+                QMetaObject::invokeMethod(m_workerContext, [this] { AbortTransfers(); }, Qt::QueuedConnection);
+        }
+        break;
+    case Download::Outcome::Whole:
+        // Only the transfer from the first byte writes a whole body.
+        if (part <= 1)
+            ++m_wholeBodies;
+        break;
+    case Download::Outcome::Partial:
+        ++m_partialBodies;
+        break;
+    }
+}
+
+void DownloadControl::SubPartFinished()
+{
+    if (m_cancelled || m_reported)
+        return;
+    ++m_partsDone;
+    qInfo().noquote() << "part " << m_partsDone << " download finished";
+    if (m_partsDone < kPackageParts)
+        return;
+    m_pFile->close();
+    qInfo() << "model finished download";
+    const QString part = m_zipPath + kPartSuffix;
+    const qint64 received = QFileInfo(part).size();
+    if (m_partsFailed > 0) {
+        Fail(kPackageFailed, m_firstError);
+        return;
+    }
+    if ((m_wholeBodies == 0 && m_partialBodies != kPackageParts) || received != m_packageSize) {
+        Fail(kPackageFailed,
+            QStringLiteral("the package is not whole: %1 of %2 bytes").arg(received).arg(m_packageSize));
+        return;
+    }
+    if (!Install(part, m_zipPath)) {
+        Fail(kPackageFailed, QStringLiteral("cannot install %1").arg(m_zipPath));
+        return;
+    }
+    if (!UnzipModel()) {
+        Fail(kPackageFailed, QStringLiteral("the package cannot be unpacked"));
+        return;
+    }
+    if (!QFileInfo(m_filePath).isFile()
+        && QFileInfo(m_filePath).suffix().compare(QLatin1String("3DS"), Qt::CaseInsensitive) == 0)
+        Find3dsFile(QFileInfo(m_itemFolder));
+    if (!QFileInfo(m_filePath).isFile()) {
+        // The view tells the user that the item's model is missing.
+        Fail(m_categoryWord.toUtf8().constData(), QStringLiteral("the package holds no %1").arg(m_filePath));
+        return;
+    }
+    if (m_categoryWord == MaterialCategory::Tile)
+        AppendTileSize(m_modelRoot + QStringLiteral("/title.txt"), m_materialInfo);
+    Finish(m_categoryWord);
+}
+
+void DownloadControl::OnPartProgress(int part, qint64 bytesRead, qint64 totalBytes)
+{
+    if (part < 0 || part > kPackageParts)
+        return;
+    m_partRead[part] = bytesRead;
+    m_partTotal[part] = std::max<qint64>(totalBytes, 0);
+    qint64 read = 0;
+    qint64 total = 0;
+    for (int i = 0; i <= kPackageParts; ++i) {
+        read += m_partRead[i];
+        total += m_partTotal[i];
+    }
+    // The package's parts together, so the bar does not jump from part to part.
+    UpdateDownloadProgress(read, std::max(total, read));
+}
+
+void DownloadControl::UpdateDownloadProgress(qint64 bytesRead, qint64 totalBytes)
+{
+    qInfo().noquote() << "update bytesRead:" << bytesRead << ",totalBytes:" << totalBytes;
+    m_rate = totalBytes > 0 ? float(double(bytesRead) / double(totalBytes)) : 0.0f;
+    qInfo().noquote() << "the currentRate is:" << m_rate;
+    emit UpdateProgressDialog(m_downloadType, bytesRead, totalBytes);
+}
+
+bool DownloadControl::UnzipModel()
+{
+    unzFile zip = unzOpen64(QFile::encodeName(m_zipPath).constData());
+    if (!zip) {
+        qWarning() << "Cannot open zip file";
+        return false;
+    }
+    qInfo() << "zip file opened";
+    const int result = extractZipHere(zip, m_itemFolder, true, false, nullptr);
+    unzClose(zip);
+    return result == ZipResult::Ok;
+}
+
+void DownloadControl::Find3dsFile(const QFileInfo& entry)
+{
+    if (entry.isDir() && !entry.isSymLink()) {
+        // Name order, so "the first 3DS file met" is the same on every machine.
+        const QFileInfoList children = QDir(entry.filePath())
+                                           .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                                   | QDir::Hidden | QDir::System,
+                                               QDir::Name);
+        for (const QFileInfo& child : children) {
+            Find3dsFile(child);
+            if (child.isDir() && !child.isSymLink())
+                QDir(entry.filePath()).rmdir(child.fileName()); // only when emptied
+        }
+        return;
+    }
+    if (entry.suffix().compare(QLatin1String("3DS"), Qt::CaseInsensitive) == 0) {
+        SetFound3dsPath(entry.filePath());
+        QFile::rename(entry.filePath(), m_filePath);
+        return;
+    }
+    // A rename onto a name that exists (itself included) fails and leaves the file where it is.
+    QFile::rename(entry.filePath(), m_itemFolder + u'/' + entry.fileName());
+}
+
+QStringList DownloadControl::ListItemFolder() const
+{
+    QStringList paths;
+    QDirIterator it(m_itemFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+        QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths.append(it.next());
+    return paths;
+}
+
+void DownloadControl::RemoveAddedFiles()
+{
+    m_pFile->close();
+    if (m_itemFolder.isEmpty())
+        return;
+    if (m_createdFolder) {
+        QDir(m_itemFolder).removeRecursively();
+        return;
+    }
+    if (!QFileInfo(m_itemFolder).isDir())
+        return;
+    // Deepest first, so emptied folders can go too.
+    QStringList now = ListItemFolder();
+    std::sort(now.begin(), now.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& path : now) {
+        if (!m_filesBefore.contains(path))
+            RemoveEntry(path);
+    }
+}
+
+void DownloadControl::AbortTransfers()
+{
+    for (const QPointer<Download>& transfer : m_transfers) {
+        if (transfer)
+            transfer->Abort();
+    }
+}
+
+void DownloadControl::Fail(const char* code, const QString& error)
+{
+    if (m_reported || m_cancelled)
+        return;
+    qWarning().noquote() << "download of item" << m_id << "failed:" << error;
+    RemoveAddedFiles();
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_resultError = error;
+    }
+    Finish(QString::fromUtf8(code));
+}
+
+void DownloadControl::Finish(const QString& code)
+{
+    if (m_reported || m_cancelled)
+        return;
+    m_reported = true;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_resultCode = code;
+        m_resultPath = m_filePath;
+        m_resultInfo = m_materialInfo;
+        m_resultRecord = m_record;
+        m_resultValid = m_resultError.isEmpty();
+    }
+    emit workerFinished(QPrivateSignal());
+    exit(0);
+}
+
+// --- GUI thread ----------------------------------------------------------------------------
+
+void DownloadControl::OnWorkerFinished()
+{
+    // A result that arrives after a cancel is dropped.
+    if (m_cancelled)
+        return;
+    QString code;
+    QString path;
+    bool valid = false;
+    ObjectInfo record;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        code = m_resultCode;
+        path = m_resultPath;
+        valid = m_resultValid;
+        m_deliveredInfo = m_resultInfo;
+        record = m_resultRecord;
+    }
+    if (valid) {
+        if (g_pDataModel)
+            g_pDataModel->GetCurrentItem() = m_deliveredInfo;
+        AddObjectInfo(record, m_id);
+    }
+    emit FileDownloadFinished(code, path, m_pMaterialInfo);
+}

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "catalogue/Download.h"
+#include "catalogue/HeadQuery.h"
+#include "catalogue/ProductRecords.h"
+#include "core/MaterialInfo.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QUrl>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QFile;
+class QNetworkAccessManager;
+struct ItemDescription;
+
+// The download of a catalogue item dropped onto the 3D view, on a thread of its own. It makes sure
+// the item's JSON description is in the item's folder ("<model root>/<id>/<id>.json", fetched
+// from the catalogue service when missing), reads it, fetches the item's package in ten byte
+// ranges and unpacks it when the item's main file (<id>.3DS or <id>.jpg) is not there yet, and
+// reports the item with FileDownloadFinished.
+//
+// Threads: the object belongs to the GUI thread; run() does all network and file work on the
+// worker thread (transfers, checks, unpacking), and the result is handed to the GUI thread, where
+// the data model's current item and the product list are updated and FileDownloadFinished is
+// sent. Progress is sent from the worker thread (queued to receivers on the GUI thread).
+//
+// Nothing half-done is left behind: the description and the package are written under temporary
+// names and installed only when complete and valid (a description must parse and carry
+// "categoryname"); a failure removes what this download added (the whole folder when it made it),
+// so the next drop of that id tries again. Cancel stops every transfer at once and drops any
+// result still on its way.
+class DownloadControl : public QThread
+{
+    Q_OBJECT
+
+public:
+    // Codes FileDownloadFinished sends besides the category words.
+    static constexpr const char* kDescriptionFailed = "0";
+    static constexpr const char* kPackageFailed = "-1";
+    // No data moving for this long ends a transfer as failed.
+    static constexpr int kDefaultTransferTimeoutMs = 30000;
+
+    // The argument is not used (the view passes its thread).
+    explicit DownloadControl(QObject* unused = nullptr);
+    // Cancels a download still running and waits for the thread.
+    ~DownloadControl() override;
+
+    // The item id (digits); no path is built yet.
+    void SetId(const QString& id);
+    QString GetId() const { return m_id; }
+
+    // Where item folders live; by default "model" under the working folder (g_szCurrentPath).
+    void SetModelRoot(const QString& root);
+    QString GetModelRoot() const { return m_modelRoot; }
+    // The item's folder: model root + "/" + id.
+    QString GetItemFolder() const;
+    // The catalogue service; by default CatalogueServiceBase().
+    void SetServiceBase(const QUrl& base) { m_serviceBase = base; }
+    void SetTransferTimeout(int ms) { m_timeoutMs = ms; }
+
+    // The main file of the item (after the result): a 3DS model or a picture.
+    QString GetFilePath() const;
+    QString GetJsonPath() const;
+    // Why the download failed, for the console and the tests; empty after a success.
+    QString GetErrorText() const;
+
+    // Stops the transfers and drops any result not delivered yet (GUI thread). The caller then
+    // waits for the thread and removes the item's files with DeleteDownloadedFiles.
+    void Cancel();
+    bool IsCancelled() const { return m_cancelled.load(); }
+
+    // Removes a file, or a folder with everything in it (after the thread has stopped).
+    void DeleteDownloadedFiles(const QFileInfo& entry);
+
+    // The default model root: "model" under the working folder.
+    static QString DefaultModelRoot();
+
+signals:
+    // The category word (家具, 门, 窗, 地板, 瓷砖, 墙纸), or "0" when the description could not be
+    // had, or "-1" when the package could not; the main file's path; the item record.
+    void FileDownloadFinished(QString code, QString path, MaterialInfo* info);
+    // 1 while the description is fetched, 2 while the package is; bytes read, bytes expected.
+    void UpdateProgressDialog(qint64 kind, qint64 done, qint64 total);
+    // The worker's result is ready (sent on the worker thread, handled on the GUI thread).
+    void workerFinished(QPrivateSignal);
+
+public slots:
+    void JsonDownloadFinished();
+    void SubPartFinished();
+    void UpdateDownloadProgress(qint64 bytesRead, qint64 totalBytes);
+
+protected:
+    void run() override;
+
+private:
+    // --- worker thread ----------------------------------------------------------------------
+    void SetModelId(const QString& id);
+    HeadAnswer QueryFileSize(const QUrl& url);
+    void DownloadJson();
+    void ParseModelJson();
+    void DownloadZip();
+    bool UnzipModel();
+    void Find3dsFile(const QFileInfo& entry);
+    void OnTransferEnded(int part, Download::Outcome outcome, const QString& error);
+    void OnPartProgress(int part, qint64 bytesRead, qint64 totalBytes);
+    // Uses a description that was read (from disk, or checked after its transfer).
+    void UseDescription(const ItemDescription& description);
+    // Every file and folder under the item folder, relative to it.
+    QStringList ListItemFolder() const;
+    void StartTransfer(int part, const QUrl& url, qint64 start, qint64 end);
+    // Removes what this download added, then reports the failure.
+    void Fail(const char* code, const QString& error);
+    void Finish(const QString& code);
+    void RemoveAddedFiles();
+    void AbortTransfers();
+
+    void SetJsonPath(const QString& path) { m_jsonPath = path; }
+    void SetFilePath(const QString& path) { m_filePath = path; }
+    void SetFound3dsPath(const QString& path) { m_found3dsPath = path; }
+
+    // --- GUI thread ---------------------------------------------------------------------------
+    void OnWorkerFinished();
+
+    std::unique_ptr<QFile> m_pFile;
+    qint64 m_downloadType = 0;
+    QString m_itemFolder;
+    QString m_filePath;
+    QString m_found3dsPath;
+    QString m_jsonPath;
+    QString m_zipPath;
+    QString m_id;
+    MaterialInfo* m_pMaterialInfo = nullptr;
+    MaterialInfo m_materialInfo;
+    QString m_categoryWord;
+    int m_partsDone = 0;
+    float m_rate = 0.0f;
+
+    QString m_modelRoot;
+    QUrl m_serviceBase;
+    int m_timeoutMs = kDefaultTransferTimeoutMs;
+
+    // Worker-only state.
+    QNetworkAccessManager* m_manager = nullptr;
+    QObject* m_workerContext = nullptr;
+    bool m_createdFolder = false;
+    bool m_retriedDescription = false;
+    bool m_reported = false;
+    qint64 m_packageSize = 0;
+    int m_partsFailed = 0;
+    int m_wholeBodies = 0; // 200 answers written from the first byte
+    int m_partialBodies = 0;
+    QString m_firstError;
+    ObjectInfo m_record;
+    QStringList m_filesBefore; // the item folder's content before this download
+    qint64 m_partRead[11] = {};
+    qint64 m_partTotal[11] = {};
+    std::vector<QPointer<Download>> m_transfers;
+
+    // Handed from the worker to the GUI thread.
+    mutable std::mutex m_mutex;
+    QString m_resultCode;
+    QString m_resultPath;
+    QString m_resultError;
+    MaterialInfo m_resultInfo;
+    ObjectInfo m_resultRecord;
+    bool m_resultValid = false;
+    // The record FileDownloadFinished points to (GUI thread).
+    MaterialInfo m_deliveredInfo;
+
+    std::atomic<bool> m_cancelled { false };
+};
