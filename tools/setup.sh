@@ -10,6 +10,7 @@ packages=(
   qt6-httpserver-dev qt6-websockets-dev
   libtinyxml2-dev libjsoncpp-dev libminizip-dev zlib1g-dev libxlsxwriter-dev
   libgtest-dev xvfb xauth x11-utils fonts-noto-cjk
+  assimp-utils poppler-utils
 )
 
 missing=()

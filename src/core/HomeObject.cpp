@@ -4,6 +4,17 @@
 #include <cassert>
 #include <cstdio>
 
+int MeshPrimitiveFor(int classCode, int subType)
+{
+    if (classCode == ObjectType::kFurniture)
+        return CHomeObject::kModeTriangles;
+    if (classCode != ObjectType::kBuilding)
+        return CHomeObject::kModeQuads;
+    if (subType == ObjectType::kWall || subType == ObjectType::kWallLike)
+        return CHomeObject::kModeQuads;
+    return CHomeObject::kModeTriangles;
+}
+
 CHomeObject::CHomeObject()
 {
     ResetGeometry();

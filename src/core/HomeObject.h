@@ -18,6 +18,12 @@ struct CVertex3
     double x, y, z;
 };
 
+// The primitive an object's index lists hold, by its class code and subtype: walls and the 11126
+// surfaces are built as quads, furniture and the other building elements (doors, windows, floors,
+// ceilings, boxes) as triangles, and objects outside those two classes (carpets) as quads. The
+// renderers and the exporters read meshes through it. Returns kModeTriangles or kModeQuads.
+int MeshPrimitiveFor(int classCode, int subType);
+
 // Base of every object placed on the floor plan: a 2D footprint region and an immediate-mode-like
 // vertex builder that fills the mesh arrays and the per-material index lists.
 class CHomeObject : public CObject

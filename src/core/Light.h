@@ -38,6 +38,17 @@ public:
     void SetMultiplier(float value) { m_fMultiplier = value; }
     float GetMultiplier() const { return m_fMultiplier; }
 
+    // Makes the light a spot light aimed at the target, with its two cone angles in degrees. The
+    // record keeps the falloff first; a 3DS file takes the hotspot first.
+    void SetSpot(const CVector3& target, float hotspot, float falloff)
+    {
+        m_bSpot = true;
+        m_target[0] = target.x;
+        m_target[1] = target.y;
+        m_target[2] = target.z;
+        m_spotAngles[0] = falloff;
+        m_spotAngles[1] = hotspot;
+    }
     bool IsSpot() const { return m_bSpot; }
     const float* GetTarget() const { return m_target; }
     const float* GetSpotAngles() const { return m_spotAngles; }

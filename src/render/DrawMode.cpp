@@ -5,13 +5,7 @@
 
 int DrawModeFor(int classCode, int subType)
 {
-    if (classCode == ObjectType::kFurniture)
-        return CHomeObject::kModeTriangles;
-    if (classCode != ObjectType::kBuilding)
-        return CHomeObject::kModeQuads;
-    if (subType == ObjectType::kWall || subType == ObjectType::kWallLike)
-        return CHomeObject::kModeQuads;
-    return CHomeObject::kModeTriangles;
+    return MeshPrimitiveFor(classCode, subType);
 }
 
 long long TrianglesOf(int drawMode, long long indexCount)

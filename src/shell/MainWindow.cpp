@@ -23,6 +23,7 @@
 #include "editing/GLWidget.h"
 #include "editing/Teminator.h"
 #include "render/Scene.h"
+#include "shell/ExportCommands.h"
 #include "shell/ProjectCommands.h"
 #include "shell/ViewCommands.h"
 #include "shell/LeftFrame.h"
@@ -137,6 +138,7 @@ MainWindow::MainWindow()
 
     connectProjectCommands();
     connectViewCommands();
+    connectExportCommands();
 
     setMofifyStyle();
     applyStyleSheets();
@@ -197,6 +199,48 @@ void MainWindow::openDxf()
 void MainWindow::openBgPic()
 {
     m_pViewCommands->openBgPic();
+}
+
+void MainWindow::connectExportCommands()
+{
+    ExportCommands::Hooks hooks;
+    GLWidget* view = m_pCentralWidget->GetGLView();
+    hooks.grabView = [view] {
+        return view ? view->grabFramebuffer().convertToFormat(QImage::Format_RGB32) : QImage();
+    };
+    m_pExportCommands = new ExportCommands(this, std::move(hooks), this);
+
+    connect(m_pPrintAct, &QAction::triggered, this, &MainWindow::print);
+    connect(m_pPrintPreviewAct, &QAction::triggered, this, &MainWindow::printPre);
+    connect(m_pRightWidget, &RightWidget::ExportTopViewBtnClicked, this, &MainWindow::ExportRendScene);
+    connect(m_pRightWidget, &RightWidget::Export3dsSceneBtnClicked, this, &MainWindow::ExportModels);
+    for (QAction* action : { m_pPrintAct, m_pPrintPreviewAct })
+        action->setEnabled(true);
+}
+
+void MainWindow::print()
+{
+    m_pExportCommands->print();
+}
+
+void MainWindow::printPre()
+{
+    m_pExportCommands->printPre();
+}
+
+void MainWindow::printPreview(QPrinter* printer)
+{
+    m_pExportCommands->printPreview(printer);
+}
+
+void MainWindow::ExportRendScene()
+{
+    m_pExportCommands->ExportRendScene();
+}
+
+void MainWindow::ExportModels()
+{
+    m_pExportCommands->ExportModels();
 }
 
 void MainWindow::connectProjectCommands()

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class ExportCommands;
 class LeftFrame;
 class MainViewWidget3;
 class ProjectCommands;
@@ -19,6 +20,7 @@ class QCloseEvent;
 class QDownloadProgressDialog;
 class QKeyEvent;
 class QMenu;
+class QPrinter;
 class QProgressDialog;
 class QResizeEvent;
 class QToolBar;
@@ -72,6 +74,7 @@ public:
 
     RightWidget* rightWidget() const { return m_pRightWidget; }
     ProjectCommands* projectCommands() const { return m_pProjectCommands; }
+    ExportCommands* exportCommands() const { return m_pExportCommands; }
     LeftFrame* leftFrame() const { return m_pLeftFrame; }
     MainViewWidget3* centralView() const { return m_pCentralWidget; }
     QToolBar* toolBar() const { return m_pToolBar; }
@@ -112,6 +115,11 @@ public slots:
     void updateCheckedState(int index);
     void openDxf();
     void openBgPic();
+    void print();
+    void printPre();
+    void printPreview(QPrinter* printer);
+    void ExportRendScene();
+    void ExportModels();
     void toggleFullScreen();
     void UncheckedDrawWallBtnSLOT();
     void setMofifyStyle();
@@ -137,6 +145,7 @@ private:
     MainViewWidget3* createCentralView();
     void connectProjectCommands();
     void connectViewCommands();
+    void connectExportCommands();
     void deleteManagers();
     void animateRightPane(const QRect& target, int milliseconds, bool elastic);
 
@@ -183,7 +192,6 @@ private:
     MainViewWidget3* m_pCentralWidget = nullptr;
     LeftFrame* m_pLeftFrame = nullptr;
     RightWidget* m_pRightWidget = nullptr;
-    QPixmap m_picture;
     QString m_strCurrentFile;
     QString m_strDocumentTitle;
     QWidget* m_pLogo = nullptr;
@@ -201,4 +209,5 @@ private:
     CloseGuard m_closeGuard;
     ProjectCommands* m_pProjectCommands = nullptr;
     ViewCommands* m_pViewCommands = nullptr;
+    ExportCommands* m_pExportCommands = nullptr;
 };

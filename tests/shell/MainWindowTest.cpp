@@ -2,18 +2,28 @@
 
 #include "building/DataModel.h"
 #include "building/Furniture.h"
+#include "building/Wall.h"
+#include "building/WallJoining.h"
 #include "catalogue/ProductRecords.h"
 #include "core/Globals.h"
 #include "render/ContextManager.h"
 #include "render/TextureMan.h"
+#include "editing/GLWidget.h"
+#include "shell/ExportCommands.h"
+#include "shell/MainViewWidget3.h"
 #include "shell/ModelMan.h"
+#include "shell/RightWidget.h"
 #include "shell/StaticObjects.h"
 #include "shell/WindowTitle.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMenu>
+#include <QPrinter>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -128,10 +138,11 @@ TEST_F(MainWindowTest, MenusHoldEveryCommandAndLaterOnesWaitDisabled)
     EXPECT_EQ(menus[0]->actions().at(2)->text(), QStringLiteral("打开xml"));
     EXPECT_TRUE(window.exitAction()->isEnabled());
     EXPECT_TRUE(window.blueStyleAction()->isEnabled());
-    // The document commands are connected; printing and the dialogs come later.
-    for (QAction* connected : {window.newAction(), window.openXmlAction(), window.saveAction(), window.saveAsAction()})
+    // The document commands and printing are connected; the dialogs come later.
+    for (QAction* connected : {window.newAction(), window.openXmlAction(), window.saveAction(), window.saveAsAction(),
+             window.printAction(), window.printPreviewAction()})
         EXPECT_TRUE(connected->isEnabled()) << qPrintable(connected->objectName());
-    for (QAction* later : {window.printAction(), window.aboutAction()})
+    for (QAction* later : {window.aboutAction()})
         EXPECT_FALSE(later->isEnabled()) << qPrintable(later->objectName());
     EXPECT_EQ(window.createPopupMenu(), nullptr);
 }
@@ -163,4 +174,62 @@ TEST_F(MainWindowTest, CatalogueTreeIsReadWithItsCounts)
         EXPECT_EQ(MainWindow::ReadCatalogueTree(path).categories.size(), c.categories);
     }
     EXPECT_TRUE(MainWindow::ReadCatalogueTree(dir.filePath(QStringLiteral("absent"))).categories.isEmpty());
+}
+
+TEST_F(MainWindowTest, RightPaneButtonsAndPrintingTakeTheDesignOut)
+{
+    MainWindow window;
+    window.resize(1200, 800);
+    window.show();
+    GLWidget* view = window.centralView()->GetGLView();
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < 200 && !view->isValid(); ++i)
+        QApplication::processEvents();
+    ASSERT_TRUE(view->isValid());
+
+    auto* wall = new CWall();
+    wall->SetEndpoints(CPlanPoint(0, 0), CPlanPoint(400, 0), CWall::kSquareBoth);
+    g_pDataModel->AddWall(wall);
+    wall->CreateModelData();
+    UpdateWallCorners(g_pDataModel->GetWalls(), wall);
+    wall->BuildMesh(0, 10000.0, 1000.0);
+
+    // The exports write beside the working folder; the application's resources stay clean.
+    QTemporaryDir out;
+    QDir::setCurrent(out.path());
+    QStringList reports;
+    ExportCommands::Hooks& hooks = window.exportCommands()->hooks();
+    hooks.chooseSaveFile = [&out](QWidget* parent, const QString& caption, const QString&, const QStringList&) {
+        EXPECT_NE(parent, nullptr);
+        return out.filePath(caption == QStringLiteral("Export Models") ? QStringLiteral("design.3ds")
+                                                                        : QStringLiteral("view.bmp"));
+    };
+    hooks.report = [&reports](const QString& title, const QString&, const QString& detail) {
+        reports << title + detail;
+    };
+
+    window.rightWidget()->exportModelButton()->click();
+    QDir::setCurrent(QStringLiteral(WENDMOOR_RESOURCES_DIR));
+    EXPECT_EQ(reports, QStringList({QStringLiteral("保存完成")}));
+    EXPECT_GT(QFileInfo(out.filePath(QStringLiteral("design/design.3ds"))).size(), 100);
+
+    window.rightWidget()->exportPictureButton()->click();
+    const QImage picture(out.filePath(QStringLiteral("view.bmp")));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), view->size() * view->devicePixelRatio());
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 7) {
+        for (int x = 0; x < picture.width(); x += 7)
+            colours.insert(picture.pixel(x, y));
+    }
+    EXPECT_GT(colours.size(), 1) << "the picture of the view is blank";
+
+    const QString pdf = out.filePath(QStringLiteral("preview.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    window.printPreview(&printer);
+    EXPECT_EQ(window.exportCommands()->picture().size(), picture.size());
+    EXPECT_GT(QFileInfo(pdf).size(), 1000);
+    EXPECT_EQ(reports.size(), 1);
 }
