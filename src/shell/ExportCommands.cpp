@@ -137,6 +137,9 @@ void ExportCommands::printPre()
     QPrinter printer(QPrinter::HighResolution);
     SetOrientation(printer);
     QPrintPreviewDialog dialog(&printer, m_pWindow);
+    // The preview keeps its tools in a QMainWindow of its own, which would take on the main
+    // window's minimum size from the style sheet.
+    dialog.setStyleSheet(QStringLiteral("QMainWindow{min-width:0px;min-height:0px}"));
     dialog.resize(800, 600);
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, &ExportCommands::printPreview);
     m_hooks.runPreviewDialog(dialog);

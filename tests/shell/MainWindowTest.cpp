@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMenu>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSet>
 #include <QTemporaryDir>
@@ -223,6 +224,17 @@ TEST_F(MainWindowTest, RightPaneButtonsAndPrintingTakeTheDesignOut)
             colours.insert(picture.pixel(x, y));
     }
     EXPECT_GT(colours.size(), 1) << "the picture of the view is blank";
+
+    // The File menu's preview shows the view at the preview's own size.
+    QSize previewSize;
+    hooks.runPreviewDialog = [&previewSize](QPrintPreviewDialog& dialog) {
+        dialog.show();
+        QApplication::processEvents();
+        previewSize = dialog.size();
+        dialog.close();
+    };
+    window.printPreviewAction()->trigger();
+    EXPECT_EQ(previewSize, QSize(800, 600));
 
     const QString pdf = out.filePath(QStringLiteral("preview.pdf"));
     QPrinter printer(QPrinter::HighResolution);
