@@ -57,7 +57,7 @@ inline MATERIAL3D ExportMaterial(const char* name, const char* textureFile = nul
     MATERIAL3D material;
     material.SetName(name);
     if (textureFile) {
-        material.SetTexture(textureFile);
+        material.SetTextureFile(textureFile);
         material.SetTextureSlot(0);
     }
     return material;
