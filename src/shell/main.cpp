@@ -7,6 +7,7 @@
 #include "shell/MainWindow.h"
 #include "shell/SplashScreen.h"
 #include "shell/StaticObjects.h"
+#include "shell/Translations.h"
 #include "shell/WebView.h"
 
 #include <QApplication>
@@ -31,9 +32,9 @@ int main(int argc, char* argv[])
     std::setlocale(LC_NUMERIC, "C");
     SubstituteChineseFonts();
 
+    QTranslator qtTranslator;
     QTranslator translator;
-    if (translator.load(QStringLiteral("./WendmoorSample.qm")))
-        app.installTranslator(&translator);
+    InstallTranslations(app, qtTranslator, translator);
 
     app.setStyleSheet(ReadStyleSheet(g_stylePath));
     app.setWindowIcon(QIcon(QStringLiteral("1.ico")));
