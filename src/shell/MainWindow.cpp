@@ -12,6 +12,7 @@
 #include "render/RenderResources.h"
 #include "render/TextureMan.h"
 #include "shell/ModelMan.h"
+#include "shell/PlainKeyScope.h"
 #include "shell/QDownloadProgressDialog.h"
 #include "shell/RightWidget.h"
 #include "shell/ServiceSettings.h"
@@ -139,6 +140,8 @@ MainWindow::MainWindow()
     connectProjectCommands();
     connectViewCommands();
     connectExportCommands();
+    // The right pane's B, F and O act on this window only.
+    new PlainKeyScope(this);
 
     setMofifyStyle();
     applyStyleSheets();
