@@ -182,7 +182,10 @@ void GLWidget::paintGL()
 void GLWidget::drawOverlay(QOpenGLWidget* widget)
 {
     CScene* scene = CScene::GetInstance();
-    glEnable(GL_MULTISAMPLE);
+    if (m_bAntiAliasing)
+        glEnable(GL_MULTISAMPLE);
+    else
+        glDisable(GL_MULTISAMPLE);
     m_pRenderSystem->Render(scene);
     if (CTeminator* editor = CTeminator::GetInstance()) {
         editor->Draw(widget);
@@ -191,6 +194,12 @@ void GLWidget::drawOverlay(QOpenGLWidget* widget)
     }
     g_autoMapRenderSystem.Render(scene);
     glDisable(GL_MULTISAMPLE);
+}
+
+void GLWidget::SetAntiAliasing(bool on)
+{
+    m_bAntiAliasing = on;
+    update();
 }
 
 QPoint GLWidget::ToFramebufferPoint(const QPointF& logical) const

@@ -54,6 +54,11 @@ public:
     bool IsWallFloatBarRequested() const { return m_bWallFloatBarShown; }
     QPoint GetWallFloatBarPoint() const { return m_ptWallFloatBar; }
 
+    // Anti-aliasing of the frames: the view's samples are fixed when it is made, so off draws
+    // with one sample per pixel and on with all the view has. On at first.
+    void SetAntiAliasing(bool on);
+    bool IsAntiAliasing() const { return m_bAntiAliasing; }
+
     // 1 when the last press that reached the object picker picked an object.
     int IsObjectPicked() const { return m_bObjectPicked; }
     CRenderSystem* GetRenderSystem() const { return m_pRenderSystem; }
@@ -134,5 +139,6 @@ private:
     bool m_bWallFloatBarShown = false;
     QPoint m_ptWallFloatBar;
     bool m_bProfileReported = false;
+    bool m_bAntiAliasing = true;
     long long m_nFrameCount = 0;
 };

@@ -13,6 +13,7 @@
 #include "render/TextureMan.h"
 #include "shell/ModelMan.h"
 #include "shell/PlainKeyScope.h"
+#include "shell/QDisplaySetDialog.h"
 #include "shell/QDownloadProgressDialog.h"
 #include "shell/RightWidget.h"
 #include "shell/ServiceSettings.h"
@@ -536,8 +537,7 @@ void MainWindow::createToolBar()
     m_pSettingsButton->setShortcut(QKeySequence::Preferences);
     m_pSettingsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_pSettingsButton->setFixedSize(80, 80);
-    // The display-settings dialog connects it.
-    m_pSettingsButton->setEnabled(false);
+    connect(m_pSettingsButton, &QToolButton::clicked, this, &MainWindow::showSettingDialog);
     m_pToolBar->addWidget(m_pSettingsButton);
 
     m_pHelpButton = menuButton(m_pHelpMenu, "helpButton");
@@ -725,6 +725,19 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     }
     QMainWindow::resizeEvent(event);
     updateWindowTitle();
+}
+
+void MainWindow::showSettingDialog()
+{
+    QDisplaySetDialog dialog(this);
+    dialog.resize(300, 200);
+    dialog.setWindowTitle(tr("设置"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The render mode, shadows and time of day are read by the render system on every frame;
+    // the sample count is the view's own.
+    if (GLWidget* view = m_pCentralWidget ? m_pCentralWidget->GetGLView() : nullptr)
+        view->SetAntiAliasing(g_nMultiSamples > 1);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event)

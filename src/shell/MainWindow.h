@@ -126,6 +126,9 @@ public slots:
     void setVistaStyle();
     void MouseOverRightTab();
     void MouseOutRightTab();
+    // The display settings (the Settings tool button): modal, 300 x 200, "设置"; what is
+    // confirmed shows in the 3D view's next frame.
+    void showSettingDialog();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -6,29 +6,43 @@
 #include "building/WallJoining.h"
 #include "catalogue/ProductRecords.h"
 #include "core/Globals.h"
-#include "render/ContextManager.h"
-#include "render/TextureMan.h"
 #include "editing/GLWidget.h"
+#include "editing/Teminator.h"
+#include "render/ContextManager.h"
+#include "render/ImidientlyRS.h"
+#include "render/RenderPath.h"
+#include "render/Scene.h"
+#include "render/TextureMan.h"
 #include "shell/ExportCommands.h"
 #include "shell/MainViewWidget3.h"
 #include "shell/ModelMan.h"
+#include "shell/QDisplaySetDialog.h"
 #include "shell/RightWidget.h"
 #include "shell/StaticObjects.h"
 #include "shell/WindowTitle.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSet>
+#include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -244,4 +258,109 @@ TEST_F(MainWindowTest, RightPaneButtonsAndPrintingTakeTheDesignOut)
     EXPECT_EQ(window.exportCommands()->picture().size(), picture.size());
     EXPECT_GT(QFileInfo(pdf).size(), 1000);
     EXPECT_EQ(reports.size(), 1);
+}
+
+namespace {
+
+// Mean colour of a band of rows of a frame.
+QColor MeanColour(const QImage& frame, int firstRow, int rows)
+{
+    double sum[3] = {};
+    int count = 0;
+    for (int y = firstRow; y < firstRow + rows && y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); x += 2) {
+            const QColor c = frame.pixelColor(x, y);
+            sum[0] += c.red();
+            sum[1] += c.green();
+            sum[2] += c.blue();
+            ++count;
+        }
+    }
+    return count ? QColor(int(sum[0] / count), int(sum[1] / count), int(sum[2] / count)) : QColor();
+}
+
+int Distance(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// Pixels of the frame that differ between a and b.
+int DifferingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y);
+    }
+    return differing;
+}
+
+} // namespace
+
+// Regression: the Settings button was disabled and nothing opened the display settings.
+TEST_F(MainWindowTest, SettingsButtonOpensTheDisplaySettingsAndTheViewShowsThem)
+{
+    MainWindow window;
+    window.resize(1200, 800);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    GLWidget* view = window.centralView()->GetGLView();
+    ASSERT_NE(view, nullptr);
+    CImidientlyRS* renderer = CImidientlyRS::GetSingletonPtr();
+    ASSERT_NE(renderer, nullptr);
+    // The orbit view, where the sky shows above the ground.
+    CScene::GetInstance()->SetViewMode(1);
+    CTeminator::GetInstance()->SetMode(1);
+    renderer->SetTimeOfDay(RenderSetting::kNoon);
+    renderer->SetRenderMode(RenderSetting::kSpeed);
+    const QImage noon = view->grabFramebuffer();
+    ASSERT_EQ(view->grabFramebuffer(), noon) << "frames of a still design differ";
+    ASSERT_TRUE(window.settingsButton()->isEnabled());
+
+    // Chooses the settings in the dialog the button opens, then confirms them.
+    const auto choose = [&window](int renderIndex, int timeIndex, int samples) {
+        bool seen = false;
+        QTimer::singleShot(0, &window, [&] {
+            auto* dialog = qobject_cast<QDisplaySetDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr) << "no modal settings dialog";
+            seen = true;
+            EXPECT_EQ(dialog->parentWidget(), &window);
+            EXPECT_EQ(dialog->size(), QSize(300, 200));
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("设置"));
+            EXPECT_TRUE(dialog->isModal());
+            dialog->RenderCombo()->setCurrentIndex(renderIndex);
+            dialog->TimeCombo()->setCurrentIndex(timeIndex);
+            dialog->AntiAliasSpin()->setValue(samples);
+            dialog->OkButton()->click();
+        });
+        window.settingsButton()->click();
+        EXPECT_TRUE(seen);
+    };
+
+    choose(1, 2, 0); // quality, evening, no anti-aliasing
+    EXPECT_EQ(renderer->GetRenderMode(), RenderSetting::kQuality);
+    EXPECT_EQ(renderer->GetTimeOfDay(), RenderSetting::kEvening);
+    EXPECT_EQ(g_nMultiSamples, 0);
+    EXPECT_FALSE(view->IsAntiAliasing());
+    const QImage evening = view->grabFramebuffer();
+    EXPECT_EQ(renderer->GetLastPath(), SelectRenderPath(RenderSetting::kQuality, 1));
+    // The evening sky is another picture than the noon one.
+    EXPECT_GT(Distance(MeanColour(evening, 0, 40), MeanColour(noon, 0, 40)), 30);
+
+    choose(0, 1, 8); // speed, noon, anti-aliasing: the first picture again
+    EXPECT_TRUE(view->IsAntiAliasing());
+    EXPECT_EQ(DifferingPixels(view->grabFramebuffer(), noon), 0);
+
+    choose(0, 1, 0); // only anti-aliasing off: edges alone change
+    const QImage aliased = view->grabFramebuffer();
+    const int changed = DifferingPixels(aliased, noon);
+    EXPECT_GT(changed, 0);
+    EXPECT_LT(changed, noon.width() * noon.height() / 10);
+
+    choose(0, 1, 8);
+    CScene::GetInstance()->SetViewMode(0);
+    CTeminator::GetInstance()->SetMode(0);
 }
