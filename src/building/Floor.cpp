@@ -20,16 +20,6 @@ namespace {
 constexpr double kTextureTurn = 0.7853981852531433;
 constexpr double kFullTurn = 6.2831854820251465;
 
-bool IsShadowMesh(const t3DObject& object)
-{
-    const std::string_view name(object.name, strnlen(object.name, sizeof object.name));
-    for (const char* tag : { "_Sha", "_sha", "_Shad" }) {
-        if (name.find(tag) != std::string_view::npos)
-            return true;
-    }
-    return false;
-}
-
 bool FaceIndicesValid(const t3DObject& object, const tTriangleFace& face)
 {
     for (const int index : face.vertIndex) {
@@ -262,11 +252,11 @@ void CFloor::SetCastShadow(bool on)
     if (!m_pModelData)
         return;
     for (t3DObject& object : m_pModelData->objects) {
-        if (!IsShadowMesh(object))
+        if (!IsShadowMeshRecord(object))
             CalcFacePlanes(object);
     }
     for (t3DObject& object : m_pModelData->objects) {
-        if (!IsShadowMesh(object))
+        if (!IsShadowMeshRecord(object))
             FindFaceNeighbours(object);
     }
 }

@@ -61,8 +61,8 @@ public:
 
     // On: face planes, then face neighbours, of the model data's sub-objects that are not shadow
     // meshes. Off: the shadow cache is marked stale.
-    void SetCastShadow(bool on);
-    int GetCastShadow() const { return m_nCastShadow; }
+    void SetCastShadow(bool on) override;
+    int GetCastShadow() const override { return m_nCastShadow; }
 
     // The ground record: four corners (int32 x, z), int32 path length below 1024 and the texture
     // path in GB18030 relative to the base folder. A malformed record changes nothing, marks the

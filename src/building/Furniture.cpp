@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/ModelRefCounts.h"
+#include "core/ObjectWork.h"
 
 #include <QByteArray>
 #include <QDataStream>
@@ -63,25 +64,6 @@ void RejectRecord(QDataStream& in, QDataStream::Status status, const QString& re
     in.setStatus(status);
 }
 
-std::string_view ObjectName(const t3DObject& object)
-{
-    return std::string_view(object.name, strnlen(object.name, sizeof object.name));
-}
-
-bool HasShadowTag(std::string_view name)
-{
-    for (const char* part : { "_Sha", "_sha", "_Shad" }) {
-        if (name.find(part) != std::string_view::npos)
-            return true;
-    }
-    return false;
-}
-
-bool IsShadowMesh(const t3DObject& object)
-{
-    return HasShadowTag(ObjectName(object));
-}
-
 bool FaceIndicesValid(const tTriangleFace& face, size_t vertexCount)
 {
     for (int index : face.vertIndex) {
@@ -93,18 +75,17 @@ bool FaceIndicesValid(const tTriangleFace& face, size_t vertexCount)
 
 } // namespace
 
-bool IsShadowMeshName(const char* name)
-{
-    return name && HasShadowTag(name);
-}
-
 CFurniture::CFurniture()
 {
     Init();
     m_nCastShadow.store(0, std::memory_order_release);
 }
 
-CFurniture::~CFurniture() = default;
+// A shadow worker may still fill this furniture's face records.
+CFurniture::~CFurniture()
+{
+    WaitForObjectWork(this);
+}
 
 // Every size and the placement start at zero: creation paths set them afterwards, but a furniture
 // read or measured before that must not see garbage.
@@ -363,7 +344,7 @@ void CFurniture::BuildConnectivity(tModelData& model)
         int face;
     };
     for (t3DObject& object : model.objects) {
-        if (IsShadowMesh(object))
+        if (IsShadowMeshRecord(object))
             continue;
         const size_t vertexCount = object.vertices.size();
         std::vector<std::vector<RecordedEdge>> edgesFrom(vertexCount);
@@ -399,7 +380,7 @@ void CFurniture::BuildConnectivity(tModelData& model)
 void CFurniture::ComputeFacePlanes(tModelData& model)
 {
     for (t3DObject& object : model.objects) {
-        if (IsShadowMesh(object))
+        if (IsShadowMeshRecord(object))
             continue;
         for (tTriangleFace& face : object.faces) {
             if (!FaceIndicesValid(face, object.vertices.size()))

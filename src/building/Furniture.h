@@ -10,10 +10,6 @@
 class CRoom;
 class QDataStream;
 
-// True for the ready-made shadow meshes of a model ("_Sha", "_sha", "_Shad" in the name); they
-// never take part in shadow volumes.
-bool IsShadowMeshName(const char* name);
-
 // A piece of furniture placed in the home. Its geometry is its own home-object mesh, read from the
 // 3DS file named by the model name; the sizes are centimetres, the angle degrees about y.
 class CFurniture : public CHomeObject
@@ -91,8 +87,8 @@ public:
 
     // On: builds the face neighbours the shadow volumes need (run on a worker thread). Off: marks
     // the shadow as not computed.
-    void SetCastShadow(bool on);
-    int GetCastShadow() const { return m_nCastShadow.load(std::memory_order_acquire); }
+    void SetCastShadow(bool on) override;
+    int GetCastShadow() const override { return m_nCastShadow.load(std::memory_order_acquire); }
     void BuildConnectivity();
     // Per-vertex edge lists: entry e of a face names the face (index + 1) that runs the edge from
     // vertex e to vertex e + 1 the other way; shadow meshes are skipped. Idempotent.

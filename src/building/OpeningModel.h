@@ -151,8 +151,8 @@ public:
 
     // On: face planes and face neighbours of the model for shadow volumes. Off: the shadow is
     // marked as never built.
-    void SetCastShadow(bool on);
-    int GetCastShadow() const { return m_bCastShadow ? 1 : 0; }
+    void SetCastShadow(bool on) override;
+    int GetCastShadow() const override { return m_bCastShadow ? 1 : 0; }
     bool IsModelDataScaled() const { return m_fit.ModelDataSized(); }
 
     // The binary project record: position, width, the subclass's two heights, then the model

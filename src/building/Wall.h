@@ -200,8 +200,8 @@ public:
     // The arguments are not used. Needs SetEndpoints first; a wall of no length gets no mesh.
     void BuildMesh(int unused1, double unused2, double unused3);
     // On: face planes and neighbours of the shadow object; off: the shadow cache is marked stale.
-    void SetCastShadow(bool on);
-    int GetCastShadow() const { return m_bCastShadow; }
+    void SetCastShadow(bool on) override;
+    int GetCastShadow() const override { return m_bCastShadow; }
     void CalcShadowPlanes();
     void BuildShadowConnectivity();
 

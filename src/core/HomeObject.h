@@ -44,6 +44,12 @@ public:
     virtual bool HitTest(int x, int z);
     virtual bool ContainsPoint(int x, int z);
 
+    // The shadow switch of the elements that cast shadow volumes (walls, floors, doors, windows,
+    // furniture): on builds the face data the volumes need, off marks the shadow as never built.
+    // Other objects cast none and keep the flag at 0.
+    virtual void SetCastShadow(bool /*on*/) { }
+    virtual int GetCastShadow() const { return 0; }
+
     // Gives the object a new empty model data record and returns it.
     tModelData* CreateModelData();
 

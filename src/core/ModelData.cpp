@@ -1,6 +1,7 @@
 #include "core/ModelData.h"
 
 #include <cstring>
+#include <string_view>
 
 t3DObject t3DObject::DeepCopyFrom(const t3DObject& source)
 {
@@ -26,4 +27,27 @@ tModelData tModelData::CopyObjectsFrom(const tModelData& source)
         objects.push_back(std::move(copy));
     }
     return *this;
+}
+
+namespace {
+
+bool HasShadowTag(std::string_view name)
+{
+    for (const char* tag : { "_Sha", "_sha", "_Shad" }) {
+        if (name.find(tag) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool IsShadowMeshName(const char* name)
+{
+    return name && HasShadowTag(name);
+}
+
+bool IsShadowMeshRecord(const t3DObject& object)
+{
+    return HasShadowTag(std::string_view(object.name, strnlen(object.name, sizeof object.name)));
 }

@@ -67,6 +67,11 @@ struct t3DObject
     t3DObject DeepCopyFrom(const t3DObject& source);
 };
 
+// True for the ready-made shadow meshes of a model, whose names hold "_Sha", "_sha" or "_Shad"
+// (the first covers the third): they never take part in shadow volumes.
+bool IsShadowMeshName(const char* name);
+bool IsShadowMeshRecord(const t3DObject& object);
+
 struct tModelData
 {
     int objectCount = 0;

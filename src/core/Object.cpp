@@ -2,6 +2,7 @@
 
 #include "core/BoundingBox.h"
 #include "core/GL.h"
+#include "core/ObjectWork.h"
 #include "platform/GLContext.h"
 
 #include <algorithm>
@@ -33,6 +34,7 @@ CObject::~CObject() = default;
 
 void CObject::SetModelData(std::unique_ptr<tModelData> modelData)
 {
+    WaitForObjectWork(this);
     m_pModelData = std::move(modelData);
 }
 
@@ -44,6 +46,7 @@ void CObject::ResetShadowCache()
 
 void CObject::SetScale(float f)
 {
+    WaitForObjectWork(this);
     m_fScaleFactor = f;
     for (float& value : m_aVertices)
         value *= f;
@@ -57,10 +60,14 @@ void CObject::SetScale(float f)
         }
     }
     m_bBoxStale = true;
+    // Shadow volumes kept for the old size are stale.
+    ResetShadowCache();
 }
 
 void CObject::CopyMeshFrom(CObject& source)
 {
+    // The source's face records may still be filled by a shadow worker.
+    WaitForObjectWork(&source);
     m_pTextureNames = source.m_pTextureNames;
     m_aVertices = source.m_aVertices;
     m_aNormals = source.m_aNormals;

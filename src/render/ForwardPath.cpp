@@ -7,76 +7,14 @@
 #include "core/GL.h"
 #include "core/HomeObject.h"
 #include "core/Object.h"
+#include "render/DrawHelpers.h"
 #include "render/DrawMode.h"
 #include "render/Scene.h"
 #include "render/ViewVolume.h"
 
+using namespace DrawHelpers;
+
 namespace {
-
-bool IsSeeThrough(const MATERIAL3D& material)
-{
-    return material.GetTransparency() == 0.0f;
-}
-
-// Room ceilings carry 11127 once the document has made them; a ceiling not yet given its room
-// code still carries 105. Both hang over the plan and are drawn only in walk-through fashion.
-bool IsCeiling(const CObject& object)
-{
-    return object.GetType() == ObjectType::kBuilding
-        && (object.GetSubType() == ObjectType::kRoomCeiling
-            || object.GetSubType() == ObjectType::kCeiling);
-}
-
-bool IsGroundFloor(const CObject& object)
-{
-    return object.GetType() == ObjectType::kBuilding && object.GetSubType() == ObjectType::kFloor;
-}
-
-void PlaceObject(const CObject& object)
-{
-    const CVector3 position = object.GetPosition();
-    glTranslatef(position.x, position.y, position.z);
-    glRotatef(object.GetRotationY(), 0.0f, 1.0f, 0.0f);
-}
-
-// Points the three client arrays at the object's mesh. Normal and texture-coordinate arrays
-// shorter than the vertex array are left off, so GL never reads past them.
-void PointArrays(const CObject& object)
-{
-    const size_t vertexCount = object.GetVertices().size() / 3;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, object.GetVertices().data());
-    if (object.GetNormals().size() >= vertexCount * 3) {
-        glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, 0, object.GetNormals().data());
-    } else {
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glNormal3f(0.0f, 1.0f, 0.0f);
-    }
-    if (object.GetTexCoords().size() >= vertexCount * 2) {
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, 0, object.GetTexCoords().data());
-    } else {
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoord2f(0.0f, 0.0f);
-    }
-}
-
-void DisableArrays()
-{
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-}
-
-void ApplyMaterialColours(const MATERIAL3D& material)
-{
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, material.GetDiffuse());
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, material.GetSpecular());
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, material.GetAmbient());
-    // The stored 0..1 value, not scaled to GL's 0..128: surfaces stay almost matt.
-    glMaterialf(GL_FRONT, GL_SHININESS, material.GetShininess());
-}
 
 // The ground outside noon: a plain grey that does not take the low coloured light.
 void ApplyGroundColours(const MATERIAL3D& material)
@@ -158,14 +96,9 @@ void CImidientlyRS::DrawForward()
     glEnable(GL_LIGHTING);
     scene.SetupLights();
 
-    // Objects wholly outside the camera's view are not sent to GL at all.
     const CViewVolume volume = CViewVolume::FromCurrentMatrices();
     for (CObject* object : objects) {
-        if (!object || object->GetVertices().empty())
-            continue;
-        if (IsCeiling(*object) && !drawCeilings)
-            continue;
-        if (!volume.MayShow(*object))
+        if (!DrawnInMainPass(object, drawCeilings, volume))
             continue;
         const int drawMode = DrawModeFor(object->GetType(), object->GetSubType());
         const bool ground = greyGround && IsGroundFloor(*object);
@@ -198,6 +131,7 @@ void CImidientlyRS::DrawForward()
     DrawSeeThroughObjects();
     glPopAttrib();
 
+    UpdateShadows();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m_uWhiteTexture);
 }

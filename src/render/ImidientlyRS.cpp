@@ -3,13 +3,18 @@
 #include "core/GLQt.h"
 #include "core/GeometryDrawer.h"
 #include "core/Light.h"
+#include "core/ObjectWork.h"
+#include "render/CalFurnitureShadowThread.h"
 #include "render/Camera.h"
+#include "render/FrameBufferObject.h"
 #include "render/GLError.h"
 #include "render/RenderResources.h"
 #include "render/Scene.h"
+#include "render/ShaderProgram.h"
 #include "render/Texture.h"
 
 #include <QImageReader>
+#include <QProgressDialog>
 
 #include <cassert>
 #include <cstdio>
@@ -80,11 +85,17 @@ CImidientlyRS::CImidientlyRS()
     : m_contextRelease([this](bool contextCurrent) { FreeGL(contextCurrent); })
 {
     SetObjectGeometryDrawer(&CImidientlyRS::DrawObjectGeometry);
+    SetObjectWorkWaiter(&CImidientlyRS::WaitForObjectWorkers);
 }
 
 CImidientlyRS::~CImidientlyRS()
 {
+    SetObjectWorkWaiter(nullptr);
     SetObjectGeometryDrawer(nullptr);
+    // Normally done when the application quits; a thread object must not die running.
+    WaitForShadowWorkers(nullptr);
+    // No GL after main: whatever was not freed with its context is only forgotten.
+    ReleaseQualityGL(false);
 }
 
 bool CImidientlyRS::TieToCurrentContext()
@@ -106,6 +117,7 @@ void CImidientlyRS::FreeGL(bool contextCurrent)
     } else {
         m_lightingProgram.Forget();
     }
+    ReleaseQualityGL(contextCurrent);
     m_uWhiteTexture = 0;
     for (GLuint& name : m_uSkyTextures)
         name = 0;
@@ -320,6 +332,7 @@ void CImidientlyRS::Render(CScene* scene)
     m_pScene = scene;
     BeginGLErrorFrame();
     ResetFrameStatistics();
+    DeleteFinishedWorkers();
     // Drawn in another context than the one set up (the view re-created its context without
     // setting GL up again): make everything anew in this one.
     if (QOpenGLContext::currentContext() && !m_contextRelease.IsTiedContextCurrent()) {
@@ -345,9 +358,4 @@ void CImidientlyRS::Draw()
         DrawDeferred();
     else
         DrawForward();
-}
-
-void CImidientlyRS::DrawDeferred()
-{
-    DrawForward();
 }

@@ -14,12 +14,6 @@ using namespace ObjectType;
 class ForwardPathTest : public RenderGLTest
 {
 protected:
-    Rgb PixelAt(const CVector3& p)
-    {
-        const QPoint s = Project(p);
-        return ReadPixel(s.x(), s.y());
-    }
-
     // Pixels of the frame that are pure red.
     int CountRedPixels()
     {

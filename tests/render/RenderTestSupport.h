@@ -264,6 +264,13 @@ protected:
         return RenderTest::Project(*scene->GetCurrentCamera(), p, widget.width(), widget.height());
     }
 
+    // The colour the last frame shows at a scene point.
+    Rgb PixelAt(const CVector3& p) const
+    {
+        const QPoint s = Project(p);
+        return ReadPixel(s.x(), s.y());
+    }
+
     CScene* scene = nullptr;
     CImidientlyRS* rs = nullptr;
     CAutoMapRenderSystem* map = nullptr;

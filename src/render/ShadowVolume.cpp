@@ -1,0 +1,99 @@
+#include "render/ShadowVolume.h"
+
+#include "core/ModelData.h"
+
+#include <cmath>
+
+namespace ShadowVolume {
+
+namespace {
+
+bool CornersValid(const tTriangleFace& face, size_t vertexCount)
+{
+    for (int index : face.vertIndex) {
+        if (index < 0 || static_cast<size_t>(index) >= vertexCount)
+            return false;
+    }
+    return true;
+}
+
+// Positive when the light lies on the side the face's corners wind counter-clockwise towards.
+float GeometricSide(const t3DObject& object, const tTriangleFace& face, const CVector3& light)
+{
+    const CVector3& p0 = object.vertices[static_cast<size_t>(face.vertIndex[0])];
+    const CVector3& p1 = object.vertices[static_cast<size_t>(face.vertIndex[1])];
+    const CVector3& p2 = object.vertices[static_cast<size_t>(face.vertIndex[2])];
+    const CVector3 normal = (p1 - p0).Cross(p2 - p0);
+    return normal.Dot(light - p0);
+}
+
+float PlaneSide(const tTriangleFace& face, const CVector3& light)
+{
+    return face.plane[0] * light.x + face.plane[1] * light.y + face.plane[2] * light.z
+        + face.plane[3];
+}
+
+} // namespace
+
+CVector3 LightInObjectSpace(const CVector3& light, const CVector3& position, float turnDegrees)
+{
+    // The object is drawn as translate(position) * rotateY(turn); undo both.
+    const double radians = -double(turnDegrees) * 3.1415927 / 180.0;
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
+    const double x = double(light.x) - position.x;
+    const double y = double(light.y) - position.y;
+    const double z = double(light.z) - position.z;
+    return CVector3(float(c * x + s * z), float(y), float(-s * x + c * z));
+}
+
+void UpdateLitFaces(t3DObject& object, const CVector3& light, LitTest test)
+{
+    const size_t vertexCount = object.vertices.size();
+    for (tTriangleFace& face : object.faces) {
+        if (!CornersValid(face, vertexCount)) {
+            face.lit = false;
+            continue;
+        }
+        const float side = test == LitTest::GeometricNormal ? GeometricSide(object, face, light)
+                                                            : PlaneSide(face, light);
+        face.lit = side > 0.0f;
+    }
+}
+
+void ForEachSilhouetteEdge(const t3DObject& object, const std::function<void(int a, int b)>& edge)
+{
+    const size_t faceCount = object.faces.size();
+    const size_t vertexCount = object.vertices.size();
+    for (const tTriangleFace& face : object.faces) {
+        if (!face.lit || !CornersValid(face, vertexCount))
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            const int neighbour = face.neighbour[k];
+            const bool open = neighbour <= 0 || static_cast<size_t>(neighbour) > faceCount
+                || !object.faces[static_cast<size_t>(neighbour - 1)].lit;
+            if (open)
+                edge(face.vertIndex[k], face.vertIndex[(k + 1) % 3]);
+        }
+    }
+}
+
+void BuildVolume(t3DObject& object, const CVector3& light)
+{
+    std::vector<float>& vertices = object.volumeVertices;
+    std::vector<unsigned int>& indices = object.volumeIndices;
+    vertices.clear();
+    indices.clear();
+    vertices.reserve(object.vertices.size() * 6);
+    for (const CVector3& v : object.vertices) {
+        const CVector3 far = v + (v - light) * kExtrusion;
+        vertices.insert(vertices.end(), { v.x, v.y, v.z, far.x, far.y, far.z });
+    }
+    ForEachSilhouetteEdge(object, [&indices](int a, int b) {
+        const unsigned int ua = 2u * static_cast<unsigned int>(a);
+        const unsigned int ub = 2u * static_cast<unsigned int>(b);
+        indices.insert(indices.end(), { ua, ua + 1, ub + 1, ub });
+    });
+}
+
+} // namespace ShadowVolume

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/Vector.h"
+
+#include <functional>
+
+struct t3DObject;
+
+// The geometry of stencil shadow volumes, without GL: which faces of a mesh record face the
+// light, which of their edges make the silhouette, and the quads that extrude those edges away
+// from the light. The light is a point given in the record's own coordinates.
+namespace ShadowVolume {
+
+// A volume vertex v is extruded to v + kExtrusion * (v - light).
+constexpr float kExtrusion = 10.0f;
+
+// How a face decides whether the light falls on it.
+enum class LitTest {
+    // The normal of the face's own corners (their winding): furniture, whose face records carry
+    // no plane.
+    GeometricNormal,
+    // The face's stored plane (a, b, c, d): walls, floors and doors compute it when their shadow
+    // is switched on.
+    FacePlane,
+};
+
+// The light at world point `light` seen from an object placed at `position` and turned by
+// `turnDegrees` about the vertical axis: the inverse of translate-then-turn.
+CVector3 LightInObjectSpace(const CVector3& light, const CVector3& position, float turnDegrees);
+
+// Sets every face's lit flag. A face with a vertex index outside the record is never lit.
+void UpdateLitFaces(t3DObject& object, const CVector3& light, LitTest test);
+
+// Calls edge(a, b) for every silhouette edge: an edge (vertex k to vertex k + 1) of a lit face
+// whose neighbour across it is missing, out of range or not lit.
+void ForEachSilhouetteEdge(const t3DObject& object, const std::function<void(int a, int b)>& edge);
+
+// Rebuilds the record's volume lists from its lit flags: vertex i becomes volume vertices 2i
+// (itself) and 2i + 1 (extruded), and each silhouette edge (a, b) the quad 2a, 2a + 1, 2b + 1, 2b.
+void BuildVolume(t3DObject& object, const CVector3& light);
+
+} // namespace ShadowVolume
