@@ -265,7 +265,8 @@ TEST_F(ThreeDSExporterTest, VerticesArePlacedAndTurnedToZUp)
         C3dsExporter exporter(ExportPath());
         ASSERT_TRUE(exporter.Export(scene.objects, {}));
         const QByteArray file = ReadTestFile(exporter.FilePath());
-        const Chunk* vertices = Find(WalkFile(file), 0x4110);
+        const std::vector<Chunk> chunks = WalkFile(file);
+        const Chunk* vertices = Find(chunks, 0x4110);
         ASSERT_NE(vertices, nullptr);
         EXPECT_EQ(U16At(file, vertices->data), 1);
         EXPECT_NEAR(FloatAt(file, vertices->data + 2), c.written.x, 1e-4);
