@@ -1,8 +1,12 @@
 #include "building/Furniture.h"
 
+#include "building/ModelMan.h"
+#include "core/GL.h"
 #include "core/Globals.h"
 #include "core/ModelRefCounts.h"
 #include "core/ObjectWork.h"
+#include "models/3DModel.h"
+#include "platform/GLContext.h"
 
 #include <QByteArray>
 #include <QDataStream>
@@ -81,10 +85,31 @@ CFurniture::CFurniture()
     m_nCastShadow.store(0, std::memory_order_release);
 }
 
+CFurniture::CFurniture(const QString& modelName)
+    : CFurniture()
+{
+    if (!modelName.isEmpty())
+        SetModel(modelName, true);
+}
+
 // A shadow worker may still fill this furniture's face records.
 CFurniture::~CFurniture()
 {
     WaitForObjectWork(this);
+}
+
+void CFurniture::SetModel(const QString& name, bool adoptProportions)
+{
+    C3DModel* model = g_pModelMan ? g_pModelMan->GetModel(name) : nullptr;
+    if (!model)
+        return;
+    m_modelName = name;
+    m_pModel = model;
+    if (adoptProportions) {
+        m_height = double(model->GetScaleY());
+        m_width = double(model->GetScaleZ());
+        m_length = double(model->GetScaleX());
+    }
 }
 
 // Every size and the placement start at zero: creation paths set them afterwards, but a furniture
@@ -99,6 +124,7 @@ void CFurniture::Init()
     SetAngle(0.0);
     m_rgn.CreateRectRgn(0, 0, 0, 0);
     m_pRoom = nullptr;
+    m_pModel = nullptr;
     m_modelName.clear();
 }
 
@@ -116,9 +142,31 @@ void CFurniture::UpdateFromTransform()
     SetAngle(double(m_rotation.y));
 }
 
-bool CFurniture::DrawInRegion(int /*unused*/, CRgn* /*region*/)
+void CFurniture::Draw()
 {
-    return false;
+    if (!(m_height > 0.0) || !m_pModel || !HasCurrentGLContext())
+        return;
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glTranslated(m_x, m_y, m_z);
+    glRotated(m_angle, 0.0, 1.0, 0.0);
+    const float size[3] = { float(m_length), float(m_height), float(m_width) };
+    m_pModel->Draw(size);
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+bool CFurniture::DrawInRegion(int unused, CRgn* region)
+{
+    if (m_bDrawn)
+        return true;
+    if (!CHomeObject::DrawInRegion(unused, region) || !(m_height > 0.0) || !m_pModel)
+        return false;
+    m_bDrawn = true;
+    if (HasCurrentGLContext())
+        glEnable(GL_LIGHTING);
+    Draw();
+    return true;
 }
 
 double CFurniture::SetHeight(double height)

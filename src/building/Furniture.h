@@ -7,23 +7,37 @@
 
 #include <atomic>
 
+class C3DModel;
 class CRoom;
 class QDataStream;
 
 // A piece of furniture placed in the home. Its geometry is its own home-object mesh, read from the
-// 3DS file named by the model name; the sizes are centimetres, the angle degrees about y.
+// 3DS file named by the model name; the sizes are centimetres, the angle degrees about y. A
+// furniture made from a model name instead shares a normalised model of the model cache and draws
+// it in immediate mode.
 class CFurniture : public CHomeObject
 {
 public:
     CFurniture();
+    // Attaches the cached model of the name (relative to g_szCurrentPath) and takes its
+    // proportions as sizes; an empty name attaches nothing.
+    explicit CFurniture(const QString& modelName);
     ~CFurniture() override;
 
     void UpdateTransform() override;
     void UpdateFromTransform() override;
-    // Only a shared normalised model would be drawn here, and none is ever attached; the render
-    // paths draw the furniture's own mesh.
-    void Draw() override { }
+    // The attached model at the furniture's place, turn and sizes (length, height, width along
+    // x, y, z); nothing without a model or height.
+    void Draw() override;
+    // As Draw, once in the furniture's life and only where the footprint meets the region; true
+    // when the furniture counts as drawn (also every time after that once).
     bool DrawInRegion(int unused, CRgn* region) override;
+
+    // Asks g_pModelMan for the model of the name. When one comes back it becomes the name and the
+    // model, and with adoptProportions the sizes become its proportions (largest extent 1). When
+    // none comes back (or there is no cache) nothing changes. The cache keeps the model.
+    void SetModel(const QString& name, bool adoptProportions);
+    C3DModel* GetModel() const { return m_pModel; }
 
     // Setters return the previous value.
     virtual double SetHeight(double height);
@@ -99,6 +113,8 @@ public:
 private:
     void Init();
 
+    C3DModel* m_pModel = nullptr;
+    bool m_bDrawn = false;
     QString m_modelName;
     double m_x = 0.0;
     double m_y = 0.0;

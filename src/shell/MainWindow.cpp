@@ -1,6 +1,7 @@
 #include "shell/MainWindow.h"
 
 #include "building/DataModel.h"
+#include "building/ModelMan.h"
 #include "building/Wall.h"
 #include "catalogue/CatalogueAddress.h"
 #include "catalogue/ProductRecords.h"
@@ -11,7 +12,6 @@
 #include "render/ImidientlyRS.h"
 #include "render/RenderResources.h"
 #include "render/TextureMan.h"
-#include "shell/ModelMan.h"
 #include "shell/PlainKeyScope.h"
 #include "shell/QDisplaySetDialog.h"
 #include "shell/QDownloadProgressDialog.h"

@@ -1,6 +1,7 @@
 #include "shell/MainWindow.h"
 
 #include "building/DataModel.h"
+#include "building/ModelMan.h"
 #include "building/Furniture.h"
 #include "building/Wall.h"
 #include "building/WallJoining.h"
@@ -15,7 +16,6 @@
 #include "render/TextureMan.h"
 #include "shell/ExportCommands.h"
 #include "shell/MainViewWidget3.h"
-#include "shell/ModelMan.h"
 #include "shell/QDisplaySetDialog.h"
 #include "shell/RightWidget.h"
 #include "shell/StaticObjects.h"

@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target for the 3DS loader with clang, AddressSanitizer and UBSan.
-# Usage: tools/fuzz/build.sh [build-dir]   (default: build/fuzz under the project root)
-# Then:  tools/fuzz/run.sh [seconds]       (runs it; see there)
+# Builds libFuzzer targets with clang, AddressSanitizer and UBSan:
+#   3ds   fuzz_3ds   the 3DS loader into a home object
+#   l3ds  fuzz_l3ds  the second 3DS reader into a normalised model
+#   vxp   fuzz_vxp   the binary project reader
+# Usage: tools/fuzz/build.sh [build-dir] [target...]   (default: build/fuzz, every target)
+# Then:  tools/fuzz/run.sh [seconds] [build-dir] [target]   (runs one; see there)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 out="${1:-$root/build/fuzz}"
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(3ds l3ds)
 mkdir -p "$out/obj"
 
-packages=(clang libclang-rt-14-dev qt6-base-dev libglew-dev libglu1-mesa-dev pkg-config)
+packages=(clang libclang-rt-14-dev qt6-base-dev qt6-base-dev-tools libglew-dev libglu1-mesa-dev
+          pkg-config)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -20,38 +27,80 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cxx="${CXX_FUZZ:-clang++}"
+moc="$(pkg-config --variable=libexecdir Qt6Core 2>/dev/null || echo /usr/lib/qt6/libexec)/moc"
+[ -x "$moc" ] || moc=/usr/lib/qt6/libexec/moc
+libs_from=(Qt6Core Qt6Gui glew glu)
+# The plan regions may stand on Clipper.
+if pkg-config --exists polyclipping 2>/dev/null; then
+  libs_from+=(polyclipping)
+fi
 read -r -a pkg_cflags <<< "$(pkg-config --cflags Qt6Core Qt6Gui)"
-read -r -a pkg_libs <<< "$(pkg-config --libs Qt6Core Qt6Gui glew glu)"
+read -r -a pkg_libs <<< "$(pkg-config --libs "${libs_from[@]}")"
 cflags=(-std=c++17 -g -O1 -fPIC -fno-omit-frame-pointer
         -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
         -I"$root/src" "${pkg_cflags[@]}")
 
-# The loader and what it stands on; the Qt object of the models library is not needed.
-sources=("$root"/src/platform/*.cpp "$root"/src/core/*.cpp)
-for f in "$root"/src/models/*.cpp; do
-  [ "$(basename "$f")" = "Utils.cpp" ] || sources+=("$f")
-done
-sources+=("$root/tools/fuzz/fuzz_3ds.cpp")
+# What each target is made of, besides its own tools/fuzz/fuzz_<name>.cpp.
+sources_of() {
+  local list=("$root"/src/platform/*.cpp "$root"/src/core/*.cpp)
+  case "$1" in
+    3ds|l3ds)
+      # The loaders and what they stand on; the Qt object of the models library is not needed.
+      for f in "$root"/src/models/*.cpp; do
+        [ "$(basename "$f")" = "Utils.cpp" ] || list+=("$f")
+      done ;;
+    vxp)
+      list+=("$root"/src/models/*.cpp "$root"/src/building/*.cpp
+             "$root"/src/projectfiles/BinaryProject.cpp) ;;
+    *) echo "fuzz: unknown target $1" >&2; exit 2 ;;
+  esac
+  printf '%s\n' "${list[@]}"
+}
 
-objects=()
-stale=()
-for src in "${sources[@]}"; do
-  rel="${src#"$root"/}"
-  obj="$out/obj/${rel//\//_}.o"
-  objects+=("$obj")
-  if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] \
-     || [ -n "$(find "$root/src" -name '*.h' -newer "$obj" -print -quit)" ]; then
-    stale+=("$src" "$obj")
-  fi
-done
+# Meta-object code for the Qt objects among a target's sources.
+moc_sources() {
+  local src header generated
+  while read -r src; do
+    header="${src%.cpp}.h"
+    if [ -f "$header" ] && grep -q 'Q_OBJECT' "$header"; then
+      rel="${header#"$root"/}"
+      generated="$out/moc/moc_${rel//\//_}.cpp"
+      mkdir -p "$out/moc"
+      if [ ! -f "$generated" ] || [ "$header" -nt "$generated" ]; then
+        "$moc" -I"$root/src" "$header" -o "$generated"
+      fi
+      echo "$generated"
+    fi
+  done
+}
 
-# Compile in parallel; the flags travel as one word list (the project path must have no spaces).
 export cxx
 export CFLAGS_LIST="${cflags[*]}"
-if [ ${#stale[@]} -gt 0 ]; then
-  printf '%s\0' "${stale[@]}" | xargs -0 -n 2 -P "$(nproc)" \
-    bash -c 'read -r -a flags <<< "$CFLAGS_LIST"; echo "  $0"; "$cxx" "${flags[@]}" -c "$0" -o "$1"'
-fi
+for target in "${targets[@]}"; do
+  mapfile -t sources < <(sources_of "$target")
+  mapfile -t mocs < <(printf '%s\n' "${sources[@]}" | moc_sources)
+  sources+=("${mocs[@]}" "$root/tools/fuzz/fuzz_$target.cpp")
 
-"$cxx" -fsanitize=fuzzer,address,undefined -fPIC "${objects[@]}" "${pkg_libs[@]}" -o "$out/fuzz_3ds"
-echo "fuzz: built $out/fuzz_3ds"
+  objects=()
+  stale=()
+  for src in "${sources[@]}"; do
+    rel="${src#"$root"/}"
+    obj="$out/obj/${rel//\//_}.o"
+    objects+=("$obj")
+    if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] \
+       || [ -n "$(find "$root/src" -name '*.h' -newer "$obj" -print -quit)" ]; then
+      stale+=("$src" "$obj")
+    fi
+  done
+
+  # Compile in parallel (FUZZ_BUILD_JOBS, default 4); the flags travel as one word list (the
+  # project path must have no spaces).
+  if [ ${#stale[@]} -gt 0 ]; then
+    printf '%s\0' "${stale[@]}" | xargs -0 -n 2 -P "${FUZZ_BUILD_JOBS:-4}" \
+      bash -c 'read -r -a flags <<< "$CFLAGS_LIST"; echo "  $0"; "$cxx" "${flags[@]}" -c "$0" -o "$1"'
+  fi
+
+  "$cxx" -fsanitize=fuzzer,address,undefined -fPIC "${objects[@]}" "${pkg_libs[@]}" \
+    -o "$out/fuzz_$target"
+  echo "fuzz: built $out/fuzz_$target"
+done

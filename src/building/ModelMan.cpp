@@ -1,7 +1,8 @@
-#include "shell/ModelMan.h"
+#include "building/ModelMan.h"
 
-#include "building/Furniture.h"
-#include "models/Utils.h"
+#include "models/3DModel.h"
+
+#include <algorithm>
 
 CModelMan* g_pModelMan = nullptr;
 
@@ -10,9 +11,10 @@ CModelMan::CModelMan() = default;
 CModelMan::~CModelMan()
 {
     Clear();
+    m_sideList.clear();
 }
 
-CFurniture* CModelMan::GetModel(const QString& name)
+C3DModel* CModelMan::GetModel(const QString& name)
 {
     for (std::size_t i = 0; i < m_names.size(); ++i) {
         if (m_names[i] == name) {
@@ -20,8 +22,8 @@ CFurniture* CModelMan::GetModel(const QString& name)
             return m_models[i].get();
         }
     }
-    auto model = std::make_unique<CFurniture>();
-    if (!Utils::GetInstance()->Load3ds(model.get(), name))
+    auto model = std::make_unique<C3DModel>();
+    if (!model->LoadFrom3ds(name.toUtf8().constData()))
         return nullptr;
     m_models.push_back(std::move(model));
     m_counts.push_back(1);
@@ -29,7 +31,7 @@ CFurniture* CModelMan::GetModel(const QString& name)
     return m_models.back().get();
 }
 
-void CModelMan::ReleaseModel(CFurniture* model)
+void CModelMan::ReleaseModel(C3DModel* model)
 {
     for (std::size_t i = 0; i < m_models.size(); ++i) {
         if (m_models[i].get() == model) {
@@ -55,4 +57,24 @@ int CModelMan::GetRequestCount(const QString& name) const
             return m_counts[i];
     }
     return 0;
+}
+
+bool CModelMan::AddSideEntry(C3DModel* model)
+{
+    m_sideList.push_back(model);
+    return true;
+}
+
+bool CModelMan::RemoveSideEntry(C3DModel* model)
+{
+    const auto found = std::find(m_sideList.begin(), m_sideList.end(), model);
+    if (found == m_sideList.end())
+        return false;
+    m_sideList.erase(found);
+    return true;
+}
+
+C3DModel* CModelMan::FirstSideEntry() const
+{
+    return m_sideList.empty() ? nullptr : m_sideList.front();
 }

@@ -1,0 +1,62 @@
+#include "GLFeedback.h"
+
+#include "core/GL.h"
+
+FeedbackCapture CaptureFeedback(const std::function<void()>& draw, double range)
+{
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    std::vector<GLfloat> buffer(1 << 20);
+    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-range, range, -range, range, -range, range);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    draw();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    const GLint used = glRenderMode(GL_RENDER);
+
+    // x, y, z, then four colour and four texture values (RGBA mode).
+    constexpr GLint kVertexSize = 11;
+    const auto vertexAt = [&](GLint at) {
+        FeedbackVertex v;
+        v.x = (buffer[at] - viewport[0]) / viewport[2] * 2.0 * range - range;
+        v.y = (buffer[at + 1] - viewport[1]) / viewport[3] * 2.0 * range - range;
+        v.z = -(2.0 * buffer[at + 2] - 1.0) * range;
+        for (int k = 0; k < 4; ++k) {
+            v.colour[k] = buffer[at + 3 + k];
+            v.texture[k] = buffer[at + 7 + k];
+        }
+        return v;
+    };
+    FeedbackCapture result;
+    GLint at = 0;
+    while (at < used) {
+        const auto token = static_cast<GLenum>(buffer[at++]);
+        if (token == GL_POLYGON_TOKEN) {
+            const auto count = static_cast<GLint>(buffer[at++]);
+            FeedbackPolygon polygon;
+            for (GLint i = 0; i < count; ++i, at += kVertexSize)
+                polygon.push_back(vertexAt(at));
+            result.polygons.push_back(polygon);
+        } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+            result.lines.push_back({ vertexAt(at), vertexAt(at + kVertexSize) });
+            at += 2 * kVertexSize;
+        } else if (token == GL_PASS_THROUGH_TOKEN) {
+            at += 1;
+        } else if (token == GL_POINT_TOKEN) {
+            at += kVertexSize;
+        } else {
+            at += kVertexSize; // bitmaps and pixel rectangles
+        }
+    }
+    return result;
+}
