@@ -422,11 +422,18 @@ void CWallOpening::SetRoom(int side, CRoom* room)
 
 bool CWallOpening::LoadModel(const QString& path)
 {
+    if (!LoadModelMesh(path))
+        return false;
+    AddObjectToScene(this);
+    return true;
+}
+
+bool CWallOpening::LoadModelMesh(const QString& path)
+{
     if (!Utils::GetInstance()->Load3ds(this, path))
         return false;
     m_fit.Forget();
     UpdateTransform();
-    AddObjectToScene(this);
     return true;
 }
 
@@ -467,6 +474,14 @@ void CWallOpening::SetCastShadow(bool on)
 
 bool CWallOpening::Read(QDataStream& in)
 {
+    if (!ReadRecord(in))
+        return false;
+    LoadModel(m_modelPath);
+    return true;
+}
+
+bool CWallOpening::ReadRecord(QDataStream& in)
+{
     OpeningRecord record;
     if (!ReadOpeningRecord(in, m_recordKind, record))
         return false;
@@ -475,7 +490,6 @@ bool CWallOpening::Read(QDataStream& in)
     SetRecordHeights(record.values[2], record.values[3]);
     BuildMesh();
     m_modelPath = record.modelPath;
-    LoadModel(m_modelPath);
     return true;
 }
 

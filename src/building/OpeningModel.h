@@ -142,6 +142,8 @@ public:
     // Reads the 3DS file into the opening's mesh; on success sizes it and puts the opening into
     // the scene. The path is not stored.
     bool LoadModel(const QString& path);
+    // As LoadModel, without the scene: for openings read ahead of the document taking them.
+    bool LoadModelMesh(const QString& path);
 
     // Recomputes the model angle and centre, the hole and the footprint from the wall; nothing
     // without a wall.
@@ -160,6 +162,8 @@ public:
     // still counts as read). A malformed record changes nothing, marks the stream and returns
     // false.
     bool Read(QDataStream& in);
+    // The record alone: the opening takes its place and model path, but no model is loaded.
+    bool ReadRecord(QDataStream& in);
     bool Write(QDataStream& out) const;
 
 protected:

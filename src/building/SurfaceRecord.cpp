@@ -8,6 +8,8 @@
 #include <QtDebug>
 #include <QtEndian>
 
+#include <cstring>
+
 namespace SurfaceRecord {
 
 bool ReadInt32(QDataStream& in, qint32& value)
@@ -16,6 +18,16 @@ bool ReadInt32(QDataStream& in, qint32& value)
     if (in.readRawData(bytes, 4) != 4)
         return false;
     value = qFromLittleEndian<qint32>(bytes);
+    return true;
+}
+
+bool ReadDouble(QDataStream& in, double& value)
+{
+    char bytes[8];
+    if (in.readRawData(bytes, 8) != 8)
+        return false;
+    const quint64 bits = qFromLittleEndian<quint64>(bytes);
+    std::memcpy(&value, &bits, sizeof value);
     return true;
 }
 
@@ -60,6 +72,15 @@ void WriteInt32(QDataStream& out, qint32 value)
     char bytes[4];
     qToLittleEndian<qint32>(value, bytes);
     out.writeRawData(bytes, 4);
+}
+
+void WriteDouble(QDataStream& out, double value)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    char bytes[8];
+    qToLittleEndian<quint64>(bits, bytes);
+    out.writeRawData(bytes, 8);
 }
 
 QByteArray Encode(const QString& text)

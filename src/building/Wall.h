@@ -12,6 +12,7 @@
 
 class CRoom;
 class CWallDoor;
+class QDataStream;
 class CWallWindow;
 class QOpenGLContext;
 
@@ -204,6 +205,20 @@ public:
     int GetCastShadow() const override { return m_bCastShadow; }
     void CalcShadowPlanes();
     void BuildShadowConnectivity();
+
+    // --- binary project record ----------------------------------------------------------------
+
+    // The record: end points, the five corners, direction, joints, length, half-thickness and
+    // height, the 22 boundaries, then the opening count and per opening its subtype (14 door,
+    // 15 window) and record. Read checks every field (coordinates on the plan, finite numbers,
+    // the length agreeing with the end points, at most ten openings of known subtype, boundaries
+    // ascending within the wall) and takes the openings' records without loading their models
+    // (the reader of the file does when it commits). A malformed record leaves the wall as it
+    // was, marks the stream, is reported and returns false. Boundaries past the openings' are
+    // not kept.
+    bool Read(QDataStream& in);
+    // False when an opening's record cannot be written (its path too long).
+    bool Write(QDataStream& out) const;
 
     // --- drawing, hit tests and room sides ----------------------------------------------------
 

@@ -247,6 +247,21 @@ void MainWindow::ExportModels()
     m_pExportCommands->ExportModels();
 }
 
+void MainWindow::open()
+{
+    m_pProjectCommands->openBinaryProject();
+}
+
+QMap<QString, QString> MainWindow::readStringTable()
+{
+    return m_pProjectCommands->readStringTable();
+}
+
+bool MainWindow::loadBinaryProject(const QString& path)
+{
+    return m_pProjectCommands->loadBinaryProject(path);
+}
+
 void MainWindow::connectProjectCommands()
 {
     m_pProjectCommands = new ProjectCommands(

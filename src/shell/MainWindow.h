@@ -3,6 +3,7 @@
 #include "projectfiles/DXFReader.h"
 
 #include <QList>
+#include <QMap>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QString>
@@ -69,6 +70,11 @@ public:
 
     static CatalogueTree ReadCatalogueTree(const QString& path);
 
+    // Binary projects (the document commands do the work): the string table's key-to-text map,
+    // and replacing the document by a file; false when the file is refused.
+    QMap<QString, QString> readStringTable();
+    bool loadBinaryProject(const QString& path);
+
     // Leaves full screen when the window is in it; whether it was.
     bool leaveFullScreen();
 
@@ -114,6 +120,8 @@ public slots:
     void showDXFViewSLOT();
     void updateCheckedState(int index);
     void openDxf();
+    // Opens a binary project ("*.VXP"); the File menu's open dialog offers them too.
+    void open();
     void openBgPic();
     void print();
     void printPre();

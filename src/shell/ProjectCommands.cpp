@@ -189,6 +189,7 @@ ProjectCommands::ProjectCommands(QWidget* mainWindow, TitleSetter setTitle, QObj
     , m_asker(&AskFileName)
     , m_writer(&WriteProjectFileAtomically)
     , m_templateFolder(QDir::currentPath() + QStringLiteral("/HouseTmpl"))
+    , m_stringTableFile(QDir::currentPath() + QStringLiteral("/stringTable.txt"))
 {
     // Products of a loaded project go into the catalogue's list.
     SetXMLProductSink([](const XMLProductRecord& product) {
@@ -366,11 +367,18 @@ void ProjectCommands::openXML()
 {
     if (!newFile())
         return;
-    const QString file = m_asker ? m_asker(m_pMainWindow, tr("打开XML"), QStringLiteral("."),
-                             tr("XML项目 (*.xml *.XML)"), false)
-                                 : QString();
+    // Both kinds of project: XML, and the older binary "*.VXP" files.
+    const QString filter = tr("项目文件 (*.xml *.XML *.VXP *.vxp);;XML项目 (*.xml *.XML);;"
+                              "Corvessa Project File (*.VXP *.vxp)");
+    const QString file = m_asker
+        ? m_asker(m_pMainWindow, tr("打开XML"), QStringLiteral("."), filter, false)
+        : QString();
     if (file.isEmpty())
         return;
+    if (file.endsWith(QLatin1String(".vxp"), Qt::CaseInsensitive)) {
+        loadBinaryProject(file);
+        return;
+    }
     if (loadXML(file) && m_setTitle)
         m_setTitle(documentTitleForPath(file));
 }
@@ -640,7 +648,7 @@ void ProjectCommands::reportDropped(const XMLLoadReport& report)
     if (report.dropped.isEmpty())
         return;
     for (const QString& line : report.dropped)
-        qWarning().noquote() << "XML project: left out" << line;
+        qWarning().noquote() << "Project: left out" << line;
     ProjectMessage message;
     message.kind = ProjectMessage::Kind::Warning;
     message.withParent = true;

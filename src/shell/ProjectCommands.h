@@ -2,10 +2,11 @@
 
 // The main window's document commands: new, save, save as, the save question when closing or
 // replacing the document, opening XML projects (checked for missing files, read by the two loader
-// threads behind a busy dialog, committed on the GUI thread, textures made afterwards) and the
-// house templates of "./HouseTmpl". The main window owns one instance and forwards its actions,
-// its close event and the template menu to it.
+// threads behind a busy dialog, committed on the GUI thread, textures made afterwards), opening
+// binary projects, and the house templates of "./HouseTmpl". The main window owns one instance
+// and forwards its actions, its close event and the template menu to it.
 
+#include <QMap>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -83,6 +84,8 @@ public:
     }
     // Called on each loader thread before each element (tests hold a load at a known point).
     void setLoaderElementHook(std::function<void()> hook) { m_elementHook = std::move(hook); }
+    // The string table of binary projects (QDir::currentPath() + "/stringTable.txt" by default).
+    void setStringTableFile(const QString& file) { m_stringTableFile = file; }
     // The house-template folder (QDir::currentPath() + "/HouseTmpl" by default).
     void setHouseTemplateFolder(const QString& folder) { m_templateFolder = folder; }
     QString houseTemplateFolder() const { return m_templateFolder; }
@@ -122,6 +125,15 @@ public slots:
     void showError(const QString& file);
     // Cancels a running load: threads stopped, waited for and deleted; document cleared.
     void OnXMLLoadedExit();
+
+    // Binary projects ("*.VXP"): asks to save unsaved work, asks for the file and loads it.
+    void openBinaryProject();
+    // The key-to-text map of the string table; empty, after telling the user, when it is missing.
+    QMap<QString, QString> readStringTable();
+    // Replaces the document by the binary project, which is read and checked whole first: a file
+    // that cannot be read or is refused leaves the document as it was. On success the title is
+    // the path and there is no current file (saving asks for a name).
+    bool loadBinaryProject(const QString& file);
 
     void loadClassicHouseType();
     void OnOpenHouseTmp(const QString& name);
@@ -173,6 +185,7 @@ private:
     std::function<void(const QStringList&)> m_downloadMissing;
     std::function<void()> m_elementHook;
     QString m_templateFolder;
+    QString m_stringTableFile;
 
     QString m_currentFile;
     QStringList m_missingModels;

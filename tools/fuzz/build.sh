@@ -11,7 +11,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 out="${1:-$root/build/fuzz}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(3ds l3ds)
+[ ${#targets[@]} -gt 0 ] || targets=(3ds l3ds vxp)
 mkdir -p "$out/obj"
 
 packages=(clang libclang-rt-14-dev qt6-base-dev qt6-base-dev-tools libglew-dev libglu1-mesa-dev

@@ -1,0 +1,268 @@
+#include "projectfiles/BinaryProject.h"
+
+#include "BinaryProjectBuilder.h"
+#include "XMLTestSupport.h"
+#include "building/Floor.h"
+#include "building/Furniture.h"
+#include "building/support/DocumentFixtures.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+using namespace BinaryProjectTest;
+
+namespace {
+
+class BinaryProjectFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* model : { "/model/door.3ds", "/model/window.3ds", "/model/chair.3ds" })
+            m_space.WriteModel(QString::fromLatin1(model).mid(1));
+    }
+
+    // Parses and commits the bytes into the document; false with the error when refused.
+    bool Open(const QByteArray& bytes, const BinaryProjectTags& tags = Tags())
+    {
+        BinaryProject project;
+        if (!ReadBinaryProject(bytes, tags, project, m_error))
+            return false;
+        CommitBinaryProject(m_document.model(), project, m_dropped);
+        return true;
+    }
+
+    XMLTest::Workspace m_space;
+    XMLTest::Document m_document;
+    DocumentFixtures::FakeScene m_scene;
+    BinaryProjectError m_error;
+    QStringList m_dropped;
+};
+
+} // namespace
+
+TEST(BinaryProjectStringTable, LinesAreSplitAtTheFirstEqualsSignsWithoutTrimmingTheParts)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray text;
+        const char* key;
+        QString value;
+    };
+    const Case cases[] = {
+        { "plain", "IDS_A=Wall\n", "IDS_A", QStringLiteral("Wall") },
+        { "carriage return and blanks around the line", "  IDS_A=Wall \r\n", "IDS_A",
+            QStringLiteral("Wall") },
+        { "blanks around the equals sign stay", "IDS_A = Wall\n", "IDS_A ",
+            QStringLiteral(" Wall") },
+        { "a second equals sign ends the value", "IDS_A=Wall=ignored\n", "IDS_A",
+            QStringLiteral("Wall") },
+        { "empty parts dropped", "IDS_A==Wall\n", "IDS_A", QStringLiteral("Wall") },
+        { "later lines replace earlier ones", "IDS_A=Old\nIDS_A=New\n", "IDS_A",
+            QStringLiteral("New") },
+        { "8-bit text is GB18030", Gb(QStringLiteral("IDS_A=墙体\n")), "IDS_A",
+            QStringLiteral("墙体") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QMap<QString, QString> table = ParseStringTable(c.text);
+        EXPECT_EQ(table.value(QString::fromLatin1(c.key)), c.value);
+    }
+    const QMap<QString, QString> table = ParseStringTable("no equals sign\n=\nIDS_B=\n");
+    EXPECT_TRUE(table.isEmpty());
+    // A key the table lacks gives the empty tag; tags are the GB18030 bytes of the values.
+    const BinaryProjectTags tags = Tags();
+    EXPECT_EQ(tags.wall, Gb(QStringLiteral("墙体")));
+    EXPECT_EQ(tags.wall.size(), 4);
+    EXPECT_TRUE(BinaryProjectTags::FromStringTable({}).room.isEmpty());
+}
+
+TEST_F(BinaryProjectFile, AFullFileReplacesTheDocument)
+{
+    XMLTest::BuildFixtureDesign(m_document.model());
+    SquareDesign design;
+    ASSERT_TRUE(Open(FullFile(design)));
+    CDataModel& model = m_document.model();
+
+    CPlanPoint ground[4];
+    model.GetDefaultFloor()->GetCorners(ground);
+    EXPECT_EQ(ground[2], CPlanPoint(900, 800));
+    EXPECT_EQ(model.GetDefaultFloor()->GetTextureName(), g_szCurrentPath + "/model/ground.jpg");
+
+    ASSERT_EQ(model.GetWalls().size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        const CWall* wall = model.GetWalls()[i];
+        EXPECT_EQ(wall->GetWallId(), int(i) + 1);
+        EXPECT_EQ(wall->GetStart(), design.walls()[i]->GetStart());
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(wall->GetCorner(c), design.walls()[i]->GetCorner(c));
+        EXPECT_FALSE(wall->GetVertices().empty()) << "wall " << i << " has a mesh";
+    }
+    // The openings' models loaded and they entered the scene with their walls.
+    CHomeObject* door = model.GetWalls()[0]->GetOpening(0);
+    ASSERT_NE(door, nullptr);
+    EXPECT_FALSE(door->GetVertices().empty());
+    EXPECT_TRUE(m_scene.Holds(door));
+    EXPECT_TRUE(m_scene.Holds(model.GetWalls()[2]->GetOpening(0)));
+
+    // The room the walls enclose keeps the name and floor texture the file gave it.
+    ASSERT_EQ(model.GetRooms().size(), 1u);
+    const CRoom* room = model.GetRooms()[0];
+    EXPECT_EQ(room->GetName(), QStringLiteral("客厅"));
+    EXPECT_EQ(room->GetFloorTexture(), QStringLiteral("./model/oak.jpg"));
+    EXPECT_NE(room->GetFloor(), nullptr);
+    EXPECT_NE(room->GetCeiling(), nullptr);
+
+    // The chair loads (its ".3dm" name read as ".3ds"); the sofa's model is missing.
+    ASSERT_EQ(model.GetFurniture().size(), 1u);
+    const CFurniture* chair = model.GetFurniture().front();
+    EXPECT_EQ(chair->GetModelName(), g_szCurrentPath + "/model/chair.3ds");
+    EXPECT_DOUBLE_EQ(chair->GetAngle(), 90.0);
+    EXPECT_EQ(chair->GetRoom(), room);
+    EXPECT_TRUE(m_scene.Holds(chair));
+    EXPECT_EQ(m_dropped, QStringList { "furniture: " + g_szCurrentPath + "/model/sofa.3ds" });
+}
+
+TEST_F(BinaryProjectFile, OptionalSectionsMayBeMissing)
+{
+    SquareDesign design;
+    const BinaryProjectTags tags = Tags();
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        size_t rooms;
+        size_t furniture;
+    };
+    ProjectBuilder wallsOnly;
+    wallsOnly.Head().Walls(design.walls());
+    ProjectBuilder noRooms;
+    noRooms.Head()
+        .Walls(design.walls())
+        .Raw(tags.furniture)
+        .Int(1)
+        .Furniture(SquareDesign::Chair());
+    ProjectBuilder noFurniture;
+    noFurniture.Head().Walls(design.walls()).Raw(tags.room).Int(1);
+    noFurniture.Room(QStringLiteral("卧室"), SquareDesign::Outline(), "/model/oak.jpg");
+    // Without a string table every tag is empty and the records follow each other directly.
+    const BinaryProjectTags untagged;
+    ProjectBuilder bare(untagged);
+    bare.Head().Walls(design.walls()).Int(0).Int(1).Furniture(SquareDesign::Chair());
+    ProjectBuilder bareWallsOnly(untagged);
+    bareWallsOnly.Head().Walls(design.walls());
+    const Case cases[] = {
+        // The walls still enclose their room, which the rebuild finds.
+        { "ends after the walls", wallsOnly.Bytes(), 1, 0 },
+        { "furniture straight after the walls", noRooms.Bytes(), 1, 1 },
+        { "rooms without furniture", noFurniture.Bytes(), 1, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Open(c.bytes)) << m_error.reason.toStdString();
+        EXPECT_EQ(m_document.model().GetWalls().size(), 4u);
+        EXPECT_EQ(m_document.model().GetRooms().size(), c.rooms);
+        EXPECT_EQ(m_document.model().GetFurniture().size(), c.furniture);
+    }
+    ASSERT_TRUE(Open(noFurniture.Bytes()));
+    EXPECT_EQ(m_document.model().GetRooms()[0]->GetName(), QStringLiteral("卧室"));
+
+    ASSERT_TRUE(Open(bare.Bytes(), untagged)) << m_error.reason.toStdString();
+    EXPECT_EQ(m_document.model().GetWalls().size(), 4u);
+    EXPECT_EQ(m_document.model().GetFurniture().size(), 1u);
+    // Untagged sections are missing where the file ends.
+    ASSERT_TRUE(Open(bareWallsOnly.Bytes(), untagged)) << m_error.reason.toStdString();
+    EXPECT_EQ(m_document.model().GetWalls().size(), 4u);
+    EXPECT_TRUE(m_document.model().GetFurniture().empty());
+}
+
+TEST_F(BinaryProjectFile, BadFilesAreRefusedWithoutTouchingTheDocument)
+{
+    SquareDesign design;
+    const BinaryProjectTags tags = Tags();
+    const QByteArray full = FullFile(design);
+    const int wallsAt
+        = int(tags.title.size() + tags.floor.size()) + 32 + 4 + 17 + int(tags.wall.size());
+    using Kind = BinaryProjectError::Kind;
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        Kind kind;
+    };
+    const auto patched = [&](int at, qint32 value) {
+        QByteArray bytes = full;
+        qToLittleEndian<qint32>(value, bytes.data() + at);
+        return bytes;
+    };
+    ProjectBuilder otherTitle(BinaryProjectTags::FromStringTable(
+        ParseStringTable("IDS_VX_PROJECT_TITLE=Another Format\n")));
+    otherTitle.Head();
+    ProjectBuilder badRoom;
+    badRoom.Head().Walls(design.walls()).Raw(tags.room).Int(1);
+    badRoom.Room(QStringLiteral("x"), { { 0, 0 }, { 60000, 0 }, { 0, 10 } }, "");
+    ProjectBuilder roomPathOutside;
+    roomPathOutside.Head().Walls(design.walls()).Raw(tags.room).Int(1);
+    roomPathOutside.Room(QStringLiteral("x"), SquareDesign::Outline(), "/../../etc/passwd");
+    const Case cases[] = {
+        { "another title", otherTitle.Bytes(), Kind::NotAProject },
+        { "nothing at all", QByteArray(), Kind::NotAProject },
+        { "no wall tag", full.left(wallsAt - 1), Kind::NotAProject },
+        { "negative wall count", patched(wallsAt, -1), Kind::Malformed },
+        { "more walls than bytes", patched(wallsAt, 5), Kind::Malformed },
+        { "ground texture path too long", patched(wallsAt - 4 - 17 - int(tags.wall.size()), 1024),
+            Kind::Malformed },
+        { "room node off the plan", badRoom.Bytes(), Kind::Malformed },
+        { "room path leaving the folder", roomPathOutside.Bytes(), Kind::Malformed },
+        { "opening of subtype 0", patched(wallsAt + 4 + 300, 0), Kind::Malformed },
+    };
+    XMLTest::BuildFixtureDesign(m_document.model());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BinaryProject project;
+        EXPECT_FALSE(ReadBinaryProject(c.bytes, tags, project, m_error));
+        EXPECT_EQ(m_error.kind, c.kind) << m_error.reason.toStdString();
+        EXPECT_TRUE(project.walls.empty());
+        EXPECT_EQ(m_document.model().GetWalls().size(), 2u);
+    }
+}
+
+// A cut within an optional section's tag leaves that section out, like a file that ends there.
+TEST_F(BinaryProjectFile, EveryCutOfAFileIsRefusedUnlessItEndsAtAnOptionalSection)
+{
+    SquareDesign design;
+    const BinaryProjectTags tags = Tags();
+    ProjectBuilder upToWalls;
+    upToWalls.Head().Walls(design.walls());
+    const int wallsEnd = int(upToWalls.Bytes().size());
+    const QByteArray full = FullFile(design);
+    const int roomsEnd = int(full.indexOf(tags.furniture, wallsEnd));
+    ASSERT_GT(roomsEnd, wallsEnd);
+    for (int length = 0; length < full.size(); ++length) {
+        BinaryProject project;
+        const bool read = ReadBinaryProject(full.left(length), tags, project, m_error);
+        const bool atRooms = length >= wallsEnd && length < wallsEnd + tags.room.size();
+        const bool atFurniture = length >= roomsEnd && length < roomsEnd + tags.furniture.size();
+        ASSERT_EQ(read, atRooms || atFurniture) << "cut at " << length;
+    }
+}
+
+// Every input the fuzzer of the binary project reader ever stopped on must now be read or refused
+// cleanly, and what is read must commit.
+TEST_F(BinaryProjectFile, FuzzRegressionInputsAreReadOrRefused)
+{
+    const QDir folder(QFileInfo(QStringLiteral(__FILE__)).dir().filePath("fuzz-regressions"));
+    const QStringList inputs = folder.entryList(QDir::Files);
+    for (const QString& name : inputs) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        Open(file.readAll());
+    }
+    if (inputs.isEmpty())
+        GTEST_SKIP() << "no fuzz regression inputs in " << folder.path().toStdString();
+}
