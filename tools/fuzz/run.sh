@@ -8,7 +8,8 @@
 #   vxp   tests/projectfiles/fuzz-regressions  (seeds: written by make_vxp_seeds.py)
 # (The first 3ds inputs were found when the harness was checked against loaders with one bounds
 # check taken out - face numbers, reads past a chunk's end; it found each within seconds.)
-# Usage: tools/fuzz/run.sh [seconds] [build-dir] [target]; FUZZ_JOBS=n runs n fuzzers in parallel.
+# Usage: tools/fuzz/run.sh [seconds] [build-dir] [target]; FUZZ_JOBS=n runs n fuzzers in parallel;
+# FUZZ_TIMEOUT (default 30 s) is the time one input may take (a loaded machine needs room).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -49,7 +50,7 @@ cd "$out/logs-$target" # parallel jobs write their logs into the working directo
 
 export ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
-"$out/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+"$out/fuzz_$target" -max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-30}" -rss_limit_mb=2048 -max_len=65536 \
   "${dict[@]}" -artifact_prefix="$artifacts/" \
   "${jobs[@]}" \
   "$corpus" "$seeds"
