@@ -285,7 +285,13 @@ void RightWidget::DisplayHtml(QString page, bool on)
 
 void RightWidget::showHelpPage(const QString& page)
 {
+    // Taking the old page away sends enter events of its own, and a button they reach asks for
+    // its page from inside this call: the request being served is the one shown.
+    if (m_bReplacingHelpPage)
+        return;
+    m_bReplacingHelpPage = true;
     removeHelpPage();
+    m_bReplacingHelpPage = false;
     m_pHelpBrowser = new QTextBrowser(this);
     m_pInfoLayout->addWidget(m_pHelpBrowser);
     m_pHelpBrowser->setSource(HelpPageUrl(page));
@@ -295,11 +301,15 @@ void RightWidget::showHelpPage(const QString& page)
 
 void RightWidget::removeHelpPage()
 {
-    if (!m_pHelpBrowser)
+    // The page may be the widget the mouse event being delivered came from (the mouse left it
+    // for a button): it goes once that event is done, and nothing here points at it meanwhile.
+    QTextBrowser* browser = m_pHelpBrowser;
+    if (!browser)
         return;
-    m_pInfoLayout->removeWidget(m_pHelpBrowser);
-    delete m_pHelpBrowser;
     m_pHelpBrowser = nullptr;
+    m_pInfoLayout->removeWidget(browser);
+    browser->hide();
+    browser->deleteLater();
 }
 
 void RightWidget::DisplayFurnitureInfo(CFurniture* pFur)

@@ -127,6 +127,7 @@ private:
     void enableDrawWall(bool on);
 
     QTextBrowser* m_pHelpBrowser = nullptr;
+    bool m_bReplacingHelpPage = false;
     TreeView* m_pTreeView = nullptr;
     QGroupBox* m_pInfoBox = nullptr;
     QVBoxLayout* m_pInfoLayout = nullptr;

@@ -4,7 +4,10 @@
 #include "shell/StaticObjects.h"
 #include "shell/TreeView.h"
 
+#include <QCursor>
 #include <QFile>
+#include <QTest>
+#include <QTextBrowser>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 
@@ -98,5 +101,31 @@ TEST(RightWidget, ButtonPicturesComeFromTheStyleFolder)
             EXPECT_TRUE(QFile::exists(path.arg(QStringLiteral("bluestyle")).arg(group).arg(n))) << group << "-" << n;
             EXPECT_TRUE(QFile::exists(path.arg(QStringLiteral("greenstyle")).arg(group).arg(n))) << group << "-" << n;
         }
+    }
+}
+
+// Regression: the help page under the mouse was deleted while the mouse moved onto a tool button;
+// the deletion sent the button another enter event, whose page request deleted the same page
+// again, and the application crashed.
+TEST_F(RightWidgetTest, MovingFromTheHelpPageOntoAButtonShowsItsPage)
+{
+    pane.resize(220, 720);
+    pane.show();
+    pane.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    const auto shows = [this](const QString& page) {
+        return pane.findChildren<QTextBrowser*>().size() == 1 && pane.helpBrowser()
+            && pane.helpBrowser()->source().toString().endsWith(page.mid(page.lastIndexOf(u'/') + 1));
+    };
+    for (MyPushButton* button : pane.toolButtons()) {
+        SCOPED_TRACE(button->helpPage().toStdString());
+        // The real pointer, so the enter and leave events Qt makes up on its own agree with it.
+        QCursor::setPos(pane.helpBrowser()->mapToGlobal(pane.helpBrowser()->rect().center()));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return pane.helpBrowser()->underMouse(); }, 5000));
+        QCursor::setPos(button->mapToGlobal(button->rect().center()));
+        // The page left goes once the event loop runs; the button's page stays.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shows(button->helpPage()); }, 5000))
+            << pane.findChildren<QTextBrowser*>().size() << " pages, showing "
+            << (pane.helpBrowser() ? pane.helpBrowser()->source().toString().toStdString() : "none");
     }
 }
