@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -294,9 +295,19 @@ DXFReader::PairStatus DXFReader::ReadPair(DXFPair& pair)
     const char* codeEnd = codeText.data() + codeText.size();
     const auto parsed = std::from_chars(codeText.data(), codeEnd, code);
     if (parsed.ec != std::errc() || parsed.ptr != codeEnd || code < 0 || code > kMaxGroupCode) {
-        Fail(Failure::Malformed, QStringLiteral("line %1: \"%2\" is not a group code")
-                 .arg(m_line)
-                 .arg(Decode(codeText)));
+        // A group code is plain digits: anything but plain text there is no text worth quoting
+        // (bytes of a picture or an archive would decode to arbitrary characters).
+        const bool plainText = std::all_of(codeText.begin(), codeText.end(),
+            [](char c) { return c >= 0x20 && c < 0x7f; });
+        if (plainText) {
+            Fail(Failure::Malformed, QStringLiteral("line %1: \"%2\" is not a group code")
+                     .arg(m_line)
+                     .arg(Decode(codeText)));
+        } else {
+            Fail(Failure::Malformed,
+                QStringLiteral("line %1 is not a group code: it holds bytes that are not text")
+                    .arg(m_line));
+        }
         return PairStatus::Malformed;
     }
     if (AtEnd()) {
