@@ -16,6 +16,7 @@
 #include "render/TextureMan.h"
 #include "shell/ExportCommands.h"
 #include "shell/MainViewWidget3.h"
+#include "shell/PlainKeyScope.h"
 #include "shell/QDisplaySetDialog.h"
 #include "shell/RightWidget.h"
 #include "shell/StaticObjects.h"
@@ -25,9 +26,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -36,6 +40,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 
@@ -64,6 +69,14 @@ struct MainWindowTest : ::testing::Test
         MainWindow::SetManagerTrace(nullptr);
         g_stylePath = QStringLiteral("./style/bluestyle");
         QDir::setCurrent(previousFolder);
+    }
+    // Shows the window as the active one, with its 3D view; false when either fails.
+    static bool ShowActive(MainWindow& window)
+    {
+        window.resize(1200, 800);
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window) && window.centralView()->GetGLView();
     }
 };
 
@@ -262,6 +275,27 @@ TEST_F(MainWindowTest, RightPaneButtonsAndPrintingTakeTheDesignOut)
 
 namespace {
 
+// A text field as the catalogue page's search box is one: it takes typed text (its input method
+// is on) but does not claim plain keys before the window's shortcuts are tried.
+class PageTextField : public QWidget
+{
+public:
+    explicit PageTextField(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_InputMethodEnabled);
+    }
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override
+    {
+        return query == Qt::ImEnabled ? QVariant(true) : QWidget::inputMethodQuery(query);
+    }
+    QString typed;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { typed += event->text(); }
+};
+
 // Mean colour of a band of rows of a frame.
 QColor MeanColour(const QImage& frame, int firstRow, int rows)
 {
@@ -303,12 +337,8 @@ int DifferingPixels(const QImage& a, const QImage& b)
 TEST_F(MainWindowTest, SettingsButtonOpensTheDisplaySettingsAndTheViewShowsThem)
 {
     MainWindow window;
-    window.resize(1200, 800);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(ShowActive(window));
     GLWidget* view = window.centralView()->GetGLView();
-    ASSERT_NE(view, nullptr);
     CImidientlyRS* renderer = CImidientlyRS::GetSingletonPtr();
     ASSERT_NE(renderer, nullptr);
     // The orbit view, where the sky shows above the ground.
@@ -363,4 +393,81 @@ TEST_F(MainWindowTest, SettingsButtonOpensTheDisplaySettingsAndTheViewShowsThem)
     choose(0, 1, 8);
     CScene::GetInstance()->SetViewMode(0);
     CTeminator::GetInstance()->SetMode(0);
+}
+
+// Regression: B, F and O acted while the user typed elsewhere (a path typed into a text field
+// threw the window into full screen). They keep working in the window itself.
+TEST_F(MainWindowTest, SingleKeysActOnTheWindowOnly)
+{
+    MainWindow window;
+    ASSERT_TRUE(ShowActive(window));
+    GLWidget* view = window.centralView()->GetGLView();
+    auto* pageField = new PageTextField(&window);
+    auto* lineEdit = new QLineEdit(&window);
+    pageField->show();
+    lineEdit->show();
+    RightWidget* pane = window.rightWidget();
+
+    struct Case
+    {
+        const char* situation;
+        QWidget* focus;
+        Qt::Key key;
+        QPushButton* button;
+        bool fires;
+    };
+    const Case cases[] = {
+        { "page text field, F", pageField, Qt::Key_F, pane->fullScreenButton(), false },
+        { "page text field, B", pageField, Qt::Key_B, pane->drawWallButton(), false },
+        { "page text field, O", pageField, Qt::Key_O, pane->exportPictureButton(), false },
+        { "line edit, F", lineEdit, Qt::Key_F, pane->fullScreenButton(), false },
+        { "3D view, B", view, Qt::Key_B, pane->drawWallButton(), true },
+        { "read-only help page, B", pane->helpBrowser(), Qt::Key_B, pane->drawWallButton(), true },
+        { "3D view, F", view, Qt::Key_F, pane->fullScreenButton(), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.situation);
+        c.focus->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), c.focus);
+        int pressed = 0;
+        int clicked = 0;
+        const QMetaObject::Connection onPress
+            = QObject::connect(c.button, &QPushButton::pressed, [&pressed] { ++pressed; });
+        const QMetaObject::Connection onClick
+            = QObject::connect(c.button, &QPushButton::clicked, [&clicked] { ++clicked; });
+        QTest::keyClick(c.focus, c.key);
+        // A shortcut presses its button at once and clicks it a moment later.
+        EXPECT_EQ(pressed, c.fires ? 1 : 0);
+        if (c.fires) {
+            EXPECT_TRUE(QTest::qWaitFor([&clicked] { return clicked == 1; }, 5000));
+        }
+        QObject::disconnect(onPress);
+        QObject::disconnect(onClick);
+    }
+    EXPECT_EQ(pageField->typed, QStringLiteral("fbo"));
+    EXPECT_EQ(lineEdit->text(), QStringLiteral("f"));
+    EXPECT_TRUE(window.isFullScreen());
+    window.leaveFullScreen();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    // A dialog opening over the window takes the keys even before it is active.
+    QDialog dialog(&window);
+    dialog.setModal(true);
+    dialog.show();
+    EXPECT_FALSE(PlainKeyScope::KeysAllowed(&window));
+    view->setFocus();
+    int pressed = 0;
+    QObject::connect(pane->fullScreenButton(), &QPushButton::pressed, [&pressed] { ++pressed; });
+    QTest::keyClick(view, Qt::Key_F);
+    EXPECT_EQ(pressed, 0);
+    dialog.close();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(PlainKeyScope::KeysAllowed(&window));
+
+    // So does an open menu.
+    QMenu menu(&window);
+    menu.addAction(QStringLiteral("x"));
+    menu.popup(window.geometry().center());
+    EXPECT_FALSE(PlainKeyScope::KeysAllowed(&window));
+    menu.close();
 }

@@ -137,14 +137,15 @@ TEST(TreeView, TypedSizeIsWhatTheSavedProjectReopensWith)
 {
     using namespace XMLTest;
     Workspace space;
+    space.WriteModel(kDoorModel);
     space.WriteModel(kChairModel);
     space.Write(QStringLiteral("./model/c1/chair.json"),
         R"({"id": "c1", "name": "椅子", "len": 1800, "width": 900, "height": 750})");
-    space.Write(QStringLiteral("f.xml"),
-        "<?xml version=\"1.0\"?><WendmoorProject><Furniture><center x=\"100\" y=\"40\" z=\"150\"/>"
-        "<yAngle>30</yAngle><width>120</width><bottom>0</bottom><length>60</length>"
-        "<height>80</height><filePath>.\\model\\c1\\chair.3ds</filePath></Furniture>"
-        "</WendmoorProject>");
+    {
+        Document fixture;
+        BuildFixtureDesign(fixture.model());
+        space.Write(QStringLiteral("f.xml"), WriteXMLProject(fixture.model()));
+    }
     Document document;
     XMLLoadReport report;
     ASSERT_TRUE(LoadProject(document.model(), space.Path(QStringLiteral("f.xml")), report))
@@ -162,12 +163,20 @@ TEST(TreeView, TypedSizeIsWhatTheSavedProjectReopensWith)
     g_pInfoObject = nullptr;
     EXPECT_EQ(tree.lastWarning(), nullptr);
 
-    // On screen: half the size, standing where it stood.
-    EXPECT_NEAR(MeshExtent(chair->GetVertices()).Largest(), 90.0f, 0.01f);
-    EXPECT_NEAR(Bottom(*chair), bottom, 0.01f);
-    EXPECT_DOUBLE_EQ(chair->GetLength(), 60.0);
-    EXPECT_DOUBLE_EQ(chair->GetWidth(), 30.0);
-    EXPECT_DOUBLE_EQ(chair->GetHeight(), 40.0);
+    // Half the size, standing where it stood: on screen, and again once saved and reopened.
+    const auto expectHalved = [bottom](CFurniture& furniture) {
+        EXPECT_FLOAT_EQ(furniture.GetScaleFactor(), 90.0f);
+        EXPECT_NEAR(MeshExtent(furniture.GetVertices()).Largest(), 90.0f, 0.01f);
+        EXPECT_NEAR(Bottom(furniture), bottom, 0.01f);
+        EXPECT_DOUBLE_EQ(furniture.GetLength(), 60.0);
+        EXPECT_DOUBLE_EQ(furniture.GetWidth(), 30.0);
+        EXPECT_DOUBLE_EQ(furniture.GetHeight(), 40.0);
+        EXPECT_DOUBLE_EQ(furniture.GetAngle(), 90.0);
+    };
+    {
+        SCOPED_TRACE("on screen");
+        expectHalved(*chair);
+    }
 
     const QByteArray saved = WriteXMLProject(document.model());
     space.Write(QStringLiteral("g.xml"), saved);
@@ -175,13 +184,9 @@ TEST(TreeView, TypedSizeIsWhatTheSavedProjectReopensWith)
     ASSERT_TRUE(LoadProject(reopened.model(), space.Path(QStringLiteral("g.xml")), report))
         << report.error.toStdString();
     ASSERT_EQ(reopened.model().GetFurniture().size(), 1u);
-    CFurniture* again = reopened.model().GetFurniture().front();
-    EXPECT_FLOAT_EQ(again->GetScaleFactor(), 90.0f);
-    EXPECT_NEAR(MeshExtent(again->GetVertices()).Largest(), 90.0f, 0.01f);
-    EXPECT_NEAR(Bottom(*again), bottom, 0.01f);
-    EXPECT_DOUBLE_EQ(again->GetLength(), 60.0);
-    EXPECT_DOUBLE_EQ(again->GetWidth(), 30.0);
-    EXPECT_DOUBLE_EQ(again->GetHeight(), 40.0);
-    EXPECT_DOUBLE_EQ(again->GetAngle(), 30.0);
+    {
+        SCOPED_TRACE("reopened");
+        expectHalved(*reopened.model().GetFurniture().front());
+    }
     EXPECT_EQ(WriteXMLProject(reopened.model()), saved);
 }
