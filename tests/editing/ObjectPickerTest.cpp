@@ -33,6 +33,16 @@ protected:
         QMouseEvent event(type, p, View().mapToGlobal(p), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(&View(), &event);
     }
+    // The window point (logical pixels) of a world point through the current camera.
+    QPointF ToWindow3D(const CVector3& p)
+    {
+        const CCamera* camera = CScene::GetInstance()->GetCurrentCamera();
+        const CVector4 clip = camera->GetProjectionMatrix()
+                              * (camera->GetViewMatrix() * CVector4(p.x, p.y, p.z, 1.0f));
+        const double w = View().width();
+        const double h = View().height();
+        return QPointF((clip.x / clip.w + 1.0) / 2.0 * w, h - (clip.y / clip.w + 1.0) / 2.0 * h);
+    }
     void EnterOrbitView()
     {
         CScene::GetInstance()->SetViewMode(CScene::kOrbitView);
@@ -187,4 +197,55 @@ TEST_F(ObjectPickerTest, ClearingTheDocumentDropsTheSelection)
     EXPECT_EQ(Picker().GetSelected(), nullptr);
     EXPECT_FALSE(View().GetFloatUI()->isVisible());
     Frame();
+}
+
+// Fault: in the 3D views the ground slab under the design was taken as an obstacle, so a drag of
+// a few pixels threw a piece whose model reaches below the floor out through the wall to the
+// slab's edge, where it stuck.
+TEST_F(ObjectPickerTest, DragSlidesOnTheFloorInsideTheRoomInEveryView)
+{
+    struct Case { const char* name; int mode; CVector3 eye; };
+    const Case cases[] = {
+        { "plan view", CScene::kPlanView, {} },
+        { "orbit view", CScene::kOrbitView, { 0, 1200, 900 } },
+        { "walk-through", CScene::kWalkThroughView, { 0, 170, 250 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model().Clear();
+        Editor().SetMode(0);
+        CScene::GetInstance()->SetViewMode(CScene::kPlanView);
+        AddWall(-300, -300, 300, -300);
+        AddWall(300, -300, 300, 300);
+        AddWall(300, 300, -300, 300);
+        AddWall(-300, 300, -300, -300);
+        RebuildRooms(Model());
+        // The model is taller than the piece's recorded height: it reaches 20 below the floor.
+        CFurniture* chair = AddBoxFurniture(Model(), 0, 0, 30, 25, 30, -20);
+        CScene::GetInstance()->SetViewMode(c.mode);
+        Editor().SetMode(c.mode);
+        if (c.mode != CScene::kPlanView)
+            CScene::GetInstance()->GetCurrentCamera()->SetEyeLookAt(c.eye, CVector3());
+        Frame();
+
+        const QPointF at = ToWindow3D(chair->GetPosition());
+        SendAt(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        ASSERT_EQ(Picker().GetSelected(), chair);
+        const CVector3 before = chair->GetPosition();
+        // The view puts the hidden cursor back on the piece after each step, as the user sees it.
+        QPointF cursor = at;
+        for (int step = 0; step < 3; ++step) {
+            cursor = QPointF(Picker().GetLastMousePoint()) + QPointF(4, 0);
+            SendAt(QEvent::MouseMove, cursor, Qt::NoButton, Qt::LeftButton);
+            Frame();
+        }
+        SendAt(QEvent::MouseButtonRelease, cursor, Qt::LeftButton, Qt::NoButton);
+
+        // Twelve pixels move the piece a little to the right, along the floor, inside the room.
+        const CVector3 after = chair->GetPosition();
+        EXPECT_GT(after.x - before.x, 0.5f);
+        EXPECT_LT(after.x - before.x, 60.0f);
+        EXPECT_NEAR(after.z, before.z, 10.0f);
+        EXPECT_FLOAT_EQ(after.y, before.y);
+    }
 }
