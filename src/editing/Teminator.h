@@ -200,6 +200,7 @@ private:
     void LoadCameraMatrices();
 
     // Overlays.
+    void DrawWallTops() const;
     void DrawWallLabel(CWall& wall);
     void DrawRubberBandLength();
     void DrawCursorDistances();

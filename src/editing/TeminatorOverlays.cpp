@@ -28,6 +28,9 @@ constexpr long long kFarAway = 2000000000LL;
 constexpr double kAhead = 0.99;
 constexpr int kRubberBandFontSize = 13;
 constexpr int kDistanceFontSize = 12;
+// Lit from straight above, wall tops and floors are both white: the plan shows the tops in grey.
+constexpr float kWallTopGrey = 0.4f;
+constexpr float kWallTopLift = 0.5f;
 
 const int kBoxEdges[12][2] = {
     { 0, 1 },
@@ -95,6 +98,7 @@ void CTeminator::Draw(QOpenGLWidget* widget)
         underlay.offsetX = m_ptUnderlayOffset.x();
         underlay.offsetZ = m_ptUnderlayOffset.y();
         m_basePanel.Draw(widget, underlay);
+        DrawWallTops();
     }
     if (plan && m_bRubberBand)
         DrawRubberBandLength();
@@ -145,6 +149,30 @@ void CTeminator::Draw(QOpenGLWidget* widget)
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
+    glPopAttrib();
+}
+
+void CTeminator::DrawWallTops() const
+{
+    if (!g_pDataModel)
+        return;
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_CULL_FACE);
+    glColor3f(kWallTopGrey, kWallTopGrey, kWallTopGrey);
+    glBegin(GL_QUADS);
+    for (const CWall* wall : g_pDataModel->GetWalls()) {
+        if (!wall || wall->GetLength() <= 0.0)
+            continue;
+        CPlanPoint c[4];
+        wall->GetCorners(c);
+        const float y = float(wall->GetHeight()) + kWallTopLift;
+        for (const CPlanPoint& corner : c)
+            glVertex3f(float(corner.x), y, float(corner.y));
+    }
+    glEnd();
     glPopAttrib();
 }
 
@@ -206,6 +234,8 @@ void CTeminator::DrawWallLabel(CWall& wall)
 
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
     glDisable(GL_LIGHTING);
+    // The quad's winding depends on the wall's direction; it is shown whichever way it turns.
+    glDisable(GL_CULL_FACE);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, m_label.texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);

@@ -1,0 +1,118 @@
+// What the user sees of the plan and the edit overlays, read back from the real view's frames:
+// walls against floors, the selected wall's dimension label.
+
+#include "EditorFixture.h"
+
+#include "building/Room.h"
+
+#include <QImage>
+
+#include <cmath>
+
+namespace {
+
+int Luminance(QRgb c)
+{
+    return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000;
+}
+
+bool IsLabelRed(QRgb c)
+{
+    return qRed(c) > 150 && qGreen(c) < 110 && qBlue(c) < 110;
+}
+
+} // namespace
+
+class TeminatorOverlaysTest : public EditorFixture
+{
+protected:
+    // One frame, as the user sees it.
+    QImage Picture() { return View().grabFramebuffer(); }
+
+    QRgb PixelAt(const QImage& image, const QPointF& p) const
+    {
+        const qreal ratio = image.devicePixelRatio();
+        return image.pixel(int(p.x() * ratio), int(p.y() * ratio));
+    }
+
+    // A room of 600 x 400 split by a wall at x = 0.
+    void BuildSplitRoom()
+    {
+        AddWall(-300, -200, 300, -200);
+        AddWall(300, -200, 300, 200);
+        AddWall(300, 200, -300, 200);
+        AddWall(-300, 200, -300, -200);
+        AddWall(0, -200, 0, 200);
+        RebuildRooms(Model());
+        ASSERT_EQ(Model().GetRooms().size(), 2u);
+    }
+};
+
+// Fault: wall tops and floors were both drawn white, so the wall splitting a room disappeared in
+// the plan view.
+TEST_F(TeminatorOverlaysTest, WallsStandOutFromTheFloorsInPlanView)
+{
+    BuildSplitRoom();
+    Frame();
+    const QImage image = Picture();
+    struct Case { const char* name; float x; float z; };
+    const Case walls[] = {
+        { "splitting wall", 0, 0 },
+        { "outer wall", 300, 100 },
+        { "corner", -300, -200 },
+    };
+    const int floor = Luminance(PixelAt(image, ToWindow(-150, 0)));
+    for (const Case& c : walls) {
+        SCOPED_TRACE(c.name);
+        const int wall = Luminance(PixelAt(image, ToWindow(c.x, c.z)));
+        EXPECT_GT(std::abs(floor - wall), 60) << "floor " << floor << ", wall " << wall;
+    }
+    // Both rooms' floors look alike.
+    EXPECT_NEAR(Luminance(PixelAt(image, ToWindow(150, 0))), floor, 8);
+}
+
+// Fault: the selected wall got its red box but never its label "内墙长 … 墙宽 …": no texel of the
+// label reached the frame, in plan or orbit view.
+TEST_F(TeminatorOverlaysTest, SelectedWallShowsItsDimensionLabel)
+{
+    struct Case { const char* name; int mode; CVector3 eye; };
+    const Case cases[] = {
+        { "plan view", CScene::kPlanView, {} },
+        { "orbit view", CScene::kOrbitView, { 0, 1100, 500 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model().Clear();
+        Editor().SetMode(0);
+        CScene::GetInstance()->SetViewMode(CScene::kPlanView);
+        CWall* wall = AddWall(-350, 0, 350, 0);
+        Frame();
+        Press(100, 0);
+        Release(100, 0);
+        ASSERT_EQ(Model().GetSelectObject(), wall);
+        if (c.mode != CScene::kPlanView) {
+            CScene::GetInstance()->SetViewMode(c.mode);
+            Editor().SetMode(c.mode);
+            CScene::GetInstance()->GetCurrentCamera()->SetEyeLookAt(c.eye, CVector3());
+        }
+        Frame();
+        const QImage image = Picture();
+
+        // The label covers the wall's top: look along its middle, away from the box's edges.
+        const CCamera* camera = CScene::GetInstance()->GetCurrentCamera();
+        const float top = float(wall->GetHeight()) + 1.0f;
+        int red = 0;
+        int looked = 0;
+        for (int x = -250; x <= 250; x += 2) {
+            for (int z = -6; z <= 6; z += 2) {
+                const CVector4 clip = camera->GetProjectionMatrix()
+                                      * (camera->GetViewMatrix() * CVector4(x, top, z, 1.0f));
+                const QPointF p((clip.x / clip.w + 1.0) / 2.0 * View().width(),
+                    View().height() - (clip.y / clip.w + 1.0) / 2.0 * View().height());
+                ++looked;
+                red += IsLabelRed(PixelAt(image, p)) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(red, looked / 50) << red << " of " << looked << " points are the label's red";
+    }
+}
