@@ -1,8 +1,10 @@
 #include "shell/MainViewWidget3.h"
 
+#include "building/BasePanel.h"
 #include "editing/GLWidget.h"
 #include "editing/Teminator.h"
 #include "projectfiles/BackgroundDrawing.h"
+#include "projectfiles/DXFStore.h"
 #include "projectfiles/QDXFViewer.h"
 #include "shell/QDisplaySetDialog.h"
 #include "shell/StaticObjects.h"
@@ -110,6 +112,12 @@ MainViewWidget3::MainViewWidget3(QWidget* owner)
     m_pDXFViewer = new QDXFViewer(this, m_pBackground.get());
     m_pTabWidget->addTab(m_pDXFViewer, tr("户型图"));
     m_pTabWidget->removeTab(m_pTabWidget->indexOf(m_pDXFViewer));
+    // The drawing read for the floor-plan viewer is painted under the plan too, in the same
+    // place: both views fill the same page of the tab widget.
+    CBasePanel::SetDrawingPainter([](QPainter& painter) {
+        for (const auto& entity : DXFStore::Instance().GetEntities())
+            entity->Paint(painter);
+    });
 
     m_pTabWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_pTabWidget->setCurrentIndex(0);
@@ -122,6 +130,8 @@ MainViewWidget3::MainViewWidget3(QWidget* owner)
 
 MainViewWidget3::~MainViewWidget3()
 {
+    if (m_pTabWidget)
+        CBasePanel::SetDrawingPainter(nullptr);
     // The viewer holds the background adapter; it goes first.
     delete m_pDXFViewer;
 }

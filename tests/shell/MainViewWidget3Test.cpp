@@ -1,13 +1,25 @@
 #include "shell/MainViewWidget3.h"
 
+#include "building/DataModel.h"
 #include "editing/FloatBarStyle.h"
 #include "editing/GLWidget.h"
+#include "projectfiles/BackgroundDrawing.h"
+#include "projectfiles/DXFReader.h"
+#include "projectfiles/DXFStore.h"
 #include "projectfiles/QDXFViewer.h"
+#include "render/RenderResources.h"
+#include "render/Scene.h"
 #include "shell/QDisplaySetDialog.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -136,4 +148,69 @@ TEST_F(CentralPaneFixture, TabBarCollapsesForFullScreen)
         "width:32;height:103}"));
     EXPECT_EQ(sheet.count(QStringLiteral("./style/greenstyle/side-png/")), 4);
     EXPECT_FALSE(sheet.contains(QStringLiteral("%1")));
+}
+
+// Fault: a DXF drawing never appeared under the plan: nothing gave the ground panel a painter
+// for the drawing the floor-plan viewer shows.
+TEST_F(CentralPaneFixture, ReadDrawingIsPaintedUnderThePlan)
+{
+    SetRenderResourceRoot(QStringLiteral(WENDMOOR_RESOURCES_DIR));
+    auto model = std::make_unique<CDataModel>();
+    g_pDataModel = model.get();
+    CScene::GetInstance()->Reset();
+    GLWidget* view = m_pane->GetGLView();
+    m_pane->resize(800, 600);
+    m_pane->show();
+    QElapsedTimer timer;
+    timer.start();
+    while (!(view->windowHandle() && view->windowHandle()->isExposed()) && timer.elapsed() < 5000)
+        QApplication::processEvents();
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("plan.dxf"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("0\r\nSECTION\r\n2\r\nENTITIES\r\n"
+                   "0\r\nLINE\r\n10\r\n0\r\n20\r\n0\r\n11\r\n500\r\n21\r\n0\r\n"
+                   "0\r\nLINE\r\n10\r\n0\r\n20\r\n0\r\n11\r\n0\r\n21\r\n300\r\n"
+                   "0\r\nENDSEC\r\n0\r\nEOF\r\n");
+    }
+    DXFReader reader;
+    ASSERT_TRUE(reader.Parse(path));
+    ASSERT_EQ(DXFStore::Instance().Size(), 2u);
+    m_pane->GetDXFViewer()->FitDrawing(m_pane->ViewPageRect(), reader.GetBounds());
+    IBackgroundDrawing* background = m_pane->GetBackgroundDrawing();
+    background->SetBackgroundFile(path);
+
+    // The drawing's lines are the only black the plan view shows.
+    const auto blackPixels = [view] {
+        const QImage image = view->grabFramebuffer();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                count += qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) < 60 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    QPoint start;
+    QPoint end;
+    const int shown = blackPixels();
+    DXFStore::Instance().GetLines()[0]->GetScreenPoints(start, end);
+    EXPECT_GT(shown, (end.x() - start.x()) / 2);
+    EXPECT_GT(end.x() - start.x(), 300);
+
+    background->SetUnderlayHidden(true);
+    EXPECT_EQ(blackPixels(), 0);
+    background->SetUnderlayHidden(false);
+    background->SetBackgroundFile(QString());
+    EXPECT_EQ(blackPixels(), 0);
+
+    DXFStore::Instance().Clear();
+    m_pane.reset();
+    CScene::GetInstance()->Reset();
+    g_pDataModel = nullptr;
 }
