@@ -2,6 +2,7 @@
 
 #include "core/GL.h"
 #include "core/Object.h"
+#include "core/ObjectWork.h"
 
 #include <cassert>
 #include <cmath>
@@ -61,6 +62,15 @@ void CBoundingBox::Compute()
             vertices[i] -= m_center.x;
             vertices[i + 1] -= m_center.y;
             vertices[i + 2] -= m_center.z;
+        }
+        // The model records (the shadow volumes' source) move with the mesh they were read with.
+        if (tModelData* model = m_pObject->GetModelData()) {
+            WaitForObjectWork(m_pObject);
+            for (t3DObject& part : model->objects) {
+                for (CVector3& v : part.vertices)
+                    v -= m_center;
+            }
+            m_pObject->ResetShadowCache();
         }
     }
 }

@@ -73,6 +73,27 @@ TEST(Object, BoxQueryRecentresOnlyMovableMeshes)
     }
 }
 
+// A furniture's mesh was re-centred without its model records, so its shadow volumes hung off the
+// drawn piece by the offset.
+TEST(Object, RecentringMovesTheModelRecordsWithTheMesh)
+{
+    MeshObject object(ObjectType::kFurniture, ObjectType::kDefaultFurniture, SpanX(100, 300));
+    t3DObject part;
+    part.vertices = {CVector3(100, 0, 0), CVector3(300, 0, 0)};
+    object.CreateModelData()->objects.push_back(part);
+    object.ShadowPosition() = CVector3(0, 0, 0);
+
+    object.GetBoxWidth();
+    EXPECT_EQ(object.GetModelData()->objects[0].vertices[0], CVector3(-100, 0, 0));
+    EXPECT_EQ(object.GetModelData()->objects[0].vertices[1], CVector3(100, 0, 0));
+    EXPECT_EQ(object.ShadowPosition(), CVector3(-1.1f, -1.1f, -1.1f)) << "kept volumes are stale";
+
+    MeshObject wall(ObjectType::kBuilding, ObjectType::kWall, SpanX(100, 300));
+    wall.CreateModelData()->objects.push_back(part);
+    wall.GetBoxWidth();
+    EXPECT_EQ(wall.GetModelData()->objects[0].vertices[0], CVector3(100, 0, 0));
+}
+
 TEST(Object, EmptyMeshGivesNegativeInfiniteExtents)
 {
     MeshObject object(ObjectType::kFurniture, 19, {});
