@@ -299,6 +299,10 @@ void CImidientlyRS::RenderStencilShadows()
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_ALWAYS, 1, ~0u);
+    // A volume starts on its caster's lit faces: pushed back a little, its sides that lie in such
+    // a face never count against the face itself (a wall's tiles would otherwise show streaks).
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.0f, 1.0f);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -315,6 +319,7 @@ void CImidientlyRS::RenderStencilShadows()
     glDisableClientState(GL_VERTEX_ARRAY);
 
     // Darkening: every covered pixel's colour times itself (the blend constant is zero).
+    glDisable(GL_POLYGON_OFFSET_FILL);
     glFrontFace(GL_CCW);
     glStencilFunc(GL_NOTEQUAL, 0, kShadowCountMask);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
