@@ -4,7 +4,7 @@
 //
 // The shadow map holds two moments of the light-space depth: d = z / g_fLightFarClipZ (z the
 // eye-space depth seen from the light, g_fLightFarClipZ the negative far distance, so d runs
-// from 0 to 1 in front of the light) and d * d. The shadow-map pass must write exactly these.
+// from 0 to 1 in front of the light) and d * d. The shadow-map pass writes exactly these.
 #version 120
 
 uniform sampler2D Texture;
@@ -12,32 +12,28 @@ uniform sampler2D g_samShadowMap;
 uniform sampler2D g_samReflectionMap;
 uniform sampler2D g_samSSAO;
 
-uniform mat4 g_mInvViewLightViewMatrix;  // camera eye space -> light eye space
-uniform mat4 g_mLightProjTexCoordMatrix; // light eye space -> shadow-map texture coordinates
-uniform float g_fLightFarClipZ;          // minus the far distance of the light's volume
-uniform mat4 g_mRefTransMatrix;          // camera eye space -> reflection texture coordinates
-uniform float g_fRefFactor;              // share of the reflection (room floors only)
-uniform vec2 g_vTexelBias;               // (0.5 / width, -0.5 / height) of the occlusion image
-uniform int WALL;                        // 1 for walls: matt paint, no highlight
+uniform float g_fLightFarClipZ; // minus the far distance of the light's volume
+uniform float g_fRefFactor;     // share of the reflection (room floors only)
+uniform vec2 g_vTexelBias;      // (0.5 / width, -0.5 / height) of the occlusion image
+uniform int WALL;               // 1 for walls: matt paint, no highlight
 
 varying vec3 v_eyePosition;
 varying vec3 v_eyeNormal;
-
-const int kFillLights = 5;
+varying vec4 v_lightEye;
+varying vec4 v_shadowCoord;
+varying vec4 v_reflectionCoord;
+varying vec3 v_fillFront;
+varying vec3 v_fillBack;
 
 // Chebyshev's bound on the lit share, with the faint halo of variance maps cut away.
-float ShadowFactor(vec3 eyePosition)
+float ShadowFactor()
 {
-    if (g_fLightFarClipZ >= 0.0)
+    if (g_fLightFarClipZ >= 0.0 || v_shadowCoord.w <= 0.0)
         return 1.0;
-    vec4 lightEye = g_mInvViewLightViewMatrix * vec4(eyePosition, 1.0);
-    vec4 coord = g_mLightProjTexCoordMatrix * lightEye;
-    if (coord.w <= 0.0)
-        return 1.0;
-    vec2 uv = coord.xy / coord.w;
+    vec2 uv = v_shadowCoord.xy / v_shadowCoord.w;
     if (uv.x < 0.0 || uv.y < 0.0 || uv.x > 1.0 || uv.y > 1.0)
         return 1.0;
-    float depth = lightEye.z / g_fLightFarClipZ;
+    float depth = v_lightEye.z / g_fLightFarClipZ;
     vec2 moments = texture2D(g_samShadowMap, uv).rg;
     if (depth <= moments.x)
         return 1.0;
@@ -60,32 +56,26 @@ void main()
     vec3 normal = normalize(v_eyeNormal);
     if (!gl_FrontFacing)
         normal = -normal;
-    vec3 toEye = normalize(-v_eyePosition);
 
     // Light 0 is directional: its position is the direction towards it, already in eye space.
     vec3 toLight = normalize(gl_LightSource[0].position.xyz);
-    float diffuseShare = max(dot(normal, toLight), 0.0) * ShadowFactor(v_eyePosition);
+    float facing = max(dot(normal, toLight), 0.0);
+    float diffuseShare = facing > 0.0 ? facing * ShadowFactor() : 0.0;
     vec4 ambient = gl_FrontMaterial.ambient
         * (gl_LightSource[0].ambient + gl_LightModel.ambient) * AmbientOcclusion();
     vec4 diffuse = gl_FrontMaterial.diffuse * gl_LightSource[0].diffuse * diffuseShare;
+    diffuse.rgb += gl_FrontMaterial.diffuse.rgb * (gl_FrontFacing ? v_fillFront : v_fillBack);
     vec4 specular = vec4(0.0);
     if (WALL == 0 && diffuseShare > 0.0) {
-        vec3 halfway = normalize(toLight + toEye);
+        vec3 halfway = normalize(toLight + normalize(-v_eyePosition));
         float shine = pow(max(dot(normal, halfway), 0.0), max(gl_FrontMaterial.shininess, 1.0));
         specular = gl_FrontMaterial.specular * gl_LightSource[0].specular * shine;
-    }
-
-    // The fill lights are point lights with a faint diffuse colour.
-    for (int i = 1; i <= kFillLights; ++i) {
-        vec3 toFill = normalize(gl_LightSource[i].position.xyz - v_eyePosition);
-        diffuse += gl_FrontMaterial.diffuse * gl_LightSource[i].diffuse
-            * max(dot(normal, toFill), 0.0);
     }
 
     vec4 texel = texture2D(Texture, gl_TexCoord[0].st);
     vec4 colour = (ambient + diffuse) * texel + specular;
     if (g_fRefFactor > 0.0) {
-        vec4 reflection = texture2DProj(g_samReflectionMap, g_mRefTransMatrix * vec4(v_eyePosition, 1.0));
+        vec4 reflection = texture2DProj(g_samReflectionMap, v_reflectionCoord);
         colour.rgb = mix(colour.rgb, reflection.rgb, g_fRefFactor);
     }
     colour.a = gl_FrontMaterial.diffuse.a * texel.a;

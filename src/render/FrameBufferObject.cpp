@@ -274,7 +274,15 @@ void cShadowMapFBO::ConfigureTexture()
         return;
     GLfloat largest = 1.0f;
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largest);
+    m_fAnisotropy = largest;
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, largest);
+}
+
+void cShadowMapFBO::SetSamplingAnisotropy(bool full) const
+{
+    // Software renderers take every anisotropic sample even where texels meet pixels one to one.
+    if (GLEW_EXT_texture_filter_anisotropic)
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, full ? m_fAnisotropy : 1.0f);
 }
 
 cSSAOFBO::cSSAOFBO(int width, int height)

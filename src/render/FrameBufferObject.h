@@ -120,6 +120,11 @@ public:
     bool Resize(int width, int height) override;
     int GetSizeIndex() const { return m_nSizeIndex; }
     static int SideOfSizeIndex(int sizeIndex);
+    // The anisotropy the texture is sampled with; 1 without the extension.
+    float GetAnisotropy() const { return m_fAnisotropy; }
+    // Sets the bound shadow-map texture's anisotropy: 1 where it is read texel for texel (the
+    // blur), GetAnisotropy() where the scene reads it in perspective.
+    void SetSamplingAnisotropy(bool full) const;
 
 protected:
     std::vector<TextureFormat> ColourFormats() const override;
@@ -127,6 +132,7 @@ protected:
 
 private:
     int m_nSizeIndex;
+    float m_fAnisotropy = 1.0f;
 };
 
 // One single-channel byte texture, linear filtering: the ambient-occlusion term.

@@ -17,6 +17,7 @@
 #include "render/RenderResources.h"
 #include "render/Scene.h"
 #include "render/ShaderProgram.h"
+#include "render/ViewVolume.h"
 
 using namespace DrawHelpers;
 
@@ -117,10 +118,11 @@ void CImidientlyRS::ReflectionPass()
         glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+        const CViewVolume mirroredVolume = CViewVolume::FromCurrentMatrices();
         for (const CObject* object : m_pScene->GetObjects()) {
             // Floors and ceilings would hide what stands on the floor.
             if (!object || object->GetVertices().empty() || IsGroundFloor(*object)
-                || IsRoomFloor(*object) || IsCeiling(*object))
+                || IsRoomFloor(*object) || IsCeiling(*object) || !mirroredVolume.MayShow(*object))
                 continue;
             PointArrays(*object, false, true);
             glPushMatrix();
@@ -165,8 +167,10 @@ void CImidientlyRS::GBufferSSAOPass()
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const bool orbit = m_pScene->GetViewMode() == CScene::kOrbitView;
+    const CViewVolume volume = CViewVolume::FromCurrentMatrices();
     for (const CObject* object : m_pScene->GetObjects()) {
-        if (!object || object->GetVertices().empty() || (orbit && IsCeiling(*object)))
+        if (!object || object->GetVertices().empty() || (orbit && IsCeiling(*object))
+            || !volume.MayShow(*object))
             continue;
         PointArrays(*object, true, false);
         glPushMatrix();

@@ -216,6 +216,7 @@ void CImidientlyRS::BlurPass()
     glDisable(GL_STENCIL_TEST);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m_pShadowMapFBO->GetTexture(0));
+    m_pShadowMapFBO->SetSamplingAnisotropy(false);
     program->SetUniform1i("g_samTex", 0);
     program->SetUniform2f("g_vUVBias", 1.0f / width, 0.0f);
     DrawFullScreenQuad();
@@ -227,6 +228,8 @@ void CImidientlyRS::BlurPass()
     program->SetUniform2f("g_vUVBias", 0.0f, 1.0f / height);
     DrawFullScreenQuad();
     m_pShadowMapFBO->Unbind();
+    glBindTexture(GL_TEXTURE_2D, m_pShadowMapFBO->GetTexture(0));
+    m_pShadowMapFBO->SetSamplingAnisotropy(true);
     glPopAttrib();
 }
 
