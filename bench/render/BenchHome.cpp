@@ -4,10 +4,12 @@
 #include "building/Wall.h"
 #include "core/HomeObject.h"
 #include "core/Material3D.h"
+#include "core/ModelData.h"
 #include "core/PlanPoint.h"
 #include "render/Scene.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -109,6 +111,26 @@ void BuildFurnitureMesh(CFurniture& furniture, GLuint texture)
     }
     furniture.SetTextureNames(&texture, 1);
     furniture.InvalidateBoundingBox();
+
+    // The model record the shadow volumes are built from: the same corners and triangles.
+    auto model = std::make_unique<tModelData>();
+    t3DObject record;
+    std::snprintf(record.name, sizeof record.name, "torus");
+    for (size_t i = 0; i + 2 < vertices.size(); i += 3)
+        record.vertices.emplace_back(vertices[i], vertices[i + 1], vertices[i + 2]);
+    for (const auto& entry : lists) {
+        for (size_t i = 0; i + 2 < entry.second.size(); i += 3) {
+            tTriangleFace face;
+            for (int k = 0; k < 3; ++k)
+                face.vertIndex[k] = static_cast<int>(entry.second[i + size_t(k)]);
+            record.faces.push_back(face);
+        }
+    }
+    record.vertexCount = static_cast<int>(record.vertices.size());
+    record.faceCount = static_cast<int>(record.faces.size());
+    model->objects.push_back(std::move(record));
+    model->objectCount = 1;
+    furniture.SetModelData(std::move(model));
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // Frame times of the main render system's forward path with the overview map, for fixed plan,
 // orbit and walk-through poses of a generated home at 1000 x 700, against a floor: one bare
-// vertex-buffer pass over the same triangles in the same run.
+// vertex-buffer pass over the same triangles in the same run. Then, per pose, the forward path
+// with shadows (steady, and the frame after a furniture moved) and the quality path, each with
+// its passes timed apart, against the same floor.
 
 #include "BenchHome.h"
 
+#include "building/Furniture.h"
 #include "core/GLQt.h"
 #include "core/HomeObject.h"
 #include "core/Light.h"
@@ -17,7 +20,9 @@
 #include "render/Scene.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QImage>
+#include <QThread>
 #include <QWidget>
 
 #include <algorithm>
@@ -25,6 +30,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -146,6 +152,56 @@ private:
     GLsizei m_indexCount = 0;
 };
 
+// Runs step and the floor pass in turn (so both meet the same load of the machine) and returns
+// the medians of step's parts and of the floor, after the warm-up.
+struct Timed
+{
+    std::vector<double> parts;
+    double floor = 0.0;
+};
+
+Timed TimeAgainstFloor(int frames, int parts, FloorPass& floor, CScene& scene,
+    const std::function<void(std::vector<double>&)>& step)
+{
+    std::vector<std::vector<double>> samples(static_cast<size_t>(parts));
+    std::vector<double> floorTimes;
+    for (int i = 0; i < kWarmUpFrames + frames; ++i) {
+        std::vector<double> times;
+        step(times);
+        glFinish();
+        const Clock::time_point floorStart = Clock::now();
+        floor.Draw(scene);
+        glFinish();
+        const double floorTime = MillisecondsSince(floorStart);
+        if (i < kWarmUpFrames)
+            continue;
+        for (int p = 0; p < parts && p < static_cast<int>(times.size()); ++p)
+            samples[static_cast<size_t>(p)].push_back(times[static_cast<size_t>(p)]);
+        floorTimes.push_back(floorTime);
+    }
+    Timed result;
+    for (const std::vector<double>& part : samples)
+        result.parts.push_back(Summarise(part).median);
+    result.floor = Summarise(floorTimes).median;
+    return result;
+}
+
+// Milliseconds of one call, finished on the GPU.
+double TimeCall(const std::function<void()>& call)
+{
+    glFinish();
+    const Clock::time_point start = Clock::now();
+    call();
+    glFinish();
+    return MillisecondsSince(start);
+}
+
+void ApplyCameras(CScene& scene)
+{
+    scene.GetOverviewCamera()->Apply(&scene);
+    scene.GetCurrentCamera()->Apply(&scene);
+}
+
 struct Pose
 {
     const char* name;
@@ -166,6 +222,7 @@ int main(int argc, char** argv)
     RequestCompatibilityContext();
     QApplication app(argc, argv);
 
+    const QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     QOffscreenSurface surface;
     surface.setFormat(format);
     surface.create();
@@ -305,6 +362,119 @@ int main(int argc, char** argv)
         "\nframe = main pass + overview map (ms, glFinish after each); ratio = frame median "
         "/ floor median; target 2.5x: %s\n",
         allWithinTarget ? "met" : "NOT met");
+
+    // Shadows: the workers build every furniture's face data once, off the GUI thread.
+    rs->SetShadowEnabled(true);
+    const double workersTime = TimeCall([&]() {
+        scene->SetViewMode(CScene::kOrbitView);
+        ApplyCameras(*scene);
+        rs->Render(scene);
+        QDeadlineTimer patience(120000);
+        while (rs->GetShadowThreadCount() > 0 && !patience.hasExpired()) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+    });
+    std::printf("\nshadow data of %zu furniture built by their workers in %.1f ms (first frame "
+                "included)\n\n",
+        home->furniture.size(), workersTime);
+
+    std::printf("%-13s %-22s %9s %9s %9s %9s %9s %9s %7s\n", "pose", "path", "frame med", "pass 1",
+        "pass 2", "pass 3", "pass 4", "floor med", "ratio");
+    bool shadowsWithinTarget = true;
+    bool qualityWithinTarget = true;
+    CFurniture* moved = home->furniture.front().get();
+    const CVector3 movedHome = moved->GetPosition();
+    for (const Pose& pose : poses) {
+        scene->SetViewMode(pose.viewMode);
+        scene->GetCurrentCamera()->SetEyeLookAt(pose.eye, pose.lookAt);
+        walkThroughFlag = pose.walkThrough;
+        FloorPass floor(scene->GetObjects(), pose.walkThrough);
+        const auto row = [&](const char* path, const Timed& t, const char* const names[4]) {
+            const double ratio = t.floor > 0.0 ? t.parts[0] / t.floor : 0.0;
+            std::printf("%-13s %-22s %9.2f", pose.name, path, t.parts[0]);
+            for (size_t p = 1; p < 5; ++p) {
+                if (p < t.parts.size())
+                    std::printf(" %9.2f", t.parts[p]);
+                else
+                    std::printf(" %9s", "");
+            }
+            std::printf(" %9.2f %6.2fx\n", t.floor, ratio);
+            std::printf("%-13s %-22s", "", "");
+            for (int p = 0; p < 4 && names[p]; ++p)
+                std::printf(" %s%s", p ? "; " : "passes: ", names[p]);
+            std::printf("\n");
+            return ratio;
+        };
+
+        // Forward with shadows, steady: the kept volumes are drawn. The passes: the frame without
+        // its shadow part, then the counting and darkening on their own.
+        rs->SetShadowEnabled(true);
+        const Timed steady
+            = TimeAgainstFloor(frames, 3, floor, *scene, [&](std::vector<double>& t) {
+                  t.push_back(TimeCall([&]() {
+                      ApplyCameras(*scene);
+                      rs->Render(scene);
+                  }));
+                  rs->SetShadowEnabled(false);
+                  const double bare = TimeCall([&]() {
+                      ApplyCameras(*scene);
+                      rs->Render(scene);
+                  });
+                  rs->SetShadowEnabled(true);
+                  t.push_back(bare);
+                  t.push_back(TimeCall([&]() { rs->RenderStencilShadows(); }));
+              });
+        const char* const steadyNames[4]
+            = { "frame without shadows", "shadow volumes", nullptr, nullptr };
+        shadowsWithinTarget
+            = row("forward+shadows", steady, steadyNames) <= 4.0 && shadowsWithinTarget;
+
+        // The frame after a furniture moved: its volume is built again from its 10 000 faces.
+        int step = 0;
+        const Timed afterMove
+            = TimeAgainstFloor(frames, 2, floor, *scene, [&](std::vector<double>& t) {
+                  moved->SetPosition(movedHome + CVector3(float(++step % 2), 0.0f, 0.0f));
+                  t.push_back(TimeCall([&]() {
+                      ApplyCameras(*scene);
+                      rs->Render(scene);
+                  }));
+                  t.push_back(TimeCall([&]() { rs->RenderStencilShadows(); }));
+              });
+        moved->SetPosition(movedHome);
+        const char* const movedNames[4]
+            = { "shadow volumes, kept (steady)", nullptr, nullptr, nullptr };
+        row("shadows, after a move", afterMove, movedNames);
+        rs->SetShadowEnabled(false);
+
+        // Quality: the frame, then each pass of it on its own.
+        if (pose.viewMode == CScene::kPlanView)
+            continue;
+        rs->SetRenderMode(RenderSetting::kQuality);
+        const Timed quality
+            = TimeAgainstFloor(frames, 5, floor, *scene, [&](std::vector<double>& t) {
+                  t.push_back(TimeCall([&]() {
+                      ApplyCameras(*scene);
+                      rs->Render(scene);
+                  }));
+                  ApplyCameras(*scene);
+                  rs->PrepareQualityPath();
+                  t.push_back(TimeCall([&]() { rs->ReflectionPass(); }));
+                  t.push_back(TimeCall([&]() { rs->ShadowMapPass(); }));
+                  t.push_back(TimeCall([&]() { rs->GBufferSSAOPass(); }));
+                  t.push_back(TimeCall([&]() { rs->LightingPass(); }));
+              });
+        const char* const qualityNames[4] = { "reflection", "shadow map + blur",
+            "G-buffer + ambient occlusion", "lighting + see-through" };
+        qualityWithinTarget = row("quality", quality, qualityNames) <= 6.0 && qualityWithinTarget;
+        if (rs->GetLastPath() != RenderPath::Deferred)
+            std::printf("quality path unavailable: %s\n",
+                rs->GetQualityProblem().toLocal8Bit().constData());
+        rs->SetRenderMode(RenderSetting::kSpeed);
+    }
+    std::printf("\nratio = frame median / floor median; targets: forward with shadows 4x (%s), "
+                "quality 6x (%s)\n",
+        shadowsWithinTarget ? "met" : "NOT met", qualityWithinTarget ? "met" : "NOT met");
     if (glGetError() != GL_NO_ERROR)
         std::printf("GL error pending at the end\n");
 
