@@ -32,13 +32,21 @@ QString MethodName(QHttpServerRequest::Method method)
     return QStringLiteral("OTHER");
 }
 
+// The request's path and query as the log shows them: a password sent in the query (a key
+// ending in "password") never reaches the log.
 QString Target(const QHttpServerRequest& request)
 {
     const QUrl url = request.url();
     QString target = url.path(QUrl::FullyEncoded);
-    if (url.hasQuery())
-        target += u'?' + url.query(QUrl::FullyEncoded);
-    return target;
+    if (!url.hasQuery())
+        return target;
+    QStringList items = url.query(QUrl::FullyEncoded).split(u'&');
+    for (QString& item : items) {
+        const qsizetype equals = item.indexOf(u'=');
+        if (equals > 0 && item.left(equals).endsWith(QLatin1String("password"), Qt::CaseInsensitive))
+            item = item.left(equals + 1) + QStringLiteral("(hidden)");
+    }
+    return target + u'?' + items.join(u'&');
 }
 
 } // namespace
@@ -76,6 +84,7 @@ CatalogueService::CatalogueService(const QString& folder, QObject* parent)
 {
     AddCatalogueRoutes(*this);
     AddCataloguePage(*this);
+    AddMemberRoutes(*this);
 }
 
 CatalogueService::~CatalogueService() = default;

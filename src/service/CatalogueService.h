@@ -144,3 +144,6 @@ private:
 void AddCatalogueRoutes(CatalogueService& service);
 // The catalogue web page under "/wendmoor/", added by the service's constructor.
 void AddCataloguePage(CatalogueService& service);
+// The member login and price endpoints (members.json, prices.json of the folder), added by the
+// service's constructor.
+void AddMemberRoutes(CatalogueService& service);

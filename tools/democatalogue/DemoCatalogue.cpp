@@ -10,14 +10,18 @@
 #include "projectfiles/XMLProject.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPasswordDigestor>
 #include <QSaveFile>
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -553,7 +557,78 @@ bool WriteTemplate(const QString& path, const QString& entryName,
     return false;
 }
 
+// The member list's hashing: PBKDF2 over SHA-256; the service reads the figures from the file.
+constexpr int kMemberHashIterations = 100000;
+constexpr int kMemberHashBytes = 32;
+
+// Member prices are this share of the catalogue price.
+constexpr double kMemberShare = 0.88;
+
+QString Money(double value)
+{
+    return QString::number(std::round(value * 100.0) / 100.0, 'f', 2);
+}
+
+// The item's catalogue and member price and the member's pricing unit. Tiles are listed per
+// piece but a priced bill prices them by area, so their member price is per square metre.
+QJsonObject PriceOf(const QJsonObject& description)
+{
+    const QString category = description.value(QStringLiteral("categoryname")).toString();
+    const double price = description.value(QStringLiteral("price")).toString().toDouble();
+    QString unit = description.value(QStringLiteral("unit")).toString();
+    double member = price * kMemberShare;
+    if (category.startsWith(QStringLiteral("瓷砖"))) {
+        const QStringList sizes = description.value(QStringLiteral("spec")).toString().split(u'*');
+        const double area = sizes.size() == 2 ? sizes[0].toDouble() * sizes[1].toDouble() / 1e6 : 0.0;
+        if (area > 0.0) {
+            member = price / area * kMemberShare;
+            unit = QStringLiteral("平方米");
+        }
+    }
+    QJsonObject row;
+    row[QStringLiteral("productCode")] = description.value(QStringLiteral("customcode")).toString();
+    row[QStringLiteral("marketPrice")] = description.value(QStringLiteral("price")).toString();
+    row[QStringLiteral("memberPrice")] = Money(member);
+    row[QStringLiteral("productUnit")] = unit;
+    return row;
+}
+
+bool WritePrices(const QString& path, const std::vector<Item>& items)
+{
+    QJsonArray rows;
+    for (const Item& item : items)
+        rows.append(PriceOf(item.description));
+    return WriteFile(path,
+        QJsonDocument(QJsonObject { { QStringLiteral("prices"), rows } }).toJson(QJsonDocument::Indented));
+}
+
 } // namespace
+
+DemoMember DemoCatalogueMember()
+{
+    return DemoMember { QStringLiteral("demo"), QStringLiteral("wendmoor") };
+}
+
+bool WriteMemberFile(const QString& path, const QList<DemoMember>& members)
+{
+    QJsonArray list;
+    for (const DemoMember& member : members) {
+        const QByteArray salt = QCryptographicHash::hash(
+            "wendmoor demo member salt:" + member.userName.toUtf8(), QCryptographicHash::Sha256)
+                                    .left(16);
+        const QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256,
+            member.password.toUtf8(), salt, kMemberHashIterations, kMemberHashBytes);
+        QJsonObject entry;
+        entry[QStringLiteral("userName")] = member.userName;
+        entry[QStringLiteral("algorithm")] = QStringLiteral("pbkdf2-sha256");
+        entry[QStringLiteral("iterations")] = kMemberHashIterations;
+        entry[QStringLiteral("salt")] = QString::fromLatin1(salt.toHex());
+        entry[QStringLiteral("hash")] = QString::fromLatin1(hash.toHex());
+        list.append(entry);
+    }
+    return WriteFile(path,
+        QJsonDocument(QJsonObject { { QStringLiteral("members"), list } }).toJson(QJsonDocument::Indented));
+}
 
 QList<DemoItemSummary> DemoCatalogueItems()
 {
@@ -569,7 +644,8 @@ bool WriteDemoCatalogue(const QString& folder)
 {
     bool ok = true;
     const QDir root(folder);
-    for (const Item& item : BuildItems()) {
+    const std::vector<Item> items = BuildItems();
+    for (const Item& item : items) {
         const QString dir = root.filePath(QStringLiteral("items/") + item.id);
         if (!QDir().mkpath(dir)) {
             qWarning().noquote() << "demo catalogue: cannot create" << dir;
@@ -582,6 +658,8 @@ bool WriteDemoCatalogue(const QString& folder)
         ok = WritePackage(itemDir.filePath(item.id + QStringLiteral(".zip")), item.package) && ok;
         ok = WriteFile(itemDir.filePath(QStringLiteral("preview.png")), Png(item.preview)) && ok;
     }
+    ok = WritePrices(root.filePath(QStringLiteral("prices.json")), items) && ok;
+    ok = WriteMemberFile(root.filePath(QStringLiteral("members.json")), { DemoCatalogueMember() }) && ok;
     const QString templates = root.filePath(QStringLiteral("templates"));
     if (!QDir().mkpath(templates))
         return false;

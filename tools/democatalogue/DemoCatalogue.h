@@ -5,7 +5,8 @@
 
 // The demo catalogue: furniture, doors and windows as 3DS models with materials and textures,
 // floor boards, tiles of several sizes and wall papers as pictures, each with its JSON description
-// and a preview picture, and two house templates. Written into a folder in the layout the
+// and a preview picture, two house templates, the member list (members.json) and a catalogue and
+// member price per item (prices.json). Written into a folder in the layout the
 // catalogue service serves (see src/service/CatalogueFolder.h); the same bytes on every run.
 //
 // Needs a QGuiApplication (pictures are painted).
@@ -16,6 +17,20 @@ struct DemoItemSummary
     QString name;
     QString category; // "categoryname" as written
 };
+
+// A member of the price service and the password it logs in with.
+struct DemoMember
+{
+    QString userName;
+    QString password;
+};
+
+// The demo member (shown in the README).
+DemoMember DemoCatalogueMember();
+
+// Writes a member list in the service's form (members.json): each password only as a salted
+// PBKDF2-SHA256 hash. The salt follows from the name, so the file is the same on every run.
+bool WriteMemberFile(const QString& path, const QList<DemoMember>& members);
 
 // Every demo item, in id order.
 QList<DemoItemSummary> DemoCatalogueItems();
