@@ -54,6 +54,24 @@ public:
         return true;
     }
 
+    // Replaces the route of the path by one answering every request with the status and body.
+    void Answer(const QString& path, int status, const QByteArray& contentType, const QByteArray& body)
+    {
+        CatalogueService* service = m_service;
+        QMetaObject::invokeMethod(
+            service,
+            [service, path, status, contentType, body] {
+                service->AddRoute(path, ResourceKind::Other, [status, contentType, body](const ServiceRequest&) {
+                    ServiceReply reply;
+                    reply.status = status;
+                    reply.contentType = contentType;
+                    reply.body = body;
+                    return reply;
+                });
+            },
+            Qt::BlockingQueuedConnection);
+    }
+
 private:
     QThread m_thread;
     CatalogueService* m_service = nullptr;
