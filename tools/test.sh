@@ -7,6 +7,13 @@ jobs="$(nproc)"
 
 bash "$root/tools/setup.sh"
 
+# Only the spreadsheet export's tests use LibreOffice (to read an exported workbook back), and it
+# is large: installed here rather than by setup.sh; without it that test is skipped.
+if ! command -v soffice >/dev/null 2>&1 && [ "$(id -u)" -eq 0 ]; then
+  { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+      libreoffice-calc-nogui; } || echo "test: LibreOffice could not be installed; its test is skipped" >&2
+fi
+
 # One X server for the whole run. -displayfd lets the server pick a free display itself, which
 # does not race with other servers started at the same time (xvfb-run -a can).
 start_display() {

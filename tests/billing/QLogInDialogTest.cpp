@@ -1,4 +1,4 @@
-#include "shell/QLogInDialog.h"
+#include "billing/QLogInDialog.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

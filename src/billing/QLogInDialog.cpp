@@ -1,4 +1,6 @@
-#include "shell/QLogInDialog.h"
+#include "billing/QLogInDialog.h"
+
+#include "platform/SecureZero.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -6,19 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// Overwrites the characters before the string lets its buffer go (a buffer shared with another
-// holder is that holder's to forget).
-void Wipe(QString& text)
-{
-    if (text.isDetached())
-        text.fill(QLatin1Char('\0'));
-    text.clear();
-}
-
-} // namespace
 
 QLogInDialog::QLogInDialog(QWidget* parent)
     : QDialog(parent)
@@ -68,19 +57,19 @@ QLogInDialog::QLogInDialog(QWidget* parent)
 
 QLogInDialog::~QLogInDialog()
 {
-    Wipe(m_strPassword);
+    SecureZeroText(m_strPassword);
 }
 
 QString QLogInDialog::takePassword()
 {
     QString password = m_strPassword;
-    Wipe(m_strPassword);
+    SecureZeroText(m_strPassword);
     return password;
 }
 
 void QLogInDialog::clearPassword()
 {
-    Wipe(m_strPassword);
+    SecureZeroText(m_strPassword);
     m_pPasswordEdit->clear();
 }
 
