@@ -141,6 +141,7 @@ MainWindow::MainWindow()
     connectProjectCommands();
     connectViewCommands();
     connectExportCommands();
+    connectDialogs();
     // The right pane's B, F and O act on this window only.
     new PlainKeyScope(this);
 

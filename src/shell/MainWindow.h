@@ -6,12 +6,15 @@
 #include <QMap>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
+class AuthorityCheck;
 class ExportCommands;
+class MaterialReportDialog;
 class LeftFrame;
 class MainViewWidget3;
 class ProjectCommands;
@@ -104,6 +107,10 @@ public:
     QAction* modelInfoUpdateAction() const { return m_pModelInfoUpdateAct; }
     QAction* aboutAction() const { return m_pAboutAct; }
     QToolButton* settingsButton() const { return m_pSettingsButton; }
+    // The member login of the price-list button while it runs, the last bill window while it is
+    // open.
+    AuthorityCheck* authorityCheck() const;
+    MaterialReportDialog* reportDialog() const;
     QList<QMenu*> menus() const;
     // No menu: the tool bar has no context menu.
     QMenu* createPopupMenu() override;
@@ -138,6 +145,11 @@ public slots:
     // confirmed shows in the 3D view's next frame.
     void showSettingDialog();
 
+    // The price-list button: the member login, whose priced bill opens MaterialExportToTable.
+    void ExportPriceBtnClicked();
+    // The bill of materials window, not modal, in the mode ("1" member prices).
+    void MaterialExportToTable(QString& mode);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -157,6 +169,7 @@ private:
     void connectProjectCommands();
     void connectViewCommands();
     void connectExportCommands();
+    void connectDialogs();
     void deleteManagers();
     void animateRightPane(const QRect& target, int milliseconds, bool elastic);
 
@@ -221,4 +234,6 @@ private:
     ProjectCommands* m_pProjectCommands = nullptr;
     ViewCommands* m_pViewCommands = nullptr;
     ExportCommands* m_pExportCommands = nullptr;
+    QPointer<AuthorityCheck> m_pAuthorityCheck;
+    QPointer<MaterialReportDialog> m_pReportDialog;
 };
