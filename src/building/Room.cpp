@@ -1,5 +1,6 @@
 #include "building/Room.h"
 
+#include "building/Carpet.h"
 #include "building/Ceiling.h"
 #include "building/Floor.h"
 #include "building/OpeningModel.h"
@@ -560,6 +561,22 @@ CRoom::WallSide* CRoom::GetWallSide(int edge)
 void CRoom::BuildMesh(int /*unused1*/, double /*unused2*/, double /*unused3*/) { }
 
 // --- carpets -------------------------------------------------------------------------------------
+
+CCarpet* CRoom::CreateCarpet(
+    float width, float length, const CVector3& position, const QString& texture)
+{
+    auto carpet = std::make_unique<CCarpet>();
+    carpet->SetWidth(width);
+    carpet->SetLength(length);
+    const CPlanPoint first = m_aNodes.empty() ? CPlanPoint() : m_aNodes.front();
+    const CVector3 offset = position - CVector3(float(first.x), 0.0f, float(first.y));
+    carpet->SetOffset(offset.x, offset.y, offset.z);
+    carpet->SetTexture(texture);
+    carpet->SetParent(this);
+    CCarpet* made = carpet.get();
+    m_aCarpet.push_back(std::move(carpet));
+    return made;
+}
 
 void CRoom::AddCarpet(std::unique_ptr<CHomeObject> carpet)
 {

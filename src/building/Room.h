@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class CCarpet;
 class CCeiling;
 class CFloor;
 class CVector3;
@@ -160,6 +161,10 @@ public:
 
     // --- carpets ---------------------------------------------------------------------------------
 
+    // A new carpet of the width (x) and length (z) centred at the position on the floor, with
+    // the picture of the path; the room owns it.
+    CCarpet* CreateCarpet(
+        float width, float length, const CVector3& position, const QString& texture);
     // The room owns its carpets; a null carpet is ignored.
     void AddCarpet(std::unique_ptr<CHomeObject> carpet);
     // Hands the first entry equal to the carpet back to the caller (null when it is not listed).
