@@ -1,5 +1,6 @@
 // Renders every picture the application reads (style folders, window icon, menu icons) from the
-// monochrome SVG glyphs in resources/art/glyphs. Usage: render-icons <resources folder>.
+// monochrome SVG glyphs in resources/art/glyphs, and the framed style's pictures.
+// Usage: render-icons <resources folder> <framed style pictures folder>.
 // Deterministic: the same glyphs and fonts give the same pictures.
 
 #include <QDir>
@@ -251,14 +252,145 @@ void MenuIcon(const QString& glyph, const QString& file, const char* format = nu
 
 } // namespace
 
+// --- the framed style's pictures (shell/arthurstyle/images, embedded as ":res/images/") -------
+
+QString g_arthurFolder;
+
+void SaveArthur(const QImage& image, const QString& name)
+{
+    const QString path = g_arthurFolder + "/" + name;
+    QDir().mkpath(g_arthurFolder);
+    if (!image.save(path)) {
+        std::fprintf(stderr, "render-icons: cannot write %s\n", qPrintable(path));
+        ++g_failures;
+    }
+}
+
+const QColor kArthurLine(150, 150, 150);
+const QColor kArthurLight(250, 250, 250);
+const QColor kArthurShade(215, 215, 215);
+const QColor kArthurAccent(95, 150, 60);
+
+QLinearGradient VerticalGradient(int height, const QColor& top, const QColor& bottom)
+{
+    QLinearGradient gradient(0, 0, 0, height);
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, bottom);
+    return gradient;
+}
+
+void ArthurRadio(bool on)
+{
+    QImage image = NewImage(16, 16);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kArthurLine, 1));
+    p.setBrush(VerticalGradient(16, kArthurLight, kArthurShade));
+    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+    if (on) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kArthurAccent);
+        p.drawEllipse(QRectF(4.5, 4.5, 7, 7));
+    }
+    p.end();
+    SaveArthur(image, on ? "radiobutton_on.png" : "radiobutton_off.png");
+}
+
+// A push button of height 26 in three pieces: rounded caps and a stretch between them.
+void ArthurButton(bool pressed)
+{
+    const QString state = pressed ? "pressed" : "normal";
+    const QColor top = pressed ? kArthurShade : kArthurLight;
+    const QColor bottom = pressed ? kArthurLight.darker(105) : kArthurShade;
+    QImage whole = NewImage(40, 26);
+    QPainter p(&whole);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(pressed ? kArthurAccent : kArthurLine, 1));
+    p.setBrush(VerticalGradient(26, top, bottom));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 39, 25), 8, 8);
+    p.end();
+    SaveArthur(whole.copy(0, 0, 10, 26), QString("button_%1_cap_left.png").arg(state));
+    SaveArthur(whole.copy(30, 0, 10, 26), QString("button_%1_cap_right.png").arg(state));
+    SaveArthur(whole.copy(19, 0, 2, 26), QString("button_%1_stretch.png").arg(state));
+}
+
+// A group frame of rounded corners and edges that stretch.
+void ArthurGroupFrame()
+{
+    QImage whole = NewImage(40, 40);
+    QPainter p(&whole);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kArthurLine, 1));
+    p.setBrush(QColor(255, 255, 255, 90));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 39, 39), 10, 10);
+    p.end();
+    SaveArthur(whole.copy(0, 0, 10, 10), "groupframe_topleft.png");
+    SaveArthur(whole.copy(30, 0, 10, 10), "groupframe_topright.png");
+    SaveArthur(whole.copy(0, 30, 10, 10), "groupframe_bottomleft.png");
+    SaveArthur(whole.copy(30, 30, 10, 10), "groupframe_bottomright.png");
+    SaveArthur(whole.copy(0, 19, 10, 2), "groupframe_left.png");
+    SaveArthur(whole.copy(30, 19, 10, 2), "groupframe_right.png");
+    SaveArthur(whole.copy(19, 0, 2, 10), "groupframe_top.png");
+    SaveArthur(whole.copy(19, 30, 2, 10), "groupframe_bottom.png");
+}
+
+// The tab a group box's title sits on.
+void ArthurTitle()
+{
+    QImage whole = NewImage(40, 20);
+    QPainter p(&whole);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kArthurLine, 1));
+    p.setBrush(VerticalGradient(20, kArthurLight, kArthurShade));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 39, 19), 8, 8);
+    p.end();
+    SaveArthur(whole.copy(0, 0, 10, 20), "title_cap_left.png");
+    SaveArthur(whole.copy(30, 0, 10, 20), "title_cap_right.png");
+    SaveArthur(whole.copy(19, 0, 2, 20), "title_stretch.png");
+}
+
+void ArthurSlider()
+{
+    QImage bar = NewImage(40, 6);
+    {
+        QPainter p(&bar);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(kArthurLine, 1));
+        p.setBrush(VerticalGradient(6, kArthurShade, kArthurLight));
+        p.drawRoundedRect(QRectF(0.5, 0.5, 39, 5), 2.5, 2.5);
+    }
+    SaveArthur(bar, "slider_bar.png");
+    QImage thumb = NewImage(13, 27);
+    {
+        QPainter p(&thumb);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(kArthurAccent.darker(120), 1));
+        p.setBrush(VerticalGradient(27, kArthurAccent.lighter(140), kArthurAccent));
+        p.drawRoundedRect(QRectF(0.5, 0.5, 12, 26), 4, 4);
+    }
+    SaveArthur(thumb, "slider_thumb_on.png");
+}
+
+void ArthurPictures()
+{
+    ArthurRadio(false);
+    ArthurRadio(true);
+    ArthurButton(false);
+    ArthurButton(true);
+    ArthurGroupFrame();
+    ArthurTitle();
+    ArthurSlider();
+}
+
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: render-icons <resources folder>\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: render-icons <resources folder> <framed style pictures folder>\n");
         return 2;
     }
     g_root = QString::fromLocal8Bit(argv[1]);
+    g_arthurFolder = QString::fromLocal8Bit(argv[2]);
 
     struct Tool { const char* glyph; const char* caption; int number; };
     const Tool tools[] = {
@@ -292,5 +424,6 @@ int main(int argc, char** argv)
     MenuIcon("save", "save.png");
     MenuIcon("print", "print.png");
     MenuIcon("bed", "bed.jpg", "jpg");
+    ArthurPictures();
     return g_failures == 0 ? 0 : 1;
 }
