@@ -117,6 +117,25 @@ QString CheckFixedPart(const FixedPart& f)
     return QString();
 }
 
+// An opening lies within the wall, and its heights are heights a wall can have.
+bool OpeningFits(const CWallOpening& opening, double length)
+{
+    const double tolerance = 1e-6 * std::max(1.0, length);
+    const double position = opening.GetPosition();
+    const double width = opening.GetWidth();
+    if (!(width > 0.0) || position - width < -tolerance || position + width > length + tolerance)
+        return false;
+    double heights[2] = { 0.0, 0.0 };
+    if (const auto* door = dynamic_cast<const CWallDoor*>(&opening)) {
+        heights[0] = door->GetBottom();
+        heights[1] = door->GetHeight();
+    } else if (const auto* window = dynamic_cast<const CWallWindow*>(&opening)) {
+        heights[0] = window->GetTop();
+        heights[1] = window->GetBottom();
+    }
+    return std::fabs(heights[0]) <= kMaxHeight && std::fabs(heights[1]) <= kMaxHeight;
+}
+
 } // namespace
 
 bool CWall::Read(QDataStream& in)
@@ -180,10 +199,12 @@ bool CWall::Read(QDataStream& in)
             else
                 opening = std::make_unique<CWallWindow>();
             opening->SetWall(this);
-            if (opening->ReadRecord(in))
-                openings.push_back(std::move(opening));
-            else
+            if (!opening->ReadRecord(in))
                 fault = QStringLiteral("opening %1").arg(i + 1);
+            else if (!OpeningFits(*opening, f.length))
+                fault = QStringLiteral("opening %1 does not fit in the wall").arg(i + 1);
+            else
+                openings.push_back(std::move(opening));
         }
         if (!fault.isEmpty()) {
             take(previous);

@@ -199,6 +199,11 @@ TEST_F(WallRecordTest, MalformedRecordsAreRefusedAndLeaveTheWallAsItWas)
         { "opening path length 1024",
             [=](QByteArray& b) { PutInt32(b, firstOpeningAt + 32, 1024); } },
         { "more openings than the file holds", [](QByteArray& b) { PutInt32(b, kCountAt, 3); } },
+        // Heights become whole centimetres when the wall is drawn: beyond int they were undefined.
+        { "window top beyond any wall",
+            [=](QByteArray& b) { PutDouble(b, firstOpeningAt + 16, 1e15); } },
+        { "window reaching past the wall's start",
+            [=](QByteArray& b) { PutDouble(b, firstOpeningAt, 10.0); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
