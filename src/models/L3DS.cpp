@@ -1,5 +1,7 @@
 #include "models/L3DS.h"
 
+#include "models/Chunk3dsIds.h"
+
 #include <QFile>
 #include <QString>
 #include <QtDebug>
@@ -10,6 +12,8 @@
 
 namespace {
 
+namespace Id = Chunk3dsId;
+
 // Longest texts the format stores in each place (a terminating NUL comes on top).
 constexpr int kObjectNameSize = 100;
 constexpr int kMaterialNameSize = 30;
@@ -18,51 +22,6 @@ constexpr int kNodeNameSize = 19;
 constexpr std::uint32_t kHeaderSize = 6;
 // Larger files are refused: positions are 32-bit.
 constexpr qint64 kMaxFileSize = std::numeric_limits<std::int32_t>::max();
-
-namespace Id {
-constexpr std::uint16_t kMain = 0x4D4D;
-constexpr std::uint16_t kEdit = 0x3D3D;
-constexpr std::uint16_t kObject = 0x4000;
-constexpr std::uint16_t kTriMesh = 0x4100;
-constexpr std::uint16_t kVertices = 0x4110;
-constexpr std::uint16_t kFaces = 0x4120;
-constexpr std::uint16_t kFaceMaterial = 0x4130;
-constexpr std::uint16_t kMapping = 0x4140;
-constexpr std::uint16_t kSmoothing = 0x4150;
-constexpr std::uint16_t kLocalMatrix = 0x4160;
-constexpr std::uint16_t kLight = 0x4600;
-constexpr std::uint16_t kSpotlight = 0x4610;
-constexpr std::uint16_t kMaterial = 0xAFFF;
-constexpr std::uint16_t kMaterialName = 0xA000;
-constexpr std::uint16_t kAmbient = 0xA010;
-constexpr std::uint16_t kDiffuse = 0xA020;
-constexpr std::uint16_t kSpecular = 0xA030;
-constexpr std::uint16_t kShininess = 0xA040;
-constexpr std::uint16_t kTransparency = 0xA050;
-constexpr std::uint16_t kWireShading = 0xA085;
-constexpr std::uint16_t kShading = 0xA100;
-constexpr std::uint16_t kTextureMap1 = 0xA200;
-constexpr std::uint16_t kSpecularMap = 0xA204;
-constexpr std::uint16_t kOpacityMap = 0xA210;
-constexpr std::uint16_t kReflectionMap = 0xA220;
-constexpr std::uint16_t kBumpMap = 0xA230;
-constexpr std::uint16_t kTextureMap2 = 0xA33A;
-constexpr std::uint16_t kMapFile = 0xA300;
-constexpr std::uint16_t kMapUScale = 0xA354;
-constexpr std::uint16_t kMapVScale = 0xA356;
-constexpr std::uint16_t kMapUOffset = 0xA358;
-constexpr std::uint16_t kMapVOffset = 0xA35A;
-constexpr std::uint16_t kMapAngle = 0xA35C;
-constexpr std::uint16_t kKeyframes = 0xB000;
-constexpr std::uint16_t kObjectNode = 0xB002;
-constexpr std::uint16_t kNodeHeader = 0xB010;
-constexpr std::uint16_t kColourFloat = 0x0010;
-constexpr std::uint16_t kColour24 = 0x0011;
-constexpr std::uint16_t kColour24Gamma = 0x0012;
-constexpr std::uint16_t kColourFloatGamma = 0x0013;
-constexpr std::uint16_t kPercentInt = 0x0030;
-constexpr std::uint16_t kPercentFloat = 0x0031;
-} // namespace Id
 
 // How many items of the width fit between the position and the end.
 std::uint32_t FittingCount(
@@ -265,16 +224,16 @@ LColor3 L3DS::ReadColorChunk(const Chunk& chunk)
     m_pos = chunk.start;
     LColor3 colour;
     switch (chunk.id) {
-    case Id::kColourFloat:
-    case Id::kColourFloatGamma:
+    case Id::kColorFloat:
+    case Id::kColorFloatGamma:
         if (chunk.end - chunk.start >= 12) {
             colour.r = ReadFloat32();
             colour.g = ReadFloat32();
             colour.b = ReadFloat32();
         }
         break;
-    case Id::kColour24:
-    case Id::kColour24Gamma:
+    case Id::kColorByte:
+    case Id::kColorByteGamma:
         if (chunk.end - chunk.start >= 3) {
             colour.r = ReadByte8() / 255.0f;
             colour.g = ReadByte8() / 255.0f;
@@ -319,10 +278,10 @@ bool L3DS::ParseFile()
     m_pos = 0;
     const Chunk file { 0, 0, m_size };
     Chunk main;
-    if (!NextChunk(file, main) || main.id != Id::kMain)
+    if (!NextChunk(file, main) || main.id != Id::kPrimary)
         return false;
     Chunk edit;
-    if (!FindSubChunk(Id::kEdit, main, edit))
+    if (!FindSubChunk(Id::kEditor, main, edit))
         return false;
 
     m_pos = edit.start;
@@ -333,12 +292,12 @@ bool L3DS::ParseFile()
     }
 
     m_pos = edit.start;
-    while (FindSubChunk(Id::kObject, edit, chunk)) {
+    while (FindSubChunk(Id::kNamedObject, edit, chunk)) {
         char name[kObjectNameSize];
         ReadCString(name, kObjectNameSize, chunk.end);
         Chunk inner;
         while (NextChunk(chunk, inner)) {
-            if (inner.id == Id::kTriMesh)
+            if (inner.id == Id::kTriangleMesh)
                 ReadMesh(inner, name);
             else if (inner.id == Id::kLight)
                 ReadLight(inner, name);
@@ -349,7 +308,7 @@ bool L3DS::ParseFile()
 
     m_pos = main.start;
     Chunk keyframes;
-    if (FindSubChunk(Id::kKeyframes, main, keyframes)) {
+    if (FindSubChunk(Id::kKeyframer, main, keyframes)) {
         while (FindSubChunk(Id::kObjectNode, keyframes, chunk)) {
             ReadKeyframeNode(chunk);
             m_pos = chunk.end;
@@ -400,7 +359,7 @@ void L3DS::ReadMaterial(const Chunk& parent)
                     material.SetShadingType(LShading(value));
             }
             break;
-        case Id::kTextureMap1:
+        case Id::kTextureMap:
             ReadMap(chunk, material.GetTextureMap1());
             break;
         case Id::kTextureMap2:
@@ -443,7 +402,7 @@ void L3DS::ReadMap(const Chunk& parent, LMap& map)
             if (chunk.end - chunk.start >= 2)
                 map.strength = float(std::int16_t(ReadUInt16())) / 100.0f;
             break;
-        case Id::kMapFile:
+        case Id::kMapFileName:
             ReadCString(map.mapName, kMapNameSize, chunk.end);
             break;
         case Id::kMapUScale:
@@ -484,7 +443,7 @@ void L3DS::ReadMesh(const Chunk& parent, const std::string& name)
     Chunk chunk;
     while (NextChunk(parent, chunk)) {
         switch (chunk.id) {
-        case Id::kVertices: {
+        case Id::kVertexList: {
             const std::uint32_t count
                 = FittingCount(ReadUInt16(), m_pos, chunk.end, 3 * sizeof(float));
             mesh.SetVertexArraySize(count);
@@ -498,10 +457,10 @@ void L3DS::ReadMesh(const Chunk& parent, const std::string& name)
             }
             break;
         }
-        case Id::kFaces:
+        case Id::kFaceList:
             ReadFaceList(chunk, mesh);
             break;
-        case Id::kMapping: {
+        case Id::kMappingList: {
             const std::uint32_t count
                 = FittingCount(ReadUInt16(), m_pos, chunk.end, 2 * sizeof(float));
             if (mesh.GetVertexCount() == 0)
@@ -550,7 +509,7 @@ void L3DS::ReadFaceList(const Chunk& parent, LMesh& mesh)
 
     Chunk chunk;
     while (NextChunk(parent, chunk)) {
-        if (chunk.id == Id::kFaceMaterial) {
+        if (chunk.id == Id::kFaceMaterials) {
             // As long as a material's own name, or longer names could never match.
             char name[kMaterialNameSize];
             ReadCString(name, kMaterialNameSize, chunk.end);
@@ -567,7 +526,7 @@ void L3DS::ReadFaceList(const Chunk& parent, LMesh& mesh)
                         mesh.GetTri(face).materialId = material->GetID();
                 }
             }
-        } else if (chunk.id == Id::kSmoothing) {
+        } else if (chunk.id == Id::kSmoothGroups) {
             // One smoothing word per face, in face order.
             const std::uint32_t words
                 = FittingCount(count, m_pos, chunk.end, sizeof(std::uint32_t));
@@ -596,13 +555,13 @@ void L3DS::ReadLight(const Chunk& parent, const std::string& name)
     Chunk chunk;
     while (NextChunk(parent, chunk)) {
         switch (chunk.id) {
-        case Id::kColourFloat:
-        case Id::kColour24:
-        case Id::kColour24Gamma:
-        case Id::kColourFloatGamma:
+        case Id::kColorFloat:
+        case Id::kColorByte:
+        case Id::kColorByteGamma:
+        case Id::kColorFloatGamma:
             light.SetColor(ReadColorChunk(chunk));
             break;
-        case Id::kSpotlight:
+        case Id::kSpotLight:
             if (chunk.end - chunk.start >= 5 * sizeof(float)) {
                 LVector3 target;
                 target.x = ReadFloat32();

@@ -1,7 +1,7 @@
 #include "building/Carpet.h"
 
 #include "building/Room.h"
-#include "core/TextureSource.h"
+#include "support/CountingTextures.h"
 #include "support/GLFeedback.h"
 #include "support/GLTestContext.h"
 #include "support/WallFixtures.h"
@@ -15,29 +15,6 @@
 
 namespace {
 
-// Hands out one fake texture per path and counts the references.
-class CountingTextures : public ITextureSource
-{
-public:
-    CountingTextures() { SetTextureSource(this); }
-    ~CountingTextures() override { SetTextureSource(nullptr); }
-    CTexture* AcquireTexture(const QString& path) override
-    {
-        ++references[path];
-        return reinterpret_cast<CTexture*>(&references[path]);
-    }
-    void BindTexture(CTexture*) override { ++binds; }
-    void ReleaseTexture(CTexture* texture) override
-    {
-        for (auto& [path, count] : references) {
-            if (reinterpret_cast<CTexture*>(&count) == texture)
-                --count;
-        }
-    }
-    std::map<QString, int> references;
-    int binds = 0;
-};
-
 std::unique_ptr<CRoom> RoomFrom(int x, int z)
 {
     auto room = std::make_unique<CRoom>();
@@ -47,28 +24,7 @@ std::unique_ptr<CRoom> RoomFrom(int x, int z)
     return room;
 }
 
-struct Box
-{
-    double low[3] = { 1e9, 1e9, 1e9 };
-    double high[3] = { -1e9, -1e9, -1e9 };
-};
-
-Box Bounds(const FeedbackCapture& capture)
-{
-    Box box;
-    for (const FeedbackPolygon& polygon : capture.polygons) {
-        for (const FeedbackVertex& v : polygon) {
-            const double p[3] = { v.x, v.y, v.z };
-            for (int k = 0; k < 3; ++k) {
-                box.low[k] = std::min(box.low[k], p[k]);
-                box.high[k] = std::max(box.high[k], p[k]);
-            }
-        }
-    }
-    return box;
-}
-
-void ExpectBox(const Box& box, std::array<double, 3> low, std::array<double, 3> high)
+void ExpectBox(const FeedbackBox& box, std::array<double, 3> low, std::array<double, 3> high)
 {
     for (int k = 0; k < 3; ++k) {
         EXPECT_NEAR(box.low[k], low[size_t(k)], 0.1) << "axis " << k;
@@ -107,7 +63,7 @@ TEST_F(CarpetTest, ARoomsCarpetLiesOnTheFloorAroundItsPosition)
         EXPECT_EQ(carpet->GetSubType(), ObjectType::kCarpet);
         const FeedbackCapture capture = CaptureFeedback([&] { carpet->Draw(); });
         ASSERT_FALSE(capture.polygons.empty());
-        ExpectBox(Bounds(capture), c.low, c.high);
+        ExpectBox(FeedbackBounds(capture), c.low, c.high);
     }
 }
 
@@ -132,7 +88,7 @@ TEST_F(CarpetTest, AWallsCarpetStandsOffTheChosenFace)
         carpet.SetFace(c.face);
         const FeedbackCapture capture = CaptureFeedback([&] { carpet.Draw(); });
         ASSERT_FALSE(capture.polygons.empty());
-        ExpectBox(Bounds(capture), { 150, 50, c.z }, { 250, 250, c.z });
+        ExpectBox(FeedbackBounds(capture), { 150, 50, c.z }, { 250, 250, c.z });
     }
 }
 
@@ -145,7 +101,8 @@ TEST_F(CarpetTest, TexturedDrawingNeedsModeTwoAndATexture)
 
     carpet->SetTexture(QStringLiteral("/pictures/rug.jpg"));
     carpet->SetTexture(QStringLiteral("/pictures/rug.jpg"));
-    EXPECT_EQ(textures.references[QStringLiteral("/pictures/rug.jpg")], 1);
+    EXPECT_EQ(textures.acquired[QStringLiteral("/pictures/rug.jpg")], 1);
+    EXPECT_EQ(textures.held[QStringLiteral("/pictures/rug.jpg")], 1);
     for (const int mode : { 0, 1, 3 })
         EXPECT_TRUE(CaptureFeedback([&] { carpet->Update(mode); }).polygons.empty()) << mode;
 
@@ -162,9 +119,9 @@ TEST_F(CarpetTest, TexturedDrawingNeedsModeTwoAndATexture)
         EXPECT_NE(std::find(corners.begin(), corners.end(), expected), corners.end());
 
     carpet->SetTexture(QStringLiteral("/pictures/mat.jpg"));
-    EXPECT_EQ(textures.references[QStringLiteral("/pictures/rug.jpg")], 0);
+    EXPECT_EQ(textures.held[QStringLiteral("/pictures/rug.jpg")], 0);
     room.reset();
-    EXPECT_EQ(textures.references[QStringLiteral("/pictures/mat.jpg")], 0);
+    EXPECT_EQ(textures.held[QStringLiteral("/pictures/mat.jpg")], 0);
 }
 
 TEST_F(CarpetTest, WithoutARoomOrWallNothingIsDrawn)

@@ -19,14 +19,6 @@ void AddProfile(CExtrude& extrude)
     extrude.AddProfile(kProfile.data(), int(kProfile.size()), 10, 5, 0.0, 0.0);
 }
 
-std::vector<FeedbackVertex> AllVertices(const FeedbackCapture& capture)
-{
-    std::vector<FeedbackVertex> all;
-    for (const FeedbackPolygon& polygon : capture.polygons)
-        all.insert(all.end(), polygon.begin(), polygon.end());
-    return all;
-}
-
 // Lighting off, so the feedback carries the colour as given.
 class ExtrudeTest : public GLTest
 {
@@ -114,29 +106,17 @@ TEST_F(ExtrudeTest, AStraightPathSweepsTheProfileAcrossIt)
         AddProfile(extrude);
         const CVector3 path[] = { { 0, 0, 0 }, c.to };
         extrude.AddPath(path, 2);
-        const std::vector<FeedbackVertex> vertices
-            = AllVertices(CaptureFeedback([&] { extrude.Draw(); }, 200.0));
-        ASSERT_FALSE(vertices.empty());
-        double low[3] = { 1e9, 1e9, 1e9 };
-        double high[3] = { -1e9, -1e9, -1e9 };
-        for (const FeedbackVertex& v : vertices) {
-            const double p[3] = { v.x, v.y, v.z };
-            for (int k = 0; k < 3; ++k) {
-                low[k] = std::min(low[k], p[k]);
-                high[k] = std::max(high[k], p[k]);
-            }
-            // The one colour of every sweep.
-            EXPECT_NEAR(v.colour[0], 211.0f / 255.0f, 0.01f);
-        }
+        const FeedbackCapture capture = CaptureFeedback([&] { extrude.Draw(); }, 200.0);
+        ASSERT_FALSE(capture.polygons.empty());
+        // The one colour of every sweep.
+        for (const FeedbackPolygon& polygon : capture.polygons)
+            for (const FeedbackVertex& v : polygon)
+                EXPECT_NEAR(v.colour[0], 211.0f / 255.0f, 0.01f);
+        const FeedbackBox box = FeedbackBounds(capture);
+        const double middle[3] = { c.to.x / 2.0, c.to.y / 2.0, c.to.z / 2.0 };
         for (int k = 0; k < 3; ++k) {
-            EXPECT_NEAR(high[k] - low[k], c.extent[k], 0.01) << "axis " << k;
-            EXPECT_NEAR((high[k] + low[k]) / 2.0,
-                (k == 0          ? c.to.x
-                        : k == 1 ? c.to.y
-                                 : c.to.z)
-                    / 2.0,
-                0.01)
-                << "axis " << k;
+            EXPECT_NEAR(box.Extent(k), c.extent[k], 0.01) << "axis " << k;
+            EXPECT_NEAR(box.Centre(k), middle[k], 0.01) << "axis " << k;
         }
     }
 }

@@ -2,9 +2,9 @@
 
 #include "building/Furniture.h"
 #include "core/Globals.h"
-#include "core/TextureSource.h"
 #include "models/3DModel.h"
 #include "models/support/Chunk3dsBuilder.h"
+#include "support/CountingTextures.h"
 #include "support/GLFeedback.h"
 #include "support/GLTestContext.h"
 
@@ -19,24 +19,6 @@
 #include <map>
 
 namespace {
-
-// Counts the references models take and give back, standing in for the texture cache.
-class CountingTextures : public ITextureSource
-{
-public:
-    CountingTextures() { SetTextureSource(this); }
-    ~CountingTextures() override { SetTextureSource(nullptr); }
-    CTexture* AcquireTexture(const QString& path) override
-    {
-        ++held[path];
-        return reinterpret_cast<CTexture*>(&held);
-    }
-    void BindTexture(CTexture*) override { }
-    void ReleaseTexture(CTexture*) override { ++released; }
-
-    std::map<QString, int> held;
-    int released = 0;
-};
 
 // A working folder (g_szCurrentPath) with model files written on request.
 class ModelFolder
@@ -128,7 +110,7 @@ TEST(CModelMan, ReleasingAndDestroyingDeleteTheModels)
     }
     // Each model gave back its material's texture when it was deleted.
     EXPECT_EQ(textures.released, 2);
-    EXPECT_EQ(textures.held[g_szCurrentPath + "/model/texture/paint.jpg"], 2);
+    EXPECT_EQ(textures.acquired[g_szCurrentPath + "/model/texture/paint.jpg"], 2);
 }
 
 TEST(CModelMan, SideListKeepsEntriesInOrder)
@@ -195,22 +177,14 @@ TEST_F(FurnitureSharedModelDrawing, DrawsTheModelAtItsPlaceTurnAndSizes)
 
     const FeedbackCapture capture = CaptureFeedback([&] { chair.Draw(); });
     ASSERT_EQ(capture.polygons.size(), 1u);
-    double low[3] = { 1e9, 1e9, 1e9 };
-    double high[3] = { -1e9, -1e9, -1e9 };
-    for (const FeedbackVertex& v : capture.polygons[0]) {
-        const double p[3] = { v.x, v.y, v.z };
-        for (int k = 0; k < 3; ++k) {
-            low[k] = std::min(low[k], p[k]);
-            high[k] = std::max(high[k], p[k]);
-        }
-    }
+    const FeedbackBox box = FeedbackBounds(capture);
     // Turned a quarter about y: the 200 length lies along z, the 100 width along x.
-    EXPECT_NEAR(high[0] - low[0], 100.0, 0.5);
-    EXPECT_NEAR(high[1] - low[1], 50.0, 0.5);
-    EXPECT_NEAR(high[2] - low[2], 200.0, 0.5);
-    EXPECT_NEAR((high[0] + low[0]) / 2.0, 300.0, 0.5);
-    EXPECT_NEAR((high[1] + low[1]) / 2.0, 25.0, 0.5);
-    EXPECT_NEAR((high[2] + low[2]) / 2.0, -100.0, 0.5);
+    EXPECT_NEAR(box.Extent(0), 100.0, 0.5);
+    EXPECT_NEAR(box.Extent(1), 50.0, 0.5);
+    EXPECT_NEAR(box.Extent(2), 200.0, 0.5);
+    EXPECT_NEAR(box.Centre(0), 300.0, 0.5);
+    EXPECT_NEAR(box.Centre(1), 25.0, 0.5);
+    EXPECT_NEAR(box.Centre(2), -100.0, 0.5);
 
     // Drawn in a region once; later calls count it as drawn without drawing again.
     EXPECT_TRUE(chair.DrawInRegion(0, nullptr));

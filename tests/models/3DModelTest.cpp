@@ -47,14 +47,6 @@ std::vector<std::pair<int, size_t>> Groups(const C3DModel& model)
     return groups;
 }
 
-std::vector<FeedbackVertex> Vertices3(const FeedbackCapture& capture)
-{
-    std::vector<FeedbackVertex> all;
-    for (const FeedbackPolygon& polygon : capture.polygons)
-        all.insert(all.end(), polygon.begin(), polygon.end());
-    return all;
-}
-
 } // namespace
 
 TEST(C3DModel, NormalisesToTheUnitCubeWithYUpAndKeepsProportions)
@@ -266,19 +258,10 @@ TEST_F(C3DModelDrawing, DrawsAtTheGivenSizeOrItsProportions)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const FeedbackCapture capture = CaptureFeedback([&] { model.Draw(c.size); }, 500.0);
-        const std::vector<FeedbackVertex> vertices = Vertices3(capture);
         ASSERT_EQ(capture.polygons.size(), 2u);
-        double low[3] = { 1e9, 1e9, 1e9 };
-        double high[3] = { -1e9, -1e9, -1e9 };
-        for (const FeedbackVertex& v : vertices) {
-            const double p[3] = { v.x, v.y, v.z };
-            for (int k = 0; k < 3; ++k) {
-                low[k] = std::min(low[k], p[k]);
-                high[k] = std::max(high[k], p[k]);
-            }
-        }
+        const FeedbackBox box = FeedbackBounds(capture);
         for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(high[k] - low[k], c.extent[k], 0.05 + c.extent[k] * 1e-3) << "axis " << k;
+            EXPECT_NEAR(box.Extent(k), c.extent[k], 0.05 + c.extent[k] * 1e-3) << "axis " << k;
     }
 }
 

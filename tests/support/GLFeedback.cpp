@@ -2,6 +2,8 @@
 
 #include "core/GL.h"
 
+#include <algorithm>
+
 FeedbackCapture CaptureFeedback(const std::function<void()>& draw, double range)
 {
     GLint viewport[4] = {};
@@ -59,4 +61,19 @@ FeedbackCapture CaptureFeedback(const std::function<void()>& draw, double range)
         }
     }
     return result;
+}
+
+FeedbackBox FeedbackBounds(const FeedbackCapture& capture)
+{
+    FeedbackBox box;
+    for (const FeedbackPolygon& polygon : capture.polygons) {
+        for (const FeedbackVertex& v : polygon) {
+            const double p[3] = { v.x, v.y, v.z };
+            for (int k = 0; k < 3; ++k) {
+                box.low[k] = std::min(box.low[k], p[k]);
+                box.high[k] = std::max(box.high[k], p[k]);
+            }
+        }
+    }
+    return box;
 }

@@ -25,3 +25,14 @@ struct FeedbackCapture
 };
 
 FeedbackCapture CaptureFeedback(const std::function<void()>& draw, double range = 1000.0);
+
+// The box around every polygon vertex of a capture (low above high when there is none).
+struct FeedbackBox
+{
+    double low[3] = { 1e9, 1e9, 1e9 };
+    double high[3] = { -1e9, -1e9, -1e9 };
+    double Extent(int axis) const { return high[axis] - low[axis]; }
+    double Centre(int axis) const { return (high[axis] + low[axis]) / 2.0; }
+};
+
+FeedbackBox FeedbackBounds(const FeedbackCapture& capture);

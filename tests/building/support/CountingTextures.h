@@ -1,0 +1,42 @@
+#pragma once
+
+// Stands in for the texture cache while it lives: one fake texture per path, with the references
+// holders take and give back counted.
+
+#include "core/TextureSource.h"
+
+#include <QString>
+
+#include <map>
+
+class CountingTextures : public ITextureSource
+{
+public:
+    CountingTextures() { SetTextureSource(this); }
+    ~CountingTextures() override { SetTextureSource(nullptr); }
+    CountingTextures(const CountingTextures&) = delete;
+    CountingTextures& operator=(const CountingTextures&) = delete;
+
+    CTexture* AcquireTexture(const QString& path) override
+    {
+        ++acquired[path];
+        int& count = held[path];
+        ++count;
+        return reinterpret_cast<CTexture*>(&count);
+    }
+    void BindTexture(CTexture*) override { ++binds; }
+    void ReleaseTexture(CTexture* texture) override
+    {
+        ++released;
+        for (auto& [path, count] : held) {
+            if (reinterpret_cast<CTexture*>(&count) == texture)
+                --count;
+        }
+    }
+
+    // References taken per path, and those still held (taken minus given back).
+    std::map<QString, int> acquired;
+    std::map<QString, int> held;
+    int released = 0;
+    int binds = 0;
+};
