@@ -13,7 +13,9 @@
 #include <functional>
 
 class AuthorityCheck;
+class CFurniture;
 class ExportCommands;
+class HelpCenterDialog;
 class MaterialReportDialog;
 class LeftFrame;
 class MainViewWidget3;
@@ -72,6 +74,8 @@ public:
     void setCloseGuard(CloseGuard guard) { m_closeGuard = std::move(guard); }
 
     static CatalogueTree ReadCatalogueTree(const QString& path);
+    // A message cut into lines of 40 characters (the 3DS error's details).
+    static QString LinesOf40(const QString& message);
 
     // Binary projects (the document commands do the work): the string table's key-to-text map,
     // and replacing the document by a file; false when the file is refused.
@@ -107,10 +111,11 @@ public:
     QAction* modelInfoUpdateAction() const { return m_pModelInfoUpdateAct; }
     QAction* aboutAction() const { return m_pAboutAct; }
     QToolButton* settingsButton() const { return m_pSettingsButton; }
-    // The member login of the price-list button while it runs, the last bill window while it is
-    // open.
+    // The member login of the price-list button while it runs, the last bill window and help
+    // centre while they are open.
     AuthorityCheck* authorityCheck() const;
     MaterialReportDialog* reportDialog() const;
+    HelpCenterDialog* helpCenterDialog() const;
     QList<QMenu*> menus() const;
     // No menu: the tool bar has no context menu.
     QMenu* createPopupMenu() override;
@@ -145,10 +150,23 @@ public slots:
     // confirmed shows in the 3D view's next frame.
     void showSettingDialog();
 
+    // The Help menu: the help centre (not modal), the about box (modal), the update check.
+    void showHelpCenter();
+    void showAboutSoftware();
+    void VersionUpdate();
     // The price-list button: the member login, whose priced bill opens MaterialExportToTable.
     void ExportPriceBtnClicked();
     // The bill of materials window, not modal, in the mode ("1" member prices).
     void MaterialExportToTable(QString& mode);
+    // The furniture bar's parameters button: the model-setting dialog for the furniture.
+    void showModelSetting(CFurniture* furniture);
+    // A 3DS file could not be read: the message in lines of 40 characters.
+    void show3DSError(QString message);
+    // The window and the 3D view are drawn again.
+    void RedrawMainWindow();
+    // A project was read by a loader other than the project commands' threads: the loading
+    // dialog goes and the textures are made.
+    void OnXMLLoaded();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -236,4 +254,5 @@ private:
     ExportCommands* m_pExportCommands = nullptr;
     QPointer<AuthorityCheck> m_pAuthorityCheck;
     QPointer<MaterialReportDialog> m_pReportDialog;
+    QPointer<HelpCenterDialog> m_pHelpCenter;
 };

@@ -105,6 +105,8 @@ public:
     // The main window's closeEvent: true when the window may close (the texture dialog is then
     // closed); false keeps it open.
     bool closeRequested();
+    // Makes the GL textures of every textured model of the scene behind a counted dialog.
+    void runTexturePass();
 
 public slots:
     // The save question when the document holds walls or furniture. True: go on.
@@ -171,7 +173,6 @@ private:
     void loaderSucceeded(const QObject* loader, bool& done, bool otherDone);
     void abandonLoad(const QString& file, bool failed, const QString& reason);
     bool commitLoad(const QString& file);
-    void runTexturePass();
     void reportDropped(const XMLLoadReport& report);
 
     QWidget* m_pMainWindow;

@@ -170,7 +170,7 @@ TEST_F(MainWindowTest, MenusHoldEveryCommandAndLaterOnesWaitDisabled)
     for (QAction* connected : {window.newAction(), window.openXmlAction(), window.saveAction(), window.saveAsAction(),
              window.printAction(), window.printPreviewAction()})
         EXPECT_TRUE(connected->isEnabled()) << qPrintable(connected->objectName());
-    for (QAction* later : {window.aboutAction()})
+    for (QAction* later : {window.modelInfoUpdateAction()})
         EXPECT_FALSE(later->isEnabled()) << qPrintable(later->objectName());
     EXPECT_EQ(window.createPopupMenu(), nullptr);
 }

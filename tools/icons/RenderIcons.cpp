@@ -250,6 +250,19 @@ void MenuIcon(const QString& glyph, const QString& file, const char* format = nu
     Save(image, "tmpimages/" + file, format, opaque ? 95 : -1);
 }
 
+// The help centre's buttons: a glyph on a light tile, as JPEG (the form names .jpg files).
+void HelpIcon(const QString& glyph, int number)
+{
+    const Palette& pal = kPalettes[0];
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(pal.light);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    DrawGlyph(p, glyph, QRectF(10, 10, 44, 44), pal.accent);
+    p.end();
+    Save(image, QString("tmpimages/icon_%1.jpg").arg(number), "jpg", 95);
+}
+
 } // namespace
 
 // --- the framed style's pictures (shell/arthurstyle/images, embedded as ":res/images/") -------
@@ -425,5 +438,9 @@ int main(int argc, char** argv)
     MenuIcon("print", "print.png");
     MenuIcon("bed", "bed.jpg", "jpg");
     ArthurPictures();
+    // The help centre: interface, floor plan, product tool box, close, keys, configuration.
+    const char* const helpGlyphs[] = {"view", "plan", "model", "finish", "sliders", "settings"};
+    for (int i = 0; i < 6; ++i)
+        HelpIcon(helpGlyphs[i], i + 1);
     return g_failures == 0 ? 0 : 1;
 }
