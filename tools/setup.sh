@@ -9,6 +9,7 @@ packages=(
   libglew-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils
   qt6-httpserver-dev qt6-websockets-dev
   libtinyxml2-dev libjsoncpp-dev libminizip-dev zlib1g-dev libxlsxwriter-dev
+  libpolyclipping-dev
   libgtest-dev xvfb xauth x11-utils fonts-noto-cjk
   assimp-utils poppler-utils
 )

@@ -48,11 +48,10 @@ public:
         std::vector<CBoxGrid::Box> boxes(rooms.size());
         std::vector<char> bounded(rooms.size(), 0);
         for (size_t i = 0; i < rooms.size(); ++i) {
-            const HRGN handle = rooms[i]->GetRegion().GetSafeHandle();
-            if (!handle || !handle->alive)
+            RegionBox box {};
+            if (rooms[i]->GetRegion().GetRgnBox(&box) == ERROR)
                 continue; // no box to trust: such a room is asked about every point
-            const QRect r = handle->region.boundingRect();
-            boxes[i] = { r.left(), r.top(), r.right(), r.bottom() };
+            boxes[i] = { box.left, box.top, box.right, box.bottom };
             bounded[i] = 1;
         }
         // Cells of twice a room's size: a room is entered in fewer cells, and a point's cell

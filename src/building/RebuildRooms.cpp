@@ -9,9 +9,6 @@
 #include "core/PointTests.h"
 #include "core/SceneHooks.h"
 
-#include <QRect>
-#include <QRegion>
-
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
@@ -383,11 +380,10 @@ using RegionKey = std::tuple<int, int, int, int>;
 
 RegionKey KeyOf(CRoom& room)
 {
-    const HRGN handle = room.GetRegion().GetSafeHandle();
-    if (!handle || !handle->alive)
+    RegionBox box {};
+    if (room.GetRegion().GetRgnBox(&box) == ERROR)
         return RegionKey(0, 0, -1, -1);
-    const QRect r = handle->region.boundingRect();
-    return RegionKey(r.left(), r.top(), r.width(), r.height());
+    return RegionKey(box.left, box.top, box.right, box.bottom);
 }
 
 } // namespace

@@ -6,9 +6,7 @@
 #include "core/BoxGrid.h"
 #include "core/Object.h"
 #include "core/SceneHooks.h"
-
-#include <QRect>
-#include <QRegion>
+#include "platform/Region.h"
 
 #include <algorithm>
 #include <memory>
@@ -48,23 +46,32 @@ void MeasureSurfaceItems(QList<MaterialInfo>& items, int tileCount)
 
 int CDataModel::CompareRoomRegions(const CRgn& first, const CRgn& second)
 {
-    const HRGN a = first.GetSafeHandle();
-    const HRGN b = second.GetSafeHandle();
-    if (!a || !b || !a->alive || !b->alive)
+    RegionBox a {};
+    RegionBox b {};
+    const int kindA = first.GetRgnBox(&a);
+    const int kindB = second.GetRgnBox(&b);
+    if (kindA == ERROR || kindA == NULLREGION || kindB == ERROR || kindB == NULLREGION)
         return -1;
-    const QRegion& ra = a->region;
-    const QRegion& rb = b->region;
-    if (ra.isEmpty() || rb.isEmpty() || !ra.boundingRect().intersects(rb.boundingRect()))
+    if (a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top)
         return -1;
     // Equal regions are the common case of a rebuild, and far cheaper to see than a crossing.
-    if (ra == rb)
+    if (first == &second)
         return 1;
-    const QRegion both = ra.intersected(rb);
-    if (both.isEmpty())
+    CRgn part;
+    part.CreateRectRgn(0, 0, 0, 0);
+    const bool meet = part.CombineRgn(&first, &second, RGN_AND) != NULLREGION;
+    // With I = first AND second, second - I is empty exactly when second - first is, and
+    // I - second always is; likewise for first.
+    const bool secondInFirst = meet && part.CombineRgn(&second, &first, RGN_DIFF) == NULLREGION;
+    const bool firstInSecond = meet && part.CombineRgn(&first, &second, RGN_DIFF) == NULLREGION;
+    part.DeleteObject();
+    if (!meet)
         return -1;
-    if (both == rb)
+    if (secondInFirst && firstInSecond)
+        return 1;
+    if (secondInFirst)
         return 0;
-    if (both == ra)
+    if (firstInSecond)
         return -2;
     return -3;
 }
@@ -84,13 +91,13 @@ void TakeSurface(CRoomSurface& to, CRoomSurface& from)
     to.GetCatalogueItems() = from.GetCatalogueItems();
 }
 
-CBoxGrid::Box RegionBox(const CRgn& region)
+CBoxGrid::Box SurfaceBox(const CRgn& region)
 {
-    const HRGN handle = region.GetSafeHandle();
-    if (!handle || !handle->alive || handle->region.isEmpty())
+    RegionBox box {};
+    const int kind = region.GetRgnBox(&box);
+    if (kind == ERROR || kind == NULLREGION)
         return CBoxGrid::Box { 1, 1, 0, 0 }; // meets nothing
-    const QRect r = handle->region.boundingRect();
-    return CBoxGrid::Box { r.left(), r.top(), r.right(), r.bottom() };
+    return CBoxGrid::Box { box.left, box.top, box.right, box.bottom };
 }
 
 // The old surfaces by the boxes of their regions: only those whose box meets a new surface's
@@ -100,7 +107,7 @@ CBoxGrid IndexSurfaces(const std::vector<Surface*>& surfaces, RegionOf regionOf)
 {
     std::vector<CBoxGrid::Box> boxes;
     for (Surface* surface : surfaces)
-        boxes.push_back(surface ? RegionBox(regionOf(*surface)) : CBoxGrid::Box { 1, 1, 0, 0 });
+        boxes.push_back(surface ? SurfaceBox(regionOf(*surface)) : CBoxGrid::Box { 1, 1, 0, 0 });
     CBoxGrid grid(CBoxGrid::TypicalSize(boxes, 16));
     for (size_t i = 0; i < boxes.size(); ++i) {
         if (boxes[i].minX <= boxes[i].maxX)
@@ -136,7 +143,7 @@ void CDataModel::RebuildRoomSurfaces()
         floor->BuildTexturedMesh();
 
         CFloor* chosenFloor = nullptr;
-        floorIndex.Near(RegionBox(floor->GetRoomRegion()), near);
+        floorIndex.Near(SurfaceBox(floor->GetRoomRegion()), near);
         for (const int k : near) {
             CFloor* old = oldFloors[static_cast<size_t>(k)];
             const int relation = CompareRoomRegions(old->GetRoomRegion(), floor->GetRoomRegion());
@@ -171,7 +178,7 @@ void CDataModel::RebuildRoomSurfaces()
         ceiling->BuildMesh();
 
         CCeiling* chosenCeiling = nullptr;
-        ceilingIndex.Near(RegionBox(ceiling->GetRegion()), near);
+        ceilingIndex.Near(SurfaceBox(ceiling->GetRegion()), near);
         for (const int k : near) {
             CCeiling* old = oldCeilings[static_cast<size_t>(k)];
             const int relation = CompareRoomRegions(old->GetRegion(), ceiling->GetRegion());

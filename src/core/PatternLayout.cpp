@@ -1,6 +1,6 @@
 #include "core/PatternLayout.h"
 
-#include "platform/Region.h"
+#include <QPolygon>
 
 #include <algorithm>
 #include <cmath>
@@ -8,36 +8,16 @@
 
 namespace {
 
-// The copy's outline moved by its offset, as a winding-filled region.
-CRgn OutlineRegion(const SpliceShape& copy, int n)
+// The pixels of the copy's outline moved by its offset, winding fill.
+QRegion OutlinePixels(const SpliceShape& copy, int n)
 {
-    std::vector<CPlanPoint> points;
-    points.reserve(static_cast<size_t>(n));
+    QPolygon polygon(n);
     const CPlanPoint offset = copy.GetOffset();
-    for (int i = 0; i < n; ++i)
-        points.push_back(copy.GetOutlinePoint(i) + offset);
-    CRgn region;
-    region.CreatePolygonRgn(points.data(), n, WINDING);
-    return region;
-}
-
-// NULLREGION, SIMPLEREGION or COMPLEXREGION for the combination, ERROR when it failed.
-int CombinedKind(const CRgn& first, const CRgn& second, int mode)
-{
-    CRgn result;
-    result.CreateRectRgn(0, 0, 0, 0);
-    const int kind = result.CombineRgn(&first, &second, mode);
-    result.DeleteObject();
-    return kind;
-}
-
-bool IsEmptyRegion(const CRgn& region)
-{
-    CRgn copy;
-    copy.CreateRectRgn(0, 0, 0, 0);
-    const int kind = copy.CopyRgn(&region);
-    copy.DeleteObject();
-    return kind == NULLREGION || kind == ERROR;
+    for (int i = 0; i < n; ++i) {
+        const CPlanPoint p = copy.GetOutlinePoint(i) + offset;
+        polygon.setPoint(i, p.x, p.y);
+    }
+    return QRegion(polygon, Qt::WindingFill);
 }
 
 } // namespace
@@ -81,9 +61,9 @@ std::vector<SpliceShape> layoutPattern(const SpliceShape& shape)
     laid.push_back(shape);
 
     const int n = shape.GetOutlineCount();
-    CRgn occupied = OutlineRegion(shape, n);
+    QRegion occupied = n > 0 ? OutlinePixels(shape, n) : QRegion();
     // Copies of an outline that encloses nothing never overlap anything, so the walk would not end.
-    if (n > 0 && occupied.GetSafeHandle() != nullptr && !IsEmptyRegion(occupied)) {
+    if (!occupied.isEmpty()) {
         for (size_t k = 0; k < laid.size(); ++k) {
             if (laid.size() >= static_cast<size_t>(kMaxLaidCopies)) {
                 std::fprintf(
@@ -95,7 +75,6 @@ std::vector<SpliceShape> layoutPattern(const SpliceShape& shape)
                 entry.GetPatternHeight());
         }
     }
-    occupied.DeleteObject();
 
     for (SpliceShape& copy : laid)
         clipToPattern(copy, shape.GetPatternWidth(), shape.GetPatternHeight());
@@ -103,7 +82,7 @@ std::vector<SpliceShape> layoutPattern(const SpliceShape& shape)
 }
 
 void addNeighbours(std::vector<SpliceShape>& laid, const SpliceShape& copy, int kind, int n,
-    CRgn& occupied, int W, int H)
+    QRegion& occupied, int W, int H)
 {
     for (int i = 0; i < n; ++i) {
         CPlanPoint shift;
@@ -112,14 +91,10 @@ void addNeighbours(std::vector<SpliceShape>& laid, const SpliceShape& copy, int 
         SpliceShape neighbour = copy;
         neighbour.SetOffset(copy.GetOffset() + shift);
 
-        CRgn region = OutlineRegion(neighbour, n);
-        if (region.GetSafeHandle() == nullptr || IsEmptyRegion(region)
-            || CombinedKind(region, occupied, RGN_AND) != NULLREGION) {
-            region.DeleteObject();
+        const QRegion pixels = OutlinePixels(neighbour, n);
+        if (pixels.isEmpty() || pixels.intersects(occupied))
             continue;
-        }
-        occupied.CombineRgn(&occupied, &region, RGN_OR);
-        region.DeleteObject();
+        occupied += pixels;
 
         // Accepted copies far outside the rectangle only keep their place in the occupied area.
         const double cx = double(neighbour.GetCenter().x) + neighbour.GetOffset().x;

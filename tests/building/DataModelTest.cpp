@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <set>
 #include <vector>
 
@@ -58,6 +59,48 @@ TEST(CompareRoomRegionsTest, RelationsOfTwoRegions)
         { "first inside second", rect(10, 10, 50, 50), rect(0, 0, 100, 100), -2 },
         { "overlapping in part", rect(0, 0, 100, 100), rect(50, 50, 150, 150), -3 },
         { "no region", CRgn(), rect(0, 0, 100, 100), -1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CDataModel::CompareRoomRegions(c.first, c.second), c.expected);
+    }
+}
+
+TEST(CompareRoomRegionsTest, RelationsOfSlantedRegions)
+{
+    auto polygon = [](std::initializer_list<CPlanPoint> points) {
+        CRgn region;
+        region.CreatePolygonRgn(points.begin(), static_cast<int>(points.size()), ALTERNATE);
+        return region;
+    };
+    const CRgn diamond = polygon({ { 100, 0 }, { 200, 100 }, { 100, 200 }, { 0, 100 } });
+    struct Case
+    {
+        const char* name;
+        CRgn first;
+        CRgn second;
+        int expected;
+    };
+    const Case cases[] = {
+        { "equal, drawn from another corner", diamond,
+            polygon({ { 0, 100 }, { 100, 200 }, { 200, 100 }, { 100, 0 } }), 1 },
+        { "second inside first", diamond,
+            polygon({ { 100, 50 }, { 150, 100 }, { 100, 150 }, { 50, 100 } }), 0 },
+        { "first inside second", polygon({ { 100, 50 }, { 150, 100 }, { 100, 150 } }), diamond,
+            -2 },
+        { "a half split off along a slanted wall", diamond,
+            polygon({ { 100, 0 }, { 200, 100 }, { 100, 200 } }), 0 },
+        { "a corner cut off by a slanted wall", diamond,
+            polygon({ { 100, 0 }, { 150, 50 }, { 50, 50 } }), 0 },
+        { "neighbours along a slanted edge are apart", diamond,
+            polygon({ { 100, 0 }, { 200, 0 }, { 200, 100 } }), -1 },
+        { "neighbours at a corner are apart", diamond,
+            polygon({ { 200, 100 }, { 300, 50 }, { 300, 150 } }), -1 },
+        { "apart", diamond, polygon({ { 400, 0 }, { 500, 100 }, { 400, 200 } }), -1 },
+        { "overlapping in part", diamond,
+            polygon({ { 150, 0 }, { 250, 100 }, { 150, 200 }, { 50, 100 } }), -3 },
+        { "crossing like a plus", polygon({ { 90, 0 }, { 110, 0 }, { 111, 200 }, { 91, 200 } }),
+            polygon({ { 0, 90 }, { 200, 91 }, { 200, 111 }, { 0, 110 } }), -3 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -271,4 +271,31 @@ TEST_F(RebuildRoomsTest, AGridOfRoomsIsFoundAndKeptOnASecondRun)
     EXPECT_EQ(FakeScene::CountSubType(ObjectType::kRoomFloor), 9);
 }
 
+TEST_F(RebuildRoomsTest, PointsOnAWallBetweenSlantedRoomsBelongToOneRoom)
+{
+    // A slanted quadrilateral split by the wall (0, 0)-(1200, 600), whose centre line passes
+    // through the plan points (2k, k).
+    AddWall(0, 0, 1000, -200);
+    AddWall(1000, -200, 1200, 600);
+    AddWall(1200, 600, 100, 700);
+    AddWall(100, 700, 0, 0);
+    AddWall(0, 0, 1200, 600);
+    RebuildRooms(model);
+    ASSERT_EQ(model.m_aRoom.size(), 2u);
+    CRoom* first = model.m_aRoom[0];
+    CRoom* second = model.m_aRoom[1];
+    auto holders = [&](int x, int z) {
+        return int(first->ContainsPoint(x, z)) + int(second->ContainsPoint(x, z));
+    };
+    for (int k = 1; k < 600; ++k)
+        ASSERT_EQ(holders(2 * k, k), 1) << "at " << 2 * k << ", " << k;
+    // Where the shared wall ends, at most one room holds the corner.
+    EXPECT_LE(holders(0, 0), 1);
+    EXPECT_LE(holders(1200, 600), 1);
+    for (int z = -200; z <= 700; z += 7) {
+        for (int x = 0; x <= 1200; x += 3)
+            ASSERT_LE(holders(x, z), 1) << "at " << x << ", " << z;
+    }
+}
+
 } // namespace

@@ -1,7 +1,6 @@
 #include "core/PatternLayout.h"
 
-#include "platform/Region.h"
-
+#include <QPolygon>
 #include <QRect>
 #include <QRegion>
 
@@ -24,21 +23,21 @@ SpliceShape twoTiles(int kind, int aw, int ah, int bw, int bh)
     return shape;
 }
 
-CRgn outlineRegion(const SpliceShape& shape)
+QRegion outlineRegion(const SpliceShape& shape)
 {
-    std::vector<CPlanPoint> points;
-    for (int i = 0; i < shape.GetOutlineCount(); ++i)
-        points.push_back(shape.GetOutlinePoint(i) + shape.GetOffset());
-    CRgn region;
-    EXPECT_TRUE(region.CreatePolygonRgn(points.data(), static_cast<int>(points.size()), WINDING));
+    QPolygon polygon;
+    for (int i = 0; i < shape.GetOutlineCount(); ++i) {
+        const CPlanPoint p = shape.GetOutlinePoint(i) + shape.GetOffset();
+        polygon << QPoint(p.x, p.y);
+    }
+    const QRegion region(polygon, Qt::WindingFill);
+    EXPECT_FALSE(region.isEmpty());
     return region;
 }
 
-CRgn rect(int left, int top, int right, int bottom)
+QRegion rect(int left, int top, int right, int bottom)
 {
-    CRgn region;
-    region.CreateRectRgn(left, top, right, bottom);
-    return region;
+    return QRegion(left, top, right - left, bottom - top);
 }
 
 bool containsOffset(const std::vector<SpliceShape>& laid, CPlanPoint offset)
@@ -113,7 +112,7 @@ TEST(PatternLayoutTest, NeighbourVectors)
 TEST(PatternLayoutTest, AllSixNeighboursOfAKindOneMotifAreAccepted)
 {
     const SpliceShape motif = twoTiles(1, 600, 600, 300, 300);
-    CRgn occupied = outlineRegion(motif);
+    QRegion occupied = outlineRegion(motif);
     std::vector<SpliceShape> laid;
     addNeighbours(laid, motif, 1, 6, occupied, 1500, 1500);
     ASSERT_EQ(laid.size(), 6u);
@@ -144,9 +143,8 @@ TEST(PatternLayoutTest, TouchingIsAcceptedOverlapIsRefused)
     const SpliceShape motif = twoTiles(1, 600, 600, 300, 300);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CRgn occupied = outlineRegion(motif);
-        const CRgn blocker = rect(c.left, c.top, c.right, c.bottom);
-        occupied.CombineRgn(&occupied, &blocker, RGN_OR);
+        QRegion occupied = outlineRegion(motif);
+        occupied += rect(c.left, c.top, c.right, c.bottom);
         std::vector<SpliceShape> laid;
         addNeighbours(laid, motif, 1, 6, occupied, 1500, 1500);
         EXPECT_EQ(containsOffset(laid, { -600, 300 }), c.accepted);
@@ -158,12 +156,12 @@ TEST(PatternLayoutTest, AcceptedCopyFarOutsideOccupiesButIsNotDrawn)
 {
     SpliceShape motif = twoTiles(1, 600, 600, 300, 300);
     motif.SetOffset({ 10000, 10000 });
-    CRgn occupied = outlineRegion(motif);
+    QRegion occupied = outlineRegion(motif);
     std::vector<SpliceShape> laid;
     addNeighbours(laid, motif, 1, 6, occupied, 1500, 1500);
     EXPECT_TRUE(laid.empty());
     // The neighbour at offset (10300, 10600) has its tile A at x 10300..10900, y 10900..11500.
-    EXPECT_TRUE(occupied.PtInRegion(10500, 11200));
+    EXPECT_TRUE(occupied.contains(QPoint(10500, 11200)));
 }
 
 TEST(PatternLayoutTest, LaidCopiesCoverTheRepeatExactly)

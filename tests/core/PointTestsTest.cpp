@@ -336,11 +336,16 @@ TEST(PointTestsTest, RotatedRectangleRegion)
     EXPECT_FALSE(diagonal.PtInRegion(30, -30));
 }
 
+// The number of plan points the region holds: its area, give or take its boundary.
 int Area(const CRgn& rgn)
 {
+    RegionBox box {};
+    rgn.GetRgnBox(&box);
     int area = 0;
-    for (const QRect& rect : rgn.GetSafeHandle()->region)
-        area += rect.width() * rect.height();
+    for (int y = box.top; y < box.bottom; ++y) {
+        for (int x = box.left; x < box.right; ++x)
+            area += rgn.PtInRegion(x, y) ? 1 : 0;
+    }
     return area;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -266,6 +268,271 @@ TEST(RegionTest, DeleteObjectWithoutRegionReturnsFalse)
     ASSERT_TRUE(rgn.CreateRectRgn(0, 0, 0, 0));
     EXPECT_TRUE(rgn.DeleteObject());
     EXPECT_FALSE(rgn.DeleteObject());
+}
+
+CRgn Polygon(std::initializer_list<Point> points, int fillMode = ALTERNATE)
+{
+    CRgn rgn;
+    EXPECT_TRUE(rgn.CreatePolygonRgn(points.begin(), static_cast<int>(points.size()), fillMode));
+    return rgn;
+}
+
+int Kind(const CRgn& rgn)
+{
+    return rgn.GetRgnBox(nullptr);
+}
+
+TEST(RegionTest, BoundaryPointsBelongToTheSideOnTheirRight)
+{
+    // The square (0, 0)-(100, 100) cut along its diagonal from (100, 0) to (0, 100).
+    const CRgn upperLeft = Polygon({ { 0, 0 }, { 100, 0 }, { 0, 100 } });
+    const CRgn lowerRight = Polygon({ { 100, 0 }, { 100, 100 }, { 0, 100 } });
+    struct Case
+    {
+        const char* name;
+        int x, y;
+        bool inUpperLeft;
+        bool inLowerRight;
+    };
+    const Case cases[] = {
+        { "inside the first", 10, 10, true, false },
+        { "inside the second", 90, 90, false, true },
+        { "on the diagonal", 50, 50, false, true },
+        { "just left of the diagonal", 49, 50, true, false },
+        { "on the left edge", 0, 50, true, false },
+        { "on the top edge", 50, 0, true, false },
+        { "on the right edge", 100, 50, false, false },
+        { "on the bottom edge", 50, 100, false, false },
+        { "corner (0, 0)", 0, 0, true, false },
+        { "corner (100, 0), where the diagonal starts", 100, 0, false, false },
+        { "corner (0, 100), where the diagonal ends", 0, 100, false, false },
+        { "corner (100, 100)", 100, 100, false, false },
+        { "last point of the top edge", 99, 0, true, false },
+        { "left of everything", -1, 50, false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(upperLeft.PtInRegion(c.x, c.y), c.inUpperLeft);
+        EXPECT_EQ(lowerRight.PtInRegion(c.x, c.y), c.inLowerRight);
+    }
+}
+
+TEST(RegionTest, NeighboursSharingSlantedEdgesShareOutEveryPointOnce)
+{
+    // Three quadrilaterals round the corner (0, 0), meeting along slanted edges that pass
+    // through many plan points: (0, 0)-(60, 90), (0, 0)-(80, -10) and (0, 0)-(-50, 10).
+    const CRgn a = Polygon({ { 0, 0 }, { 60, 90 }, { -40, 100 }, { -50, 10 } });
+    const CRgn b = Polygon({ { 0, 0 }, { 80, -10 }, { 120, 70 }, { 60, 90 } });
+    const CRgn c = Polygon({ { 0, 0 }, { -50, 10 }, { -30, -80 }, { 80, -10 } });
+    CRgn all = Rect(0, 0, 0, 0);
+    ASSERT_NE(all.CombineRgn(&a, &b, RGN_OR), ERROR);
+    ASSERT_NE(all.CombineRgn(&all, &c, RGN_OR), ERROR);
+
+    RegionBox box {};
+    ASSERT_EQ(all.GetRgnBox(&box), COMPLEXREGION);
+    int held = 0;
+    for (int y = box.top - 1; y <= box.bottom; ++y) {
+        for (int x = box.left - 1; x <= box.right; ++x) {
+            const int count
+                = int(a.PtInRegion(x, y)) + int(b.PtInRegion(x, y)) + int(c.PtInRegion(x, y));
+            ASSERT_LE(count, 1) << x << ", " << y;
+            ASSERT_EQ(count == 1, all.PtInRegion(x, y)) << x << ", " << y;
+            held += count;
+        }
+    }
+    EXPECT_GT(held, 10000);
+    // Along each shared edge, its ends aside, both sides are covered: every point of it belongs
+    // to exactly one of the three.
+    struct Edge
+    {
+        int dx, dy, steps;
+    };
+    for (const Edge& e : { Edge { 2, 3, 30 }, Edge { 8, -1, 10 }, Edge { -5, 1, 10 } }) {
+        for (int k = 1; k < e.steps; ++k) {
+            const int x = k * e.dx;
+            const int y = k * e.dy;
+            EXPECT_EQ(
+                int(a.PtInRegion(x, y)) + int(b.PtInRegion(x, y)) + int(c.PtInRegion(x, y)), 1)
+                << x << ", " << y;
+        }
+    }
+    EXPECT_TRUE(all.PtInRegion(0, 0));
+}
+
+TEST(RegionTest, OneRegionHowEverItsPolygonIsDrawn)
+{
+    const CRgn square = Rect(0, 0, 100, 100);
+    struct Case
+    {
+        const char* name;
+        CRgn region;
+        bool equal;
+        int kind;
+    };
+    const Case cases[] = {
+        { "another start corner", Polygon({ { 100, 100 }, { 0, 100 }, { 0, 0 }, { 100, 0 } }), true,
+            SIMPLEREGION },
+        { "the other way round", Polygon({ { 0, 0 }, { 0, 100 }, { 100, 100 }, { 100, 0 } }), true,
+            SIMPLEREGION },
+        { "corners on the edges and repeated",
+            Polygon({ { 0, 0 }, { 50, 0 }, { 100, 0 }, { 100, 0 }, { 100, 100 }, { 0, 100 },
+                { 0, 40 }, { 0, 0 } }),
+            true, SIMPLEREGION },
+        { "edges crossing themselves",
+            Polygon({ { 0, 0 }, { 100, 0 }, { 100, 100 }, { 0, 100 }, { 0, 50 }, { 100, 50 },
+                        { 100, 60 }, { 0, 60 } },
+                WINDING),
+            true, SIMPLEREGION },
+        { "one unit short", Rect(0, 0, 100, 99), false, SIMPLEREGION },
+        { "a triangle", Polygon({ { 0, 0 }, { 100, 0 }, { 0, 100 } }), false, COMPLEXREGION },
+        { "a square turned", Polygon({ { 50, 0 }, { 100, 50 }, { 50, 100 }, { 0, 50 } }), false,
+            COMPLEXREGION },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.region == &square, c.equal);
+        EXPECT_EQ(square == &c.region, c.equal);
+        EXPECT_EQ(Kind(c.region), c.kind);
+    }
+
+    // Two triangles make the square, and two squares touching at a corner are one region
+    // whether they are drawn as one polygon or joined.
+    CRgn joined = Rect(0, 0, 0, 0);
+    const CRgn upperLeft = Polygon({ { 0, 0 }, { 100, 0 }, { 0, 100 } });
+    const CRgn lowerRight = Polygon({ { 100, 0 }, { 100, 100 }, { 0, 100 } });
+    EXPECT_EQ(joined.CombineRgn(&upperLeft, &lowerRight, RGN_OR), SIMPLEREGION);
+    EXPECT_TRUE(joined == &square);
+    const CRgn bowTie = Polygon({ { 0, 0 }, { 10, 0 }, { 10, 10 }, { 20, 10 }, { 20, 20 },
+        { 10, 20 }, { 10, 10 }, { 0, 10 } });
+    const CRgn first = Rect(0, 0, 10, 10);
+    const CRgn second = Rect(10, 10, 20, 20);
+    ASSERT_EQ(joined.CombineRgn(&first, &second, RGN_OR), COMPLEXREGION);
+    EXPECT_TRUE(bowTie == &joined);
+    EXPECT_TRUE(joined == &bowTie);
+}
+
+TEST(RegionTest, PolygonsEnclosingNothingAreEmpty)
+{
+    const CRgn empty = Rect(0, 0, 0, 0);
+    struct Case
+    {
+        const char* name;
+        CRgn region;
+    };
+    const Case cases[] = {
+        { "one point", Polygon({ { 5, 5 } }) },
+        { "two points", Polygon({ { 5, 5 }, { 50, 20 } }) },
+        { "points in a line", Polygon({ { 0, 0 }, { 10, 10 }, { 30, 30 }, { 20, 20 } }) },
+        { "there and back", Polygon({ { 0, 0 }, { 100, 0 }, { 100, 100 }, { 100, 0 } }) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Kind(c.region), NULLREGION);
+        EXPECT_TRUE(c.region == &empty);
+        EXPECT_FALSE(c.region.PtInRegion(5, 5));
+        RegionBox box { 1, 2, 3, 4 };
+        c.region.GetRgnBox(&box);
+        EXPECT_EQ(box.left, 0);
+        EXPECT_EQ(box.right, 0);
+    }
+}
+
+TEST(RegionTest, CombineSlantedRegions)
+{
+    // Two triangles crossing: the diamond's right half and a triangle over its middle.
+    const CRgn half = Polygon({ { 100, 0 }, { 200, 100 }, { 100, 200 } });
+    const CRgn wedge = Polygon({ { 0, 100 }, { 150, 20 }, { 150, 180 } });
+    struct Case
+    {
+        const char* name;
+        int mode;
+        int kind;
+        bool in[4]; // at (120, 100) in both, (180, 100) in half only, (50, 100) in wedge only,
+                    // (105, 10) in half only, near its top
+    };
+    const Case cases[] = {
+        { "and", RGN_AND, COMPLEXREGION, { true, false, false, false } },
+        { "or", RGN_OR, COMPLEXREGION, { true, true, true, true } },
+        { "xor", RGN_XOR, COMPLEXREGION, { false, true, true, true } },
+        { "diff", RGN_DIFF, COMPLEXREGION, { false, true, false, true } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRgn result = Rect(0, 0, 0, 0);
+        EXPECT_EQ(result.CombineRgn(&half, &wedge, c.mode), c.kind);
+        EXPECT_EQ(result.PtInRegion(120, 100), c.in[0]);
+        EXPECT_EQ(result.PtInRegion(180, 100), c.in[1]);
+        EXPECT_EQ(result.PtInRegion(50, 100), c.in[2]);
+        EXPECT_EQ(result.PtInRegion(105, 10), c.in[3]);
+    }
+    // Slanted regions that only share an edge or a corner do not meet.
+    const CRgn alongEdge = Polygon({ { 100, 0 }, { 200, 0 }, { 200, 100 } });
+    const CRgn atCorner = Polygon({ { 200, 100 }, { 300, 50 }, { 300, 150 } });
+    CRgn result = Rect(0, 0, 0, 0);
+    EXPECT_EQ(result.CombineRgn(&half, &alongEdge, RGN_AND), NULLREGION);
+    EXPECT_EQ(result.CombineRgn(&half, &atCorner, RGN_AND), NULLREGION);
+    EXPECT_EQ(result.CombineRgn(&half, &alongEdge, RGN_DIFF), COMPLEXREGION);
+    EXPECT_TRUE(result == &half);
+}
+
+TEST(RegionTest, CoordinatesAtTheEndsOfTheIntRangeStayExact)
+{
+    constexpr int lo = std::numeric_limits<int>::min();
+    constexpr int hi = std::numeric_limits<int>::max();
+    // The long edge runs along x + y = -1.
+    const CRgn huge = Polygon({ { lo, lo }, { hi, lo }, { lo, hi } });
+    struct Case
+    {
+        const char* name;
+        int x, y;
+        bool inside;
+    };
+    const Case cases[] = {
+        { "far corner", lo, lo, true },
+        { "on the long edge", 0, -1, false },
+        { "beside the long edge", -1, -1, true },
+        { "past the long edge", 0, 0, false },
+        { "on the long edge far out", hi, lo, false },
+        { "beside it far out", hi - 1, lo, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(huge.PtInRegion(c.x, c.y), c.inside);
+    }
+    const CRgn small = Rect(-10, -10, 10, 10);
+    CRgn both = Rect(0, 0, 0, 0);
+    ASSERT_EQ(both.CombineRgn(&huge, &small, RGN_AND), COMPLEXREGION);
+    EXPECT_TRUE(both.PtInRegion(-1, -1));
+    EXPECT_TRUE(both.PtInRegion(8, -10));
+    EXPECT_FALSE(both.PtInRegion(9, -10));
+    EXPECT_FALSE(both.PtInRegion(0, -1));
+    RegionBox box {};
+    both.GetRgnBox(&box);
+    EXPECT_EQ(box.left, -10);
+    EXPECT_EQ(box.top, -10);
+    EXPECT_EQ(box.right, 9);
+    EXPECT_EQ(box.bottom, 9);
+    EXPECT_FALSE(huge == &both);
+}
+
+TEST(RegionTest, BoxAndKind)
+{
+    RegionBox box {};
+    EXPECT_EQ(Rect(30, 40, 10, 20).GetRgnBox(&box), SIMPLEREGION);
+    EXPECT_EQ(box.left, 10);
+    EXPECT_EQ(box.top, 20);
+    EXPECT_EQ(box.right, 30);
+    EXPECT_EQ(box.bottom, 40);
+    EXPECT_EQ(Polygon({ { 5, 0 }, { 9, 7 }, { -3, 4 } }).GetRgnBox(&box), COMPLEXREGION);
+    EXPECT_EQ(box.left, -3);
+    EXPECT_EQ(box.top, 0);
+    EXPECT_EQ(box.right, 9);
+    EXPECT_EQ(box.bottom, 7);
+    CRgn dead = Rect(0, 0, 10, 10);
+    const CRgn copy(dead);
+    dead.DeleteObject();
+    EXPECT_EQ(copy.GetRgnBox(&box), ERROR);
+    EXPECT_EQ(CRgn().GetRgnBox(&box), ERROR);
 }
 
 TEST(RegionTest, RegionHandleOfAbsentRegion)

@@ -5,6 +5,7 @@
 #include "projectfiles/XMLStrategy.h"
 #include "projectfiles/XMLTestSupport.h"
 
+#include "building/Room.h"
 #include "building/WallDoor.h"
 
 #include <tinyxml2.h>
@@ -240,4 +241,43 @@ TEST(XMLProjectSplitTest, ALargeProjectReadsBackWhatItWrote)
     EXPECT_EQ(reloaded.model().GetFurniture().size(), 400u);
     EXPECT_EQ(reloaded.model().GetRooms().size(), 36u);
     EXPECT_EQ(WriteXMLProject(reloaded.model()), saved);
+}
+
+// Regression: a room's region was a raster of its outline, one strip per plan unit of height,
+// so committing a project with one large slanted room froze the window (4 s for a triangle of
+// 8,000 units, minutes for one of 100,000).
+TEST(XMLProjectLoadTest, LargeTriangularRoomsLoadQuickly)
+{
+    for (const int size : { 8000, 100000 }) {
+        SCOPED_TRACE(size);
+        Workspace space;
+        {
+            Document design;
+            CDataModel& model = design.model();
+            // Centred on the origin: 100,000 units span the whole plan.
+            const int h = size / 2;
+            const CPlanPoint corners[] = { { -h, -h }, { h, -h }, { -h, h } };
+            for (int i = 0; i < 3; ++i) {
+                auto* wall = new CWall();
+                wall->SetEndpoints(corners[i], corners[(i + 1) % 3], CWall::kSquareBoth);
+                model.AddWall(wall);
+            }
+            for (CWall* wall : model.GetWalls()) {
+                UpdateWallCorners(model.GetWalls(), wall);
+                wall->BuildMesh(0, 0.0, 0.0);
+            }
+            space.Write(QStringLiteral("triangle.xml"), WriteXMLProject(model));
+        }
+
+        Document loaded;
+        XMLLoadReport report;
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_TRUE(LoadProject(loaded.model(), space.Path(QStringLiteral("triangle.xml")), report))
+            << report.error.toStdString();
+        const qint64 ms = timer.elapsed();
+        ASSERT_EQ(loaded.model().GetRooms().size(), 1u);
+        EXPECT_TRUE(loaded.model().GetRooms()[0]->ContainsPoint(-size / 4, -size / 4));
+        EXPECT_LT(ms, 100);
+    }
 }
