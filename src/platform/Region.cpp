@@ -1,5 +1,7 @@
 #include "platform/Region.h"
 
+#include "platform/InlineVector.h"
+
 #include <clipper.hpp>
 
 #include <algorithm>
@@ -21,8 +23,8 @@ __extension__ typedef __int128 Wide;
 // y, then x) and the contours are sorted, so that the same polygons give the same form.
 struct Shape
 {
-    std::vector<RegionPoint> points;
-    std::vector<int> ends;
+    InlineVector<RegionPoint, 8> points;
+    InlineVector<int, 2> ends;
     RegionBox box { 0, 0, 0, 0 };
     Wide area2 = 0; // twice the area
     int kind = NULLREGION;
@@ -36,6 +38,7 @@ struct Shape
         kind = NULLREGION;
     }
     int Begin(size_t k) const { return k == 0 ? 0 : ends[k - 1]; }
+    const RegionPoint& Point(int i) const { return points[static_cast<size_t>(i)]; }
 };
 
 } // namespace
@@ -111,7 +114,7 @@ enum class Outline { Simple, Empty, Tangled };
 // than three corners remain; Tangled when it is not plainly simple (an edge folds back onto the
 // one before, two edges meet, or it has too many corners to check pair by pair): then only the
 // library can tell what it encloses.
-Outline CopyIfSimple(const RegionPoint* p, int count, std::vector<RegionPoint>& out)
+Outline CopyIfSimple(const RegionPoint* p, int count, InlineVector<RegionPoint, 8>& out)
 {
     out.clear();
     if (count > 4 * kMaxPairwiseCorners)
@@ -135,7 +138,7 @@ Outline CopyIfSimple(const RegionPoint* p, int count, std::vector<RegionPoint>& 
                 + Wide(Wide(b.y) - a.y) * (Wide(c.y) - b.y);
             if (dot <= 0)
                 return Outline::Tangled;
-            out.erase(out.begin() + static_cast<long>(i));
+            out.erase(i);
             changed = true;
         }
     }
@@ -160,15 +163,15 @@ Outline CopyIfSimple(const RegionPoint* p, int count, std::vector<RegionPoint>& 
 // single simple polygon, whose direction is the caller's).
 void Normalise(Shape& shape, bool orient)
 {
-    std::vector<RegionPoint>& pts = shape.points;
-    std::vector<int>& ends = shape.ends;
+    InlineVector<RegionPoint, 8>& pts = shape.points;
+    InlineVector<int, 2>& ends = shape.ends;
 
     struct Contour
     {
         int begin;
         int size;
     };
-    std::vector<Contour> contours;
+    InlineVector<Contour, 2> contours;
     contours.reserve(ends.size());
     for (size_t k = 0; k < ends.size(); ++k) {
         const int begin = shape.Begin(k);
@@ -203,14 +206,14 @@ void Normalise(Shape& shape, bool orient)
     if (!sorted || contours.size() != ends.size()) {
         if (!sorted)
             std::sort(contours.begin(), contours.end(), before);
-        std::vector<RegionPoint> ordered;
+        InlineVector<RegionPoint, 8> ordered;
         ordered.reserve(pts.size());
         ends.clear();
         for (const Contour& c : contours) {
-            ordered.insert(ordered.end(), pts.begin() + c.begin, pts.begin() + c.begin + c.size);
+            ordered.append(pts.begin() + c.begin, pts.begin() + c.begin + c.size);
             ends.push_back(static_cast<int>(ordered.size()));
         }
-        pts.swap(ordered);
+        pts = std::move(ordered);
     }
 
     shape.area2 = 0;
@@ -244,8 +247,10 @@ void MakeRectangle(Shape& shape, int left, int top, int right, int bottom)
     shape.Clear();
     if (left == right || top == bottom)
         return;
-    shape.points = { { left, top }, { right, top }, { right, bottom }, { left, bottom } };
-    shape.ends = { 4 };
+    const RegionPoint corners[]
+        = { { left, top }, { right, top }, { right, bottom }, { left, bottom } };
+    shape.points.assign(corners, corners + 4);
+    shape.ends.push_back(4);
     shape.box = RegionBox { left, top, right, bottom };
     shape.area2 = 2 * Wide(Wide(right) - left) * (Wide(bottom) - top);
     shape.kind = SIMPLEREGION;
@@ -258,7 +263,7 @@ ClipperLib::Paths ToPaths(const Shape& shape)
         ClipperLib::Path& path = paths[k];
         path.reserve(static_cast<size_t>(shape.ends[k] - shape.Begin(k)));
         for (int i = shape.Begin(k); i < shape.ends[k]; ++i) {
-            const RegionPoint& p = shape.points[static_cast<size_t>(i)];
+            const RegionPoint& p = shape.Point(i);
             path.emplace_back(p.x, p.y);
         }
     }
@@ -319,7 +324,7 @@ bool BoxesApart(const RegionBox& a, const RegionBox& b)
 void Concatenate(const Shape& a, const Shape& b, Shape& out)
 {
     out.points = a.points;
-    out.points.insert(out.points.end(), b.points.begin(), b.points.end());
+    out.points.append(b.points.begin(), b.points.end());
     out.ends = a.ends;
     for (int end : b.ends)
         out.ends.push_back(end + static_cast<int>(a.points.size()));
@@ -370,9 +375,33 @@ bool Combine(const Shape& a, const Shape& b, int mode, Shape& out)
     return RunClipper(op, ToPaths(a), ClipperLib::pftEvenOdd, &clip, out);
 }
 
+// The bounds of an axis-parallel rectangle given by its four corners (the first may be repeated
+// at the end), the commonest polygon of a plan; false for any other polygon.
+bool AsRectangle(const RegionPoint* p, int count, RegionBox& box)
+{
+    if (count == 5 && Same(p[0], p[4]))
+        count = 4;
+    if (count != 4)
+        return false;
+    const bool acrossFirst
+        = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+    const bool downFirst
+        = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+    if (!acrossFirst && !downFirst)
+        return false;
+    box = RegionBox { std::min(p[0].x, p[2].x), std::min(p[0].y, p[2].y), std::max(p[0].x, p[2].x),
+        std::max(p[0].y, p[2].y) };
+    return box.left < box.right && box.top < box.bottom;
+}
+
 // Builds the normal form of a polygon with the given fill into out; false when it failed.
 bool MakePolygon(const RegionPoint* points, int count, int fillMode, Shape& out)
 {
+    RegionBox box {};
+    if (AsRectangle(points, count, box)) {
+        MakeRectangle(out, box.left, box.top, box.right, box.bottom);
+        return true;
+    }
     out.Clear();
     switch (CopyIfSimple(points, count, out.points)) {
     case Outline::Simple:
@@ -427,8 +456,8 @@ bool Holds(const Shape& shape, int x, int y)
         const int begin = shape.Begin(k);
         const int end = shape.ends[k];
         for (int i = begin, j = end - 1; i < end; j = i++) {
-            const RegionPoint& a = shape.points[static_cast<size_t>(j)];
-            const RegionPoint& b = shape.points[static_cast<size_t>(i)];
+            const RegionPoint& a = shape.Point(j);
+            const RegionPoint& b = shape.Point(i);
             if ((a.y <= y) == (b.y <= y))
                 continue;
             // Sign of xe - x, scaled by the edge's height.
@@ -447,7 +476,8 @@ bool SameShape(const Shape& a, const Shape& b)
         return false;
     if (a.kind == NULLREGION)
         return true;
-    if (a.ends == b.ends && std::equal(a.points.begin(), a.points.end(), b.points.begin(), Same))
+    if (a.ends == b.ends
+        && std::equal(a.points.begin(), a.points.end(), b.points.begin(), b.points.end(), Same))
         return true;
     // One point set can be drawn with different polygons (two squares touching at a corner,
     // for one): the library settles it.
