@@ -127,6 +127,40 @@ TEST_F(BinaryProjectFile, AFullFileReplacesTheDocument)
     EXPECT_EQ(m_dropped, QStringList { "furniture: " + g_szCurrentPath + "/model/sofa.3ds" });
 }
 
+// Regression: a room's region was a raster of its outline, one strip per plan unit of height,
+// so a file with one large triangular room record froze the window while it was read.
+TEST_F(BinaryProjectFile, LargeTriangularRoomsOpenQuickly)
+{
+    for (const int size : { 8000, 100000 }) {
+        SCOPED_TRACE(size);
+        // Centred on the origin: 100,000 units span the whole plan.
+        const int h = size / 2;
+        const std::vector<CPlanPoint> corners = { { -h, -h }, { h, -h }, { -h, h } };
+        std::vector<std::unique_ptr<CWall>> owned;
+        std::vector<CWall*> walls;
+        for (size_t i = 0; i < corners.size(); ++i) {
+            owned.push_back(std::make_unique<CWall>());
+            owned.back()->SetEndpoints(corners[i], corners[(i + 1) % 3], CWall::kSquareBoth);
+            walls.push_back(owned.back().get());
+        }
+        for (CWall* wall : walls)
+            UpdateWallCorners(walls, wall);
+        ProjectBuilder file;
+        file.Head().Walls(walls).Raw(file.tags().room).Int(1);
+        file.Room(QStringLiteral("三角"), corners, "");
+
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_TRUE(Open(file.Bytes())) << m_error.reason.toStdString();
+        const qint64 ms = timer.elapsed();
+        ASSERT_EQ(m_document.model().GetRooms().size(), 1u);
+        CRoom* room = m_document.model().GetRooms()[0];
+        EXPECT_EQ(room->GetName(), QStringLiteral("三角"));
+        EXPECT_TRUE(room->ContainsPoint(-size / 4, -size / 4));
+        EXPECT_LT(ms, 100);
+    }
+}
+
 TEST_F(BinaryProjectFile, OptionalSectionsMayBeMissing)
 {
     SquareDesign design;

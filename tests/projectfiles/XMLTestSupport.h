@@ -133,8 +133,10 @@ inline void BuildFixtureDesign(CDataModel& model)
 }
 
 // Loads the file as the application does: both loader threads, then the commit here. Returns
-// whether the project was committed; report gets what was dropped and why it failed.
-inline bool LoadProject(CDataModel& model, const QString& path, XMLLoadReport& report)
+// whether the project was committed; report gets what was dropped and why it failed, and
+// commitMs, when given, the milliseconds the commit took on this thread.
+inline bool LoadProject(
+    CDataModel& model, const QString& path, XMLLoadReport& report, qint64* commitMs = nullptr)
 {
     WALLLoaderThread walls(path, 1, &model);
     FurnitureLoaderThread furniture(path, 1, &model);
@@ -173,7 +175,12 @@ inline bool LoadProject(CDataModel& model, const QString& path, XMLLoadReport& r
     XMLProjectBatch batch;
     walls.TakeBatch(batch);
     furniture.TakeBatch(batch);
-    return CommitXMLProject(model, batch, path, report);
+    QElapsedTimer commit;
+    commit.start();
+    const bool committed = CommitXMLProject(model, batch, path, report);
+    if (commitMs)
+        *commitMs = commit.elapsed();
+    return committed;
 }
 
 } // namespace XMLTest
