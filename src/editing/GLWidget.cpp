@@ -67,6 +67,7 @@ GLWidget::GLWidget(QWidget* parent)
 
 GLWidget::~GLWidget()
 {
+    cancelItemDownloadOnClose();
     if (ObjectPicker* picker = ObjectPicker::GetInstance())
         picker->DetachView(this);
     if (context())

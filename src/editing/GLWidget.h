@@ -5,6 +5,7 @@
 // key event along a fixed chain: overview camera, edit controller, object picker, current camera.
 
 #include "core/GL.h"
+#include "core/MaterialInfo.h"
 
 // Qt's GL widget header warns when it follows GLEW's; this file never uses QOpenGLFunctions.
 #pragma push_macro("__GLEW_H__")
@@ -20,6 +21,9 @@
 
 class CFurniture;
 class CRenderSystem;
+class DownloadControl;
+class QDownloadProgressDialog;
+class QThread;
 class MyFloatUI;
 class MyFloatUI2;
 class QDragEnterEvent;
@@ -73,6 +77,20 @@ public:
     // Frames drawn so far (the tests pump frames and count them).
     long long GetFrameCount() const { return m_nFrameCount; }
 
+    // --- catalogue drops (GLWidgetDrop.cpp) ---------------------------------------------------
+    // How a failed item download is told to the user (title, text): an information box with the
+    // single button "Yes" unless replaced.
+    using DropMessagePresenter = std::function<void(const QString& title, const QString& text)>;
+    void SetDropMessagePresenter(DropMessagePresenter presenter);
+    // The item download of the last drop while it runs, and its progress dialog.
+    DownloadControl* GetDownloadControl() const { return m_pDownloadControl; }
+    QDownloadProgressDialog* GetDownloadDialog() const { return m_pDownloadDialog; }
+    // Places the downloaded item of the last drop at the drop point by its category word: a door
+    // or window into the wall under the point, furniture onto the floor under it; a floor board,
+    // tile or wall paper becomes the current material with its texture made. What is placed
+    // enters the furniture bill; what could not be placed does not. Returns 0.
+    int placeDroppedItem(const QString& category, const QString& path);
+
 signals:
     // Wall drawing was finished from the wall-drawing bar.
     void UncheckedDrawWallBtn();
@@ -81,8 +99,9 @@ signals:
     void DeleteTexture();
     // A downloaded house template: the path the main window opens.
     void openHouseTmp(QString path);
-    // The plain text of a drop (a catalogue item id or a house-template address) and the window
-    // point it was dropped at; the catalogue download handles it.
+    // The plain text of every text drop (a catalogue item id or a house-template address) and the
+    // window point it was dropped at. The view downloads items itself; a house-template address is
+    // for the template download.
     void textDropped(QString text, QPoint windowPoint);
     // The parameters button of the object bar for a selected furniture: the model-setting dialog
     // belongs to the application shell, which opens it for this furniture.
@@ -103,9 +122,19 @@ public slots:
     void cancelDrawWall();
     void hideFloatUi();
     void UpdateWidgetGL();
-    // The drop of a text drag. The download that follows is not part of the view yet: the text
-    // and point are announced through textDropped.
+    // Announces a text drop through textDropped.
     void OnTextDropped(const QString& text, const QPoint& windowPoint);
+    // Progress of the item download: kind 1 (the description) moves the dialog's first bar,
+    // kind 2 (the package) its second.
+    void UpdateDownloadProgressDialog(qint64 kind, qint64 done, qint64 total);
+    // The item download's result: "0" or "-1" for a failed description or package, else the
+    // category word; the main file's path; the item record.
+    void eventTranslate(QString code, QString path, MaterialInfo* info);
+    // The progress dialog was closed before the result: the download stops and its files go.
+    void downloadExit();
+    // A house template was downloaded and unpacked: the main window opens it.
+    void OnDownloadSucceedHouseTmp(QString path);
+    void downloadHouseTmplTerminate();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -129,6 +158,17 @@ protected:
 private:
     static GLWidget* _instance;
 
+    // Starts the download of a dropped item id with its progress dialog (after the drop returned).
+    void startItemDownload(const QString& id);
+    // Stops the item download thread and lets it go.
+    void stopItemDownload();
+    // A download still running when the view goes: stopped, its files removed.
+    void cancelItemDownloadOnClose();
+    void showDropMessage(const QString& text);
+    bool placeDroppedOpening(const QString& category, const QString& path);
+    bool placeDroppedFurniture(const QString& path);
+    void prepareDroppedMaterial(const QString& category);
+
     void ReportContextProfileOnce();
 
     CRenderSystem* m_pRenderSystem = nullptr;
@@ -141,4 +181,15 @@ private:
     bool m_bProfileReported = false;
     bool m_bAntiAliasing = true;
     long long m_nFrameCount = 0;
+
+    // The last drop: its point (window coordinates), the event while dropEvent runs, the item id.
+    QPoint m_ptDrop;
+    QDropEvent* m_pDropEvent = nullptr;
+    QString m_strModelId;
+    DownloadControl* m_pDownloadControl = nullptr;
+    QThread* m_pHouseTmplDownload = nullptr;
+    QDownloadProgressDialog* m_pDownloadDialog = nullptr;
+    // The record of the item being placed.
+    MaterialInfo m_materialInfo;
+    DropMessagePresenter m_dropMessagePresenter;
 };

@@ -189,11 +189,3 @@ void GLWidget::dragMoveEvent(QDragMoveEvent* event)
     }
 }
 
-void GLWidget::dropEvent(QDropEvent* event)
-{
-    const QMimeData* data = event->mimeData();
-    if (!data || !data->hasText() || data->text().isEmpty())
-        return;
-    event->acceptProposedAction();
-    OnTextDropped(data->text(), event->position().toPoint());
-}

@@ -14,7 +14,6 @@
 #include "render/TextureMan.h"
 #include "shell/PlainKeyScope.h"
 #include "shell/QDisplaySetDialog.h"
-#include "shell/QDownloadProgressDialog.h"
 #include "shell/RightWidget.h"
 #include "shell/ServiceSettings.h"
 #include "shell/StaticObjects.h"
@@ -23,6 +22,7 @@
 
 #include "editing/FloatBarStyle.h"
 #include "editing/GLWidget.h"
+#include "editing/QDownloadProgressDialog.h"
 #include "editing/Teminator.h"
 #include "render/Scene.h"
 #include "shell/ExportCommands.h"

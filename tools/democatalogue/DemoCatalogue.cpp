@@ -322,7 +322,7 @@ DemoModel Door(float w, float h, bool sliding, const QColor& leaf)
 DemoModel Window(float w, float h, int panes)
 {
     DemoModel m;
-    m.Material(QStringLiteral("frame"), QColor(240, 240, 240), QString(), 50);
+    m.Material(QStringLiteral("frame"), QColor(240, 240, 240), kWood, 50);
     m.Material(QStringLiteral("glass"), QColor(160, 196, 220), QString(), 95);
     const float t = 80, f = 60;
     m.Box(0, -w / 2, -t / 2, 0, w / 2, t / 2, f);

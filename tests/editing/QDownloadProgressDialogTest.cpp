@@ -1,4 +1,4 @@
-#include "shell/QDownloadProgressDialog.h"
+#include "editing/QDownloadProgressDialog.h"
 
 #include <QButtonGroup>
 #include <QLabel>

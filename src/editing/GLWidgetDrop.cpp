@@ -1,0 +1,342 @@
+// Catalogue items dropped onto the view: the drop, the item download behind its progress dialog,
+// and the placement of the downloaded item by its category.
+
+#include "editing/GLWidget.h"
+
+#include "building/DataModel.h"
+#include "building/Furniture.h"
+#include "building/Room.h"
+#include "building/Wall.h"
+#include "catalogue/DownloadControl.h"
+#include "core/MaterialInfo.h"
+#include "editing/DropPlacement.h"
+#include "editing/QDownloadProgressDialog.h"
+#include "editing/Teminator.h"
+#include "models/Utils.h"
+#include "projectfiles/JsonUtils.h"
+#include "render/Scene.h"
+#include "render/SceneCollision.h"
+#include "render/Texture.h"
+
+#include <QDebug>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <limits>
+
+namespace {
+
+// Wall meshes are rebuilt with the arguments every wall edit uses.
+constexpr double kWallMeshTiles = 10000.0;
+constexpr double kWallMeshArg = 1000.0;
+
+bool IsItemIdText(const QString& text)
+{
+    static const QRegularExpression digits(QStringLiteral("\\A[0-9]+\\z"));
+    return digits.match(text).hasMatch();
+}
+
+int OpeningCount(const CDataModel& model)
+{
+    int count = 0;
+    for (const CWall* wall : model.GetWalls())
+        count += wall->GetOpeningCount();
+    return count;
+}
+
+} // namespace
+
+void GLWidget::SetDropMessagePresenter(DropMessagePresenter presenter)
+{
+    m_dropMessagePresenter = std::move(presenter);
+}
+
+void GLWidget::showDropMessage(const QString& text)
+{
+    const QString title = tr("error");
+    if (m_dropMessagePresenter) {
+        m_dropMessagePresenter(title, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, this);
+    box.addButton(tr("Yes"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+void GLWidget::dropEvent(QDropEvent* event)
+{
+    m_pDropEvent = event;
+    m_ptDrop = event->position().toPoint();
+    m_strModelId.clear();
+    const QMimeData* data = event->mimeData();
+    const QString text = data && data->hasText() ? data->text() : QString();
+    if (text.isEmpty()) {
+        // A drag without plain text (the thumbnail browser's own type) does nothing.
+        m_pDropEvent = nullptr;
+        return;
+    }
+    event->acceptProposedAction();
+    OnTextDropped(text, m_ptDrop);
+    if (IsItemIdText(text)) {
+        m_strModelId = text;
+        // The download and its dialog start once the drop has returned: no dialog loop runs
+        // inside the drag and drop machinery.
+        QMetaObject::invokeMethod(
+            this, [this, text] { startItemDownload(text); }, Qt::QueuedConnection);
+    } else {
+        qInfo().noquote() << "house template address dropped:" << text;
+    }
+    m_pDropEvent = nullptr;
+}
+
+void GLWidget::startItemDownload(const QString& id)
+{
+    if (m_pDownloadControl) {
+        qInfo().noquote() << "item" << id << "dropped while another item downloads; ignored";
+        return;
+    }
+    m_pDownloadControl = new DownloadControl(thread());
+    // A child of the view, so it is stopped and freed with it at the latest.
+    m_pDownloadControl->setParent(this);
+    connect(m_pDownloadControl, &DownloadControl::FileDownloadFinished, this, &GLWidget::eventTranslate);
+    connect(m_pDownloadControl, &DownloadControl::UpdateProgressDialog, this,
+        &GLWidget::UpdateDownloadProgressDialog);
+
+    if (m_pDownloadDialog)
+        m_pDownloadDialog->deleteLater();
+    m_pDownloadDialog = new QDownloadProgressDialog(this);
+    m_pDownloadDialog->setWindowModality(Qt::WindowModal);
+    connect(m_pDownloadDialog, &QDialog::rejected, this, &GLWidget::downloadExit);
+    m_pDownloadDialog->show();
+
+    m_pDownloadControl->SetId(id);
+    m_pDownloadControl->start(QThread::HighestPriority);
+}
+
+void GLWidget::UpdateDownloadProgressDialog(qint64 kind, qint64 done, qint64 total)
+{
+    if (!m_pDownloadDialog)
+        return;
+    QProgressBar* bar = kind == 1 ? m_pDownloadDialog->m_pInfoProgress
+        : kind == 2                ? m_pDownloadDialog->m_pProgressBar
+                                   : nullptr;
+    if (!bar)
+        return;
+    // Bars count in ints: large packages are shown in kilobytes.
+    const int shift = total > std::numeric_limits<int>::max() ? 10 : 0;
+    bar->setMaximum(int(total >> shift));
+    bar->setValue(int(done >> shift));
+}
+
+void GLWidget::stopItemDownload()
+{
+    if (!m_pDownloadControl)
+        return;
+    DownloadControl* control = m_pDownloadControl;
+    m_pDownloadControl = nullptr;
+    control->disconnect(this);
+    control->quit();
+    control->wait();
+    control->deleteLater();
+}
+
+void GLWidget::eventTranslate(QString code, QString path, MaterialInfo* info)
+{
+    qInfo() << "main thread:" << QThread::currentThreadId();
+    // Only the running download's result counts.
+    if (!m_pDownloadControl || sender() != m_pDownloadControl)
+        return;
+    if (m_pDownloadDialog)
+        m_pDownloadDialog->hide();
+    stopItemDownload();
+    if (code == QLatin1String(DownloadControl::kDescriptionFailed)) {
+        showDropMessage(tr("json文件下载失败"));
+        return;
+    }
+    if (code == QLatin1String(DownloadControl::kPackageFailed)) {
+        showDropMessage(tr("模型文件下载失败"));
+        return;
+    }
+    if (!QFileInfo(path).isFile()) {
+        showDropMessage(tr("网络模型文件不存在"));
+        return;
+    }
+    if (info)
+        m_materialInfo = *info;
+    placeDroppedItem(code, path);
+}
+
+void GLWidget::downloadExit()
+{
+    qInfo() << "main thread:" << QThread::currentThreadId();
+    if (!m_pDownloadControl)
+        return;
+    DownloadControl* control = m_pDownloadControl;
+    m_pDownloadControl = nullptr;
+    control->disconnect(this);
+    control->Cancel();
+    control->wait();
+    control->DeleteDownloadedFiles(QFileInfo(control->GetItemFolder()));
+    control->deleteLater();
+}
+
+void GLWidget::cancelItemDownloadOnClose()
+{
+    if (!m_pDownloadControl)
+        return;
+    DownloadControl* control = m_pDownloadControl;
+    m_pDownloadControl = nullptr;
+    control->disconnect(this);
+    control->Cancel();
+    control->wait();
+    control->DeleteDownloadedFiles(QFileInfo(control->GetItemFolder()));
+    delete control;
+}
+
+void GLWidget::OnDownloadSucceedHouseTmp(QString path)
+{
+    if (m_pDownloadDialog)
+        m_pDownloadDialog->hide();
+    downloadHouseTmplTerminate();
+    emit openHouseTmp(path);
+}
+
+void GLWidget::downloadHouseTmplTerminate()
+{
+    if (!m_pHouseTmplDownload)
+        return;
+    m_pHouseTmplDownload->quit();
+    m_pHouseTmplDownload->wait();
+    m_pHouseTmplDownload->deleteLater();
+    m_pHouseTmplDownload = nullptr;
+}
+
+int GLWidget::placeDroppedItem(const QString& category, const QString& path)
+{
+    if (category.trimmed().isEmpty() || path.trimmed().isEmpty())
+        return 0;
+    m_materialInfo.m_categoryName = category;
+    if (context())
+        makeCurrent();
+    if (isDoorCategory(category) || isWindowCategory(category)) {
+        placeDroppedOpening(category, path);
+    } else if (isSurfaceMaterialCategory(category)) {
+        prepareDroppedMaterial(category);
+    } else if (isFurnitureCategory(category)) {
+        placeDroppedFurniture(path);
+    } else {
+        qInfo() << "this type doesn't exist";
+    }
+    update();
+    return 0;
+}
+
+bool GLWidget::placeDroppedOpening(const QString& category, const QString& path)
+{
+    CTeminator* editor = CTeminator::GetInstance();
+    if (!g_pDataModel || !editor)
+        return false;
+    CDataModel& model = *g_pDataModel;
+    const int before = OpeningCount(model);
+    editor->SetOpeningToPlace(ObjectType::kBuilding,
+        isDoorCategory(category) ? ObjectType::kDoor : ObjectType::kWindow, path);
+    editor->PlaceOpeningAt(m_ptDrop.x(), m_ptDrop.y());
+    // The opening just placed: the wall that holds one more than before.
+    CHomeObject* placed = nullptr;
+    if (OpeningCount(model) > before) {
+        for (CWall* wall : model.GetWalls()) {
+            for (int i = 0; i < wall->GetOpeningCount() && !placed; ++i) {
+                CHomeObject* opening = wall->GetOpening(i);
+                if (opening && opening->GetMaterialInfos().isEmpty()
+                    && opening->GetSubType() == (isDoorCategory(category) ? ObjectType::kDoor : ObjectType::kWindow))
+                    placed = opening;
+            }
+        }
+    }
+    for (CWall* wall : model.GetWalls())
+        wall->BuildMesh(0, kWallMeshTiles, kWallMeshArg);
+    for (CRoom* room : model.GetRooms())
+        room->BuildMesh();
+    if (!placed) {
+        qInfo().noquote() << "no wall under the drop point for" << m_materialInfo.m_name;
+        return false;
+    }
+    // Counted once, and taken off the bill again with the opening.
+    m_materialInfo.m_count = 1;
+    const QList<MaterialInfo> items { m_materialInfo };
+    placed->GetMaterialInfos() = items;
+    model.m_furnitureList.Merge(items);
+    return true;
+}
+
+void GLWidget::prepareDroppedMaterial(const QString& category)
+{
+    if (!g_pDataModel)
+        return;
+    CDataModel& model = *g_pDataModel;
+    // The texture loader reads the current item to know what kind of picture it loads.
+    const bool board = category == MaterialCategory::Floor;
+    m_materialInfo.m_count = board ? 2 : 1;
+    m_materialInfo.m_nPatternKind = board ? -1 : 0;
+    model.GetCurrentItem() = m_materialInfo;
+    model.SetDefaultTexture(m_materialInfo.m_filePath);
+    double tileWidth = 0.0;
+    double tileHeight = 0.0;
+    if (CTexture* texture = model.GetDefaultTexture())
+        texture->GetTileSize(tileWidth, tileHeight);
+    qInfo().noquote() << "material" << m_materialInfo.m_name << "ready:" << m_materialInfo.m_filePath
+                      << "tile" << tileWidth << "x" << tileHeight;
+}
+
+bool GLWidget::placeDroppedFurniture(const QString& path)
+{
+    CTeminator* editor = CTeminator::GetInstance();
+    if (!g_pDataModel || !editor)
+        return false;
+    const QPoint pixel = ToFramebufferPoint(m_ptDrop);
+    CVector3 floorPoint;
+    if (editor->PickFloorPoint(pixel.x(), pixel.y(), floorPoint) < 0)
+        return false;
+
+    auto furniture = std::make_unique<CFurniture>();
+    furniture->SetModelName(path);
+    if (!Utils::GetInstance()->Load3ds(furniture.get(), path)) {
+        qWarning().noquote() << "the model" << path << "cannot be read; nothing is placed";
+        return false;
+    }
+    const QString jsonPath = modelFilePath(path);
+    JsonUtils description;
+    description.loadFile(jsonPath);
+    furniture->SetJsonPath(jsonPath);
+    furniture->SetProperties(description.getValueMap());
+
+    furniture->SetScale(float(DroppedModelScale(m_materialInfo)));
+    furniture->SetLength(m_materialInfo.m_width > 0.0 ? m_materialInfo.m_width : furniture->GetBoxWidth());
+    furniture->SetWidth(m_materialInfo.m_length > 0.0 ? m_materialInfo.m_length : furniture->GetBoxDepth());
+    furniture->SetHeight(m_materialInfo.m_height > 0.0 ? m_materialInfo.m_height : furniture->GetBoxHeight());
+    furniture->SetElevation(0.0);
+    const double y = double(furniture->GetBoxCenter().y) + double(furniture->GetBoxHeight()) / 2.0
+        + double(floorPoint.y) + 0.5;
+    furniture->SetCentre(double(floorPoint.x), y, double(floorPoint.z));
+    furniture->UpdateTransform();
+    // Out of walls and other pieces, as a drag would push it.
+    CVector3 push;
+    if (ComputeMaxPushOut(furniture.get(), CVector3(0.0f, 0.0f, 0.0f), push)) {
+        furniture->SetCentre(double(floorPoint.x + push.x), y, double(floorPoint.z + push.z));
+        furniture->UpdateTransform();
+    }
+
+    CFurniture* placed = furniture.release();
+    m_materialInfo.m_count = 1;
+    const QList<MaterialInfo> items { m_materialInfo };
+    placed->GetMaterialInfos() = items;
+    g_pDataModel->AddFurniture(placed);
+    g_pDataModel->m_furnitureList.Merge(items);
+    qInfo().noquote() << placed->GetReportLine();
+    return true;
+}

@@ -1,0 +1,279 @@
+// Catalogue items dropped onto a drawn room through the real view, fetched from the catalogue
+// service started here (items of the demo catalogue), and placed by their category.
+
+#include "EditorFixture.h"
+
+#include "building/Furniture.h"
+#include "building/Room.h"
+#include "catalogue/CatalogueAddress.h"
+#include "catalogue/DownloadControl.h"
+#include "core/Globals.h"
+#include "editing/QDownloadProgressDialog.h"
+#include "support/LocalCatalogueService.h"
+#include "support/TestCatalogue.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr const char* kChair = "1004";
+constexpr const char* kDoor = "2001";
+constexpr const char* kWindow = "2101";
+constexpr const char* kTile = "3101";
+
+class CatalogueDropTest : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        ASSERT_TRUE(m_catalogue.IsValid());
+        for (const char* id : { kChair, kDoor, kWindow, kTile })
+            ASSERT_TRUE(m_catalogue.CopyDemoItem(QString::fromLatin1(id))) << id;
+        m_service = std::make_unique<LocalCatalogueService>(m_catalogue.Folder());
+        ASSERT_TRUE(m_service->IsListening());
+        m_previousPath = g_szCurrentPath;
+        g_szCurrentPath = m_catalogue.AppFolder();
+        m_previousBase = CatalogueServiceBase();
+        SetCatalogueServiceBase(m_service->Base());
+        View().SetDropMessagePresenter([this](const QString&, const QString& text) { m_messages.append(text); });
+
+        // A room drawn with the wall tool: 0..400 on both axes.
+        StartDrawing();
+        DrawWall(0, 0, 400, 0);
+        DrawWall(400, 0, 400, 400);
+        DrawWall(400, 400, 0, 400);
+        DrawWall(0, 400, 0, 0);
+        Editor().EnableDrawWall(false);
+        Frame();
+        ASSERT_EQ(Model().GetRooms().size(), 1u);
+    }
+    void TearDown() override
+    {
+        SetCatalogueServiceBase(m_previousBase);
+        g_szCurrentPath = m_previousPath;
+        EditorFixture::TearDown();
+    }
+
+    // Drops the text at the plan point as the catalogue page's drag does; true when accepted.
+    bool Drop(const QString& text, float x, float z)
+    {
+        QMimeData data;
+        data.setText(text);
+        return SendDrag(data, ToWindow(x, z));
+    }
+
+    // A drag entering the view at the point and dropped there; true when the drop was accepted.
+    bool SendDrag(QMimeData& data, const QPointF& at)
+    {
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&View(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&View(), &drop);
+        return drop.isAccepted();
+    }
+
+    // Waits until the download the drop started has been handled.
+    bool WaitForDrop()
+    {
+        if (!WaitUntil([this] { return View().GetDownloadControl() != nullptr; }))
+            return false;
+        const bool done = WaitUntil([this] { return View().GetDownloadControl() == nullptr; });
+        Frame();
+        return done;
+    }
+
+    bool DropAndWait(const char* id, float x, float z)
+    {
+        return Drop(QString::fromLatin1(id), x, z) && WaitForDrop();
+    }
+
+    int BillCount(const QString& name) const
+    {
+        int count = 0;
+        for (const MaterialInfo& item : g_pDataModel->m_furnitureList.GetItems()) {
+            if (item.m_name == name)
+                count += item.m_count;
+        }
+        return count;
+    }
+
+    // The wall whose centre line passes within 20 of the plan point.
+    CWall* WallAt(float x, float z)
+    {
+        for (CWall* wall : Model().GetWalls()) {
+            const CPlanPoint a = wall->GetStart();
+            const CPlanPoint b = wall->GetEnd();
+            const double dx = b.x - a.x;
+            const double dz = b.y - a.y;
+            const double t = std::clamp(((x - a.x) * dx + (z - a.y) * dz) / (dx * dx + dz * dz), 0.0, 1.0);
+            if (std::hypot(a.x + t * dx - x, a.y + t * dz - z) < 20.0)
+                return wall;
+        }
+        return nullptr;
+    }
+
+    TestCatalogue m_catalogue;
+    std::unique_ptr<LocalCatalogueService> m_service;
+    QStringList m_messages;
+    QString m_previousPath;
+    QUrl m_previousBase;
+};
+
+} // namespace
+
+TEST_F(CatalogueDropTest, AChairADoorAndAWindowStandInTheSceneTheRoomAndTheBill)
+{
+    CRoom* room = Model().GetRooms()[0];
+    ASSERT_TRUE(DropAndWait(kChair, 150, 250));
+    ASSERT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+    ASSERT_EQ(Model().GetFurniture().size(), 1u);
+    CFurniture* chair = Model().GetFurniture().front();
+    double x = 0, y = 0, z = 0;
+    chair->GetPosition(x, y, z);
+    // Within two pixels of the drop point.
+    EXPECT_NEAR(x, 150.0, 2.5);
+    EXPECT_NEAR(z, 250.0, 2.5);
+    EXPECT_GT(y, 0.0); // standing on the floor, not in it
+    EXPECT_EQ(chair->GetRoom(), room);
+    const auto& objects = CScene::GetInstance()->GetObjects();
+    EXPECT_NE(std::find(objects.begin(), objects.end(), chair), objects.end());
+    EXPECT_EQ(BillCount(QStringLiteral("餐椅")), 1);
+    // The nested model of the package was gathered as the item's main file.
+    EXPECT_EQ(chair->GetModelName(), m_catalogue.ItemFolder(QString::fromLatin1(kChair)) + QStringLiteral("/1004.3DS"));
+
+    CWall* south = WallAt(200, 0);
+    ASSERT_NE(south, nullptr);
+    const size_t meshBefore = south->GetVertices().size();
+    ASSERT_TRUE(DropAndWait(kDoor, 200, 0));
+    ASSERT_EQ(south->GetOpeningCount(), 1);
+    EXPECT_EQ(south->GetOpening(0)->GetSubType(), ObjectType::kDoor);
+    EXPECT_NE(south->GetVertices().size(), meshBefore); // the wall is cut for the door
+    EXPECT_EQ(BillCount(QStringLiteral("实木门")), 1);
+
+    CWall* east = WallAt(400, 200);
+    ASSERT_NE(east, nullptr);
+    ASSERT_TRUE(DropAndWait(kWindow, 400, 200));
+    ASSERT_EQ(east->GetOpeningCount(), 1);
+    EXPECT_EQ(east->GetOpening(0)->GetSubType(), ObjectType::kWindow);
+    EXPECT_EQ(BillCount(QStringLiteral("平开窗")), 1);
+    // Both openings belong to the room.
+    EXPECT_EQ(room->GetOpenings().size(), 2u);
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+}
+
+TEST_F(CatalogueDropTest, AnItemDroppedAgainComesFromDiskWithoutRequests)
+{
+    ASSERT_TRUE(DropAndWait(kChair, 100, 100));
+    m_service->Service().ClearRequestLog();
+    ASSERT_TRUE(DropAndWait(kChair, 300, 300));
+    EXPECT_TRUE(m_service->Service().RequestLog().isEmpty());
+    EXPECT_EQ(Model().GetFurniture().size(), 2u);
+    EXPECT_EQ(BillCount(QStringLiteral("餐椅")), 2);
+}
+
+TEST_F(CatalogueDropTest, ADoorDroppedAwayFromEveryWallIsNeitherPlacedNorBilled)
+{
+    ASSERT_TRUE(DropAndWait(kDoor, 200, 200));
+    for (CWall* wall : Model().GetWalls())
+        EXPECT_EQ(wall->GetOpeningCount(), 0);
+    EXPECT_EQ(BillCount(QStringLiteral("实木门")), 0);
+}
+
+TEST_F(CatalogueDropTest, FailedDownloadsSayWhatFailedAndPlaceNothing)
+{
+    struct Case
+    {
+        const char* name;
+        ResourceKind kind;
+        QString message;
+    };
+    const Case cases[] = {
+        { "description", ResourceKind::Description, QStringLiteral("json文件下载失败") },
+        { "package", ResourceKind::Package, QStringLiteral("模型文件下载失败") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_messages.clear();
+        ServiceFaults faults;
+        faults.kinds = unsigned(c.kind);
+        faults.status = 500;
+        m_service->Service().SetFaults(faults);
+        ASSERT_TRUE(DropAndWait(kChair, 200, 200));
+        EXPECT_EQ(m_messages, QStringList { c.message });
+        EXPECT_TRUE(Model().GetFurniture().empty());
+        EXPECT_TRUE(g_pDataModel->m_furnitureList.GetItems().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(m_catalogue.ItemFolder(QString::fromLatin1(kChair))));
+    }
+}
+
+TEST_F(CatalogueDropTest, ClosingTheProgressDialogCancelsAndLeavesNoFolder)
+{
+    ServiceFaults hold;
+    hold.kinds = unsigned(ResourceKind::Package);
+    hold.hold = true;
+    m_service->Service().SetFaults(hold);
+    ASSERT_TRUE(Drop(QString::fromLatin1(kChair), 200, 200));
+    ASSERT_TRUE(WaitUntil([this] { return m_service->Service().HeldCount() > 0; }));
+    QDownloadProgressDialog* dialog = View().GetDownloadDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->reject(); // the user closes the dialog
+    EXPECT_EQ(View().GetDownloadControl(), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(m_catalogue.ItemFolder(QString::fromLatin1(kChair))));
+    // The service answers late: nothing reaches the view.
+    m_service->Service().SetFaults(ServiceFaults {});
+    m_service->Service().ReleaseHeld();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(Model().GetFurniture().empty());
+    EXPECT_TRUE(m_messages.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(m_catalogue.ItemFolder(QString::fromLatin1(kChair))));
+}
+
+TEST_F(CatalogueDropTest, ATileBecomesTheCurrentMaterialWithItsSizeListed)
+{
+    ASSERT_TRUE(DropAndWait(kTile, 200, 200));
+    const MaterialInfo& current = Model().GetCurrentItem();
+    EXPECT_EQ(current.m_categoryName, QStringLiteral("瓷砖"));
+    EXPECT_EQ(current.m_count, 1);
+    EXPECT_EQ(current.m_nPatternKind, 0);
+    const QString picture = m_catalogue.ItemFolder(QString::fromLatin1(kTile)) + QStringLiteral("/3101.jpg");
+    EXPECT_EQ(Model().GetDefaultTexturePath(), picture);
+    QFile list(m_catalogue.ModelRoot() + QStringLiteral("/title.txt"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(list.readAll(), QFile::encodeName(picture) + " 600 600\n");
+}
+
+TEST_F(CatalogueDropTest, OnlyDigitTextsStartADownload)
+{
+    struct Case
+    {
+        const char* name;
+        QString text;
+        bool hasText;
+    };
+    const Case cases[] = {
+        { "letters in the id", QStringLiteral("12a45"), true },
+        { "trailing blank", QStringLiteral("123 "), true },
+        { "empty", QString(), true },
+        { "no plain text", QString(), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMimeData data;
+        if (c.hasText)
+            data.setText(c.text);
+        else
+            data.setData(QStringLiteral("application/x-dnditemdata"), "1004");
+        SendDrag(data, ToWindow(200, 200));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(View().GetDownloadControl(), nullptr);
+    }
+    EXPECT_TRUE(m_service->Service().RequestLog().isEmpty());
+}
