@@ -38,8 +38,10 @@ ContentRange ParseContentRange(const QByteArray& value)
 
 } // namespace
 
-Download::Download(int partNumber)
-    : m_partNumber(partNumber)
+Download::Download(int partNumber, QNetworkAccessManager* sharedManager)
+    : m_ownManager(sharedManager ? nullptr : std::make_unique<QNetworkAccessManager>())
+    , m_manager(sharedManager ? sharedManager : m_ownManager.get())
+    , m_partNumber(partNumber)
 {
     static const int registered = qRegisterMetaType<Download::Outcome>();
     Q_UNUSED(registered);
@@ -67,7 +69,7 @@ void Download::StartDownload(const QUrl& url, QFile* file, qint64 start, qint64 
     if (m_timeoutMs > 0)
         request.setTransferTimeout(m_timeoutMs);
     qInfo().noquote() << "start download..." << url.toString() << RangeHeaderValue(start, end);
-    m_reply = m_manager.get(request);
+    m_reply = m_manager->get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, &Download::HttpReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &Download::FinishedSlot);
     connect(m_reply, &QNetworkReply::downloadProgress, this, &Download::UpdateDataReadProgress);

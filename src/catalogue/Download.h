@@ -5,6 +5,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
 class QFile;
 class QNetworkReply;
 
@@ -32,8 +34,10 @@ public:
         Whole, // 200: the whole body (written only by a transfer starting at the first byte)
     };
 
-    // partNumber: 0 for a whole file, 1 to 10 for the parts of a package.
-    explicit Download(int partNumber);
+    // partNumber: 0 for a whole file, 1 to 10 for the parts of a package. The request goes
+    // through the given manager (the owner's, shared by its transfers, so connections and the
+    // network thread are set up once) or, without one, through a manager of its own.
+    explicit Download(int partNumber, QNetworkAccessManager* sharedManager = nullptr);
     ~Download() override;
 
     void SetModelId(const QString& id) { m_modelId = id; }
@@ -65,7 +69,9 @@ private:
     bool CheckHead();
     void Fail(const QString& error);
 
-    QNetworkAccessManager m_manager;
+    // Made only when no manager is shared: making one costs milliseconds.
+    std::unique_ptr<QNetworkAccessManager> m_ownManager;
+    QNetworkAccessManager* m_manager;
     QNetworkReply* m_reply = nullptr;
     QFile* m_file = nullptr;
     qint64 m_written = 0;

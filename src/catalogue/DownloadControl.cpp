@@ -131,9 +131,13 @@ void DownloadControl::DeleteDownloadedFiles(const QFileInfo& entry)
 void DownloadControl::run()
 {
     qInfo() << "frome download control thread:" << QThread::currentThreadId();
+    // Qt opens at most six connections to a host per manager: the ten parts of a package go
+    // over two managers, so all of them run at once.
     QNetworkAccessManager manager;
+    QNetworkAccessManager secondManager;
     QObject context;
     m_manager = &manager;
+    m_secondManager = &secondManager;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_workerContext = &context;
@@ -152,6 +156,7 @@ void DownloadControl::run()
     m_transfers.clear();
     m_pFile->close();
     m_manager = nullptr;
+    m_secondManager = nullptr;
 }
 
 void DownloadControl::SetModelId(const QString& id)
@@ -188,7 +193,7 @@ HeadAnswer DownloadControl::QueryFileSize(const QUrl& url)
 
 void DownloadControl::StartTransfer(int part, const QUrl& url, qint64 start, qint64 end)
 {
-    auto* transfer = new Download(part);
+    auto* transfer = new Download(part, part > kPackageParts / 2 ? m_secondManager : m_manager);
     transfer->SetModelId(m_id);
     transfer->SetDownloadType(m_downloadType);
     transfer->SetTransferTimeout(m_timeoutMs);
@@ -228,6 +233,7 @@ void DownloadControl::DownloadJson()
     m_firstError.clear();
     std::fill(std::begin(m_partRead), std::end(m_partRead), 0);
     std::fill(std::begin(m_partTotal), std::end(m_partTotal), 0);
+    m_reportedRead = 0;
     StartTransfer(0, url, 0, head.size);
 }
 
@@ -314,6 +320,7 @@ void DownloadControl::DownloadZip()
     m_firstError.clear();
     std::fill(std::begin(m_partRead), std::end(m_partRead), 0);
     std::fill(std::begin(m_partTotal), std::end(m_partTotal), 0);
+    m_reportedRead = 0;
     for (int i = 0; i < kPackageParts; ++i) {
         const PackageRange range = PackagePartRange(m_packageSize, i);
         StartTransfer(i + 1, url, range.start, range.end);
@@ -396,8 +403,13 @@ void DownloadControl::OnPartProgress(int part, qint64 bytesRead, qint64 totalByt
         read += m_partRead[i];
         total += m_partTotal[i];
     }
-    // The package's parts together, so the bar does not jump from part to part.
-    UpdateDownloadProgress(read, std::max(total, read));
+    total = std::max(total, read);
+    // The package's parts together, so the bar does not jump from part to part; reported by
+    // whole percents (a package arrives in hundreds of pieces) and at the end.
+    if (read == total || read - m_reportedRead >= total / 100 || read < m_reportedRead) {
+        m_reportedRead = read;
+        UpdateDownloadProgress(read, total);
+    }
 }
 
 void DownloadControl::UpdateDownloadProgress(qint64 bytesRead, qint64 totalBytes)

@@ -149,6 +149,7 @@ private:
 
     // Worker-only state.
     QNetworkAccessManager* m_manager = nullptr;
+    QNetworkAccessManager* m_secondManager = nullptr;
     QObject* m_workerContext = nullptr;
     bool m_createdFolder = false;
     bool m_retriedDescription = false;
@@ -162,6 +163,7 @@ private:
     QStringList m_filesBefore; // the item folder's content before this download
     qint64 m_partRead[11] = {};
     qint64 m_partTotal[11] = {};
+    qint64 m_reportedRead = 0; // bytes of the last progress report
     std::vector<QPointer<Download>> m_transfers;
 
     // Handed from the worker to the GUI thread.

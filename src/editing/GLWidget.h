@@ -103,6 +103,9 @@ signals:
     // window point it was dropped at. The view downloads items itself; a house-template address is
     // for the template download.
     void textDropped(QString text, QPoint windowPoint);
+    // A dropped item's download has ended: placed, refused, failed (after its message) or
+    // cancelled.
+    void itemDropHandled(QString id);
     // The parameters button of the object bar for a selected furniture: the model-setting dialog
     // belongs to the application shell, which opens it for this furniture.
     void modelParameterRequested(CFurniture* pFur);
@@ -160,6 +163,8 @@ private:
 
     // Starts the download of a dropped item id with its progress dialog (after the drop returned).
     void startItemDownload(const QString& id);
+    // The running item download, no longer reporting to the view; null when none runs.
+    DownloadControl* takeItemDownload();
     // Stops the item download thread and lets it go.
     void stopItemDownload();
     // A download still running when the view goes: stopped, its files removed.

@@ -41,6 +41,14 @@ bool IsItemIdText(const QString& text)
     return digits.match(text).hasMatch();
 }
 
+// Stops the download's transfers and thread, then removes the item's folder.
+void CancelAndRemoveFiles(DownloadControl* control)
+{
+    control->Cancel();
+    control->wait();
+    control->DeleteDownloadedFiles(QFileInfo(control->GetItemFolder()));
+}
+
 int OpeningCount(const CDataModel& model)
 {
     int count = 0;
@@ -133,16 +141,22 @@ void GLWidget::UpdateDownloadProgressDialog(qint64 kind, qint64 done, qint64 tot
     bar->setValue(int(done >> shift));
 }
 
-void GLWidget::stopItemDownload()
+DownloadControl* GLWidget::takeItemDownload()
 {
-    if (!m_pDownloadControl)
-        return;
     DownloadControl* control = m_pDownloadControl;
     m_pDownloadControl = nullptr;
-    control->disconnect(this);
-    control->quit();
-    control->wait();
-    control->deleteLater();
+    if (control)
+        control->disconnect(this);
+    return control;
+}
+
+void GLWidget::stopItemDownload()
+{
+    if (DownloadControl* control = takeItemDownload()) {
+        control->quit();
+        control->wait();
+        control->deleteLater();
+    }
 }
 
 void GLWidget::eventTranslate(QString code, QString path, MaterialInfo* info)
@@ -151,51 +165,41 @@ void GLWidget::eventTranslate(QString code, QString path, MaterialInfo* info)
     // Only the running download's result counts.
     if (!m_pDownloadControl || sender() != m_pDownloadControl)
         return;
+    const QString id = m_pDownloadControl->GetId();
     if (m_pDownloadDialog)
         m_pDownloadDialog->hide();
     stopItemDownload();
     if (code == QLatin1String(DownloadControl::kDescriptionFailed)) {
         showDropMessage(tr("json文件下载失败"));
-        return;
-    }
-    if (code == QLatin1String(DownloadControl::kPackageFailed)) {
+    } else if (code == QLatin1String(DownloadControl::kPackageFailed)) {
         showDropMessage(tr("模型文件下载失败"));
-        return;
-    }
-    if (!QFileInfo(path).isFile()) {
+    } else if (!QFileInfo(path).isFile()) {
         showDropMessage(tr("网络模型文件不存在"));
-        return;
+    } else {
+        if (info)
+            m_materialInfo = *info;
+        placeDroppedItem(code, path);
     }
-    if (info)
-        m_materialInfo = *info;
-    placeDroppedItem(code, path);
+    emit itemDropHandled(id);
 }
 
 void GLWidget::downloadExit()
 {
     qInfo() << "main thread:" << QThread::currentThreadId();
-    if (!m_pDownloadControl)
-        return;
-    DownloadControl* control = m_pDownloadControl;
-    m_pDownloadControl = nullptr;
-    control->disconnect(this);
-    control->Cancel();
-    control->wait();
-    control->DeleteDownloadedFiles(QFileInfo(control->GetItemFolder()));
-    control->deleteLater();
+    if (DownloadControl* control = takeItemDownload()) {
+        const QString id = control->GetId();
+        CancelAndRemoveFiles(control);
+        control->deleteLater();
+        emit itemDropHandled(id);
+    }
 }
 
 void GLWidget::cancelItemDownloadOnClose()
 {
-    if (!m_pDownloadControl)
-        return;
-    DownloadControl* control = m_pDownloadControl;
-    m_pDownloadControl = nullptr;
-    control->disconnect(this);
-    control->Cancel();
-    control->wait();
-    control->DeleteDownloadedFiles(QFileInfo(control->GetItemFolder()));
-    delete control;
+    if (DownloadControl* control = takeItemDownload()) {
+        CancelAndRemoveFiles(control);
+        delete control;
+    }
 }
 
 void GLWidget::OnDownloadSucceedHouseTmp(QString path)

@@ -62,9 +62,9 @@ ServiceReply ServeFile(const QString& path, const ServiceRequest& request, const
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return ServiceReply::NotFound();
-    if (file.size() > kMaxServedFile)
+    const qint64 size = file.size();
+    if (size > kMaxServedFile)
         return ServiceReply::Text(500, QStringLiteral("file too large"));
-    const QByteArray content = file.readAll();
     ServiceReply reply;
     reply.contentType = type;
     const QDateTime modified = QFileInfo(file).lastModified();
@@ -74,21 +74,31 @@ ServiceReply ServeFile(const QString& path, const ServiceRequest& request, const
     const QByteArray range = request.Header("Range");
     const ByteRangeAnswer answer = request.faults.ignoreRange || range.isEmpty()
         ? ByteRangeAnswer {}
-        : AnswerRange(range, content.size());
+        : AnswerRange(range, size);
+    // Only the bytes sent are read; a HEAD reply reads none.
+    qint64 first = 0;
+    qint64 length = 0;
     switch (answer.kind) {
     case ByteRangeAnswer::Kind::Whole:
-        reply.body = content;
+        length = size;
         break;
     case ByteRangeAnswer::Kind::Partial:
         reply.status = 206;
-        reply.headers.emplace_back("Content-Range", answer.ContentRange(content.size()));
-        reply.body = content.mid(answer.first, answer.Length());
+        reply.headers.emplace_back("Content-Range", answer.ContentRange(size));
+        first = answer.first;
+        length = answer.Length();
         break;
     case ByteRangeAnswer::Kind::Unsatisfiable:
         reply.status = 416;
-        reply.headers.emplace_back("Content-Range", answer.ContentRange(content.size()));
+        reply.headers.emplace_back("Content-Range", answer.ContentRange(size));
         break;
     }
+    if (request.IsHead()) {
+        reply.headLength = length;
+        return reply;
+    }
+    if (length > 0 && (!file.seek(first) || (reply.body = file.read(length)).size() != length))
+        return ServiceReply::Text(500, QStringLiteral("cannot read %1").arg(QFileInfo(path).fileName()));
     return reply;
 }
 

@@ -242,8 +242,9 @@ void CatalogueService::Send(Pending& pending)
         out.writeHeader(header.first, header.second);
 
     bool close = false;
+    const qint64 length = pending.head && reply.headLength >= 0 ? reply.headLength : reply.body.size();
     if (!pending.faults.noContentLength)
-        out.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+        out.writeHeader("Content-Length", QByteArray::number(length));
     else if (!pending.head)
         close = true; // the body ends with the connection
     qint64 bodyBytes = reply.body.size();

@@ -74,6 +74,8 @@ struct ServiceReply
     QByteArray contentType;
     std::vector<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // The Content-Length of a HEAD reply whose body was not read; -1: the body's size.
+    qint64 headLength = -1;
 
     static ServiceReply Text(int status, const QString& text);
     static ServiceReply NotFound() { return Text(404, QStringLiteral("not found")); }

@@ -78,20 +78,18 @@ protected:
         return drop.isAccepted();
     }
 
-    // Waits until the download the drop started has been handled.
-    bool WaitForDrop()
+    // Drops the item id at the plan point and waits until the view has handled its download.
+    bool DropAndWait(const char* id, float x, float z)
     {
-        if (!WaitUntil([this] { return View().GetDownloadControl() != nullptr; }))
-            return false;
-        const bool done = WaitUntil([this] { return View().GetDownloadControl() == nullptr; });
+        int handled = 0;
+        const QMetaObject::Connection connection
+            = QObject::connect(&View(), &GLWidget::itemDropHandled, [&handled] { ++handled; });
+        const bool done = Drop(QString::fromLatin1(id), x, z) && WaitUntil([&handled] { return handled > 0; });
+        QObject::disconnect(connection);
         Frame();
         return done;
     }
 
-    bool DropAndWait(const char* id, float x, float z)
-    {
-        return Drop(QString::fromLatin1(id), x, z) && WaitForDrop();
-    }
 
     int BillCount(const QString& name) const
     {

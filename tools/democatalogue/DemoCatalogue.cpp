@@ -98,6 +98,25 @@ struct ModelSpec
     std::vector<std::pair<QString, QImage>> textures; // file name -> picture
 };
 
+ModelSpec Spec(const QString& id, const QString& name, const QString& category,
+    const QString& brand, const QString& style, const QString& colour, const QString& price,
+    const QString& unit, double width, double length, double height)
+{
+    ModelSpec spec;
+    spec.id = id;
+    spec.name = name;
+    spec.category = category;
+    spec.brand = brand;
+    spec.style = style;
+    spec.colour = colour;
+    spec.price = price;
+    spec.unit = unit;
+    spec.width = width;
+    spec.length = length;
+    spec.height = height;
+    return spec;
+}
+
 Item ModelItem(const ModelSpec& spec, const DemoModel& model)
 {
     Item item;
@@ -354,18 +373,8 @@ std::vector<Item> BuildItems()
                                double w, double l, double h, const DemoModel& model,
                                std::vector<std::pair<QString, QImage>> textures,
                                const QString& nested = QString()) {
-        ModelSpec spec;
-        spec.id = id;
-        spec.name = name;
-        spec.category = QStringLiteral("家具/") + sub;
-        spec.brand = brand;
-        spec.style = style;
-        spec.colour = colour;
-        spec.price = price;
-        spec.unit = QStringLiteral("件");
-        spec.width = w;
-        spec.length = l;
-        spec.height = h;
+        ModelSpec spec = Spec(id, name, QStringLiteral("家具/") + sub, brand, style, colour, price,
+            QStringLiteral("件"), w, l, h);
         spec.nestedName = nested;
         spec.textures = std::move(textures);
         items.push_back(ModelItem(spec, model));
@@ -420,18 +429,8 @@ std::vector<Item> BuildItems()
     const auto opening = [&](const QString& id, const QString& name, const QString& category,
                              const QString& price, double w, double l, double h,
                              const DemoModel& model, const QColor& woodColour) {
-        ModelSpec spec;
-        spec.id = id;
-        spec.name = name;
-        spec.category = category;
-        spec.brand = brand;
-        spec.style = modern;
-        spec.colour = QStringLiteral("原木色");
-        spec.price = price;
-        spec.unit = QStringLiteral("樘");
-        spec.width = w;
-        spec.length = l;
-        spec.height = h;
+        ModelSpec spec = Spec(id, name, category, brand, modern, QStringLiteral("原木色"), price,
+            QStringLiteral("樘"), w, l, h);
         spec.textures = { std::make_pair(kWood, WoodTexture(woodColour, id.toUInt())) };
         items.push_back(ModelItem(spec, model));
     };

@@ -1,0 +1,251 @@
+// A furniture item with a 5 MB package dropped onto the view, downloaded from the catalogue
+// service running in this process, unpacked and placed, timed from the drop to the placed piece;
+// beside it libcurl makes the same requests into the same kind of files. The download road is
+// the drop to the package's last byte (description, sizes, ten parts); unpacking with gathering
+// and placing (model and texture load) follow it and are also timed on their own.
+
+#include "CurlRoad.h"
+#include "DemoModel.h"
+#include "ZipPack.h"
+
+#include "building/DataModel.h"
+#include "building/Furniture.h"
+#include "building/Wall.h"
+#include "catalogue/CatalogueAddress.h"
+#include "catalogue/DownloadControl.h"
+#include "catalogue/ZipUnpack.h"
+#include "core/Globals.h"
+#include "editing/FloatBarStyle.h"
+#include "editing/GLWidget.h"
+#include "models/Utils.h"
+#include "platform/GLContext.h"
+#include "render/AutoMapRenderSystem.h"
+#include "render/ImidientlyRS.h"
+#include "render/RenderResources.h"
+#include "render/Scene.h"
+#include "support/LocalCatalogueService.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <curl/curl.h>
+#include <minizip/unzip.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const QString kId = QStringLiteral("4242");
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// A 5 MB package: an armchair model in a folder with a photographic-noise texture that does not
+// compress, as a maker's scanned fabric would.
+QByteArray BuildPackage(const QString& scratch)
+{
+    DemoModel chair;
+    chair.Material(QStringLiteral("cover"), QColor(150, 120, 90), QStringLiteral("fabric.jpg"));
+    chair.Material(QStringLiteral("legs"), QColor(80, 60, 40));
+    chair.Box(1, -380, -380, 0, -330, -330, 120).Box(1, 330, -380, 0, 380, -330, 120);
+    chair.Box(1, -380, 330, 0, -330, 380, 120).Box(1, 330, 330, 0, 380, 380, 120);
+    chair.Box(0, -400, -400, 120, 400, 400, 420).Box(0, -400, 220, 420, 400, 400, 850);
+    chair.Box(0, -400, -400, 420, -250, 400, 640).Box(0, 250, -400, 420, 400, 400, 640);
+    QImage noise(2100, 2100, QImage::Format_RGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width(); ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            noise.setPixel(x, y, qRgb(int(state & 0xff), int((state >> 8) & 0xff), int((state >> 16) & 0xff)));
+        }
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    noise.save(&buffer, "JPG", 95);
+    const QString path = scratch + QStringLiteral("/package.zip");
+    {
+        ZipPack zip(path);
+        zip.AddFolder("models/");
+        zip.AddFile("models/armchair.3ds", Write3ds(chair));
+        zip.AddFile("models/fabric.jpg", jpeg, false);
+        zip.Close();
+    }
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+bool Wait(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(60000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RequestCompatibilityContext();
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+
+    QTemporaryDir dir;
+    const QString catalogue = dir.filePath(QStringLiteral("catalogue"));
+    const QString appFolder = dir.filePath(QStringLiteral("app"));
+    const QByteArray package = BuildPackage(dir.path());
+    QJsonObject description;
+    description[QStringLiteral("name")] = QStringLiteral("扶手椅");
+    description[QStringLiteral("categoryname")] = QStringLiteral("家具/客厅");
+    description[QStringLiteral("width")] = 800;
+    description[QStringLiteral("length")] = 800;
+    description[QStringLiteral("height")] = 850;
+    Write(catalogue + QStringLiteral("/items/%1/%1.json").arg(kId), QJsonDocument(description).toJson());
+    Write(catalogue + QStringLiteral("/items/%1/%1.zip").arg(kId), package);
+    std::printf("package: %.2f MB (a 3DS model and a %d KB texture in a folder)\n",
+        package.size() / 1048576.0, int(package.size() / 1024));
+
+    LocalCatalogueService service(catalogue);
+    if (!service.IsListening())
+        return 1;
+    SetCatalogueServiceBase(service.Base());
+    g_szCurrentPath = appFolder;
+    const QString modelRoot = appFolder + QStringLiteral("/model");
+
+    // The view on an empty document, as the application shows it.
+    SetRenderResourceRoot(QStringLiteral(WENDMOOR_RESOURCES_DIR));
+    SetFloatBarStyleFolder(QStringLiteral(WENDMOOR_RESOURCES_DIR "/style/bluestyle"));
+    Utils::CreateInstance();
+    CDataModel model;
+    g_pDataModel = &model;
+    SetWallIdSource([] { return g_pDataModel->NextWallId(); });
+    CScene::GetInstance()->Reset();
+    GLWidget view;
+    view.resize(800, 800);
+    view.show();
+    Wait([&] { return view.windowHandle() && view.windowHandle()->isExposed(); });
+    (void)view.grabFramebuffer();
+
+    std::vector<double> curlMs, roadMs, downloadMs, afterMs, totalMs, unzipMs, loadMs;
+    for (int run = 0; run < runs; ++run) {
+        // The reference first, then ours, each into a fresh folder.
+        QDir(modelRoot).removeRecursively();
+        const QString curlFolder = dir.filePath(QStringLiteral("curl"));
+        QDir(curlFolder).removeRecursively();
+        QDir().mkpath(curlFolder);
+        QElapsedTimer timer;
+        timer.start();
+        if (!CurlFetchItem(service.Base(), kId, curlFolder)) {
+            std::fprintf(stderr, "curl failed\n");
+            return 1;
+        }
+        curlMs.push_back(timer.nsecsElapsed() / 1e6);
+
+        const size_t placedBefore = model.GetFurniture().size();
+        // Moments taken where they happen (service and download threads), not when the busy
+        // GUI thread gets to hear of them.
+        std::atomic<qint64> firstRequest { -1 };
+        std::atomic<qint64> lastByte { -1 };
+        const QMetaObject::Connection logged = QObject::connect(&service.Service(),
+            &CatalogueService::requestLogged, &service.Service(),
+            [&](const QString&) {
+                qint64 none = -1;
+                firstRequest.compare_exchange_strong(none, timer.nsecsElapsed());
+            },
+            Qt::DirectConnection);
+        QMimeData data;
+        data.setText(kId);
+        const QPoint centre(view.width() / 2, view.height() / 2);
+        timer.restart();
+        QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &enter);
+        QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &drop);
+        Wait([&] { return view.GetDownloadControl() != nullptr; });
+        QObject::connect(view.GetDownloadControl(), &DownloadControl::UpdateProgressDialog,
+            view.GetDownloadControl(),
+            [&](qint64 kind, qint64 done, qint64 total) {
+                if (kind == 2 && done == total)
+                    lastByte = timer.nsecsElapsed();
+            },
+            Qt::DirectConnection);
+        if (!Wait([&] { return model.GetFurniture().size() > placedBefore; })) {
+            std::fprintf(stderr, "the item was not placed\n");
+            return 1;
+        }
+        QObject::disconnect(logged);
+        const double total = timer.nsecsElapsed() / 1e6;
+        roadMs.push_back((lastByte - firstRequest) / 1e6);
+        downloadMs.push_back(lastByte / 1e6);
+        afterMs.push_back(total - lastByte / 1e6);
+        totalMs.push_back(total);
+
+        // The steps after the download on their own: unpacking, then reading the model with its
+        // texture in the view's context.
+        const QString unpacked = dir.filePath(QStringLiteral("unpacked"));
+        QDir(unpacked).removeRecursively();
+        QDir().mkpath(unpacked);
+        timer.restart();
+        unzFile zip = unzOpen64(QFile::encodeName(modelRoot + QStringLiteral("/%1/%1.zip").arg(kId)).constData());
+        extractZipHere(zip, unpacked);
+        unzClose(zip);
+        unzipMs.push_back(timer.nsecsElapsed() / 1e6);
+        view.makeCurrent();
+        CFurniture piece;
+        timer.restart();
+        Utils::GetInstance()->Load3ds(&piece, modelRoot + QStringLiteral("/%1/%1.3DS").arg(kId));
+        loadMs.push_back(timer.nsecsElapsed() / 1e6);
+        view.doneCurrent();
+    }
+
+    const double curl = Median(curlMs);
+    const double road = Median(roadMs);
+    std::printf("\nmedians of %d runs (ms)\n", runs);
+    std::printf("  curl, same requests (HEAD+GET description, HEAD + 10 ranged parts): %8.2f\n", curl);
+    std::printf("  download road, first request to the package's last byte:          %8.2f  (%.2fx curl)\n",
+        road, curl > 0 ? road / curl : 0.0);
+    std::vector<double> ratios;
+    for (size_t i = 0; i < roadMs.size(); ++i)
+        ratios.push_back(curlMs[i] > 0 ? roadMs[i] / curlMs[i] : 0.0);
+    std::printf("  median of the per-run ratios (each run: curl, then ours):            %8.2fx\n", Median(ratios));
+    std::printf("  drop to the package's last byte (the drop waits for the GUI loop):  %8.2f\n", Median(downloadMs));
+    std::printf("  then unpacking, gathering and placing:                               %8.2f\n", Median(afterMs));
+    std::printf("  drop to placed piece:                                                %8.2f\n", Median(totalMs));
+    std::printf("  unpacking alone:                                                     %8.2f\n", Median(unzipMs));
+    std::printf("  model and texture load alone:                                        %8.2f\n", Median(loadMs));
+    curl_global_cleanup();
+    model.Clear();
+    g_pDataModel = nullptr;
+    return 0;
+}
