@@ -145,7 +145,7 @@ public:
     // doors and the ground get their data at once.
     void StartShadowThreads();
     // Counts the stencil shadow volumes of the scene's casters and darkens what they cover (each
-    // covered colour is multiplied by itself).
+    // covered pixel keeps half its colour).
     void RenderStencilShadows();
     // Waits for the worker of one furniture (null: of every furniture) and retires it as if it
     // had reported. GUI thread.

@@ -30,6 +30,9 @@ CHomeObject* AsHomeObject(CObject* object)
 // Only the 28 low bits of the count decide, as the counting passes leave them.
 constexpr GLuint kShadowCountMask = 0x0FFFFFFF;
 
+// The share of its colour a pixel in shadow keeps.
+constexpr GLfloat kShadowShare = 0.5f;
+
 } // namespace
 
 CImidientlyRS::CasterKind CImidientlyRS::CasterKindOf(const CObject& object)
@@ -318,7 +321,8 @@ void CImidientlyRS::RenderStencilShadows()
     DrawShadowVolumes(casters, true);
     glDisableClientState(GL_VERTEX_ARRAY);
 
-    // Darkening: every covered pixel's colour times itself (the blend constant is zero).
+    // Darkening: every covered pixel keeps half its colour. (Multiplying a colour by itself would
+    // leave white, and a saturated floor, without any shadow.)
     glDisable(GL_POLYGON_OFFSET_FILL);
     glFrontFace(GL_CCW);
     glStencilFunc(GL_NOTEQUAL, 0, kShadowCountMask);
@@ -326,9 +330,8 @@ void CImidientlyRS::RenderStencilShadows()
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
-    glBlendColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glBlendFunc(GL_CONSTANT_COLOR, GL_DST_COLOR);
-    glColor4f(0.1f, 0.1f, 0.1f, 0.1f);
+    glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+    glColor4f(kShadowShare, kShadowShare, kShadowShare, 1.0f);
     {
         const ScopedMatrices identity { CMatrix4(), CMatrix4() };
         glBegin(GL_QUADS);

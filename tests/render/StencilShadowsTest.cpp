@@ -82,28 +82,48 @@ protected:
     }
 };
 
-int Squared(int channel)
+int Halved(int channel)
 {
-    return channel * channel / 255;
+    return channel / 2;
 }
 
+// Regression: covered colours were multiplied by themselves, so a white or saturated floor (a new
+// room's) showed no shadow at all.
 TEST_F(StencilShadowsTest, RaisedBoxShadowsTheFloorUnderItAndNotFarAway)
 {
     AddFurniture(CVector3(0, 150, 0), CVector3(100, 10, 100));
+    struct Case
+    {
+        const char* name;
+        float brightness; // of a floor laid just above the grey ground; 0: the ground alone
+        bool saturated;
+    };
+    const Case cases[] = {
+        { "grey ground", 0.0f, false },
+        { "white floor lit beyond full", 4.0f, true },
+    };
     const CVector3 under(0, 0, 0);
     const CVector3 far(0, 0, 300);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.brightness > 0.0f) {
+            auto floor = MakeObject(kBuilding, kRoomFloor);
+            AddRect(*floor, Material("floor", c.brightness, c.brightness, c.brightness), -600,
+                -600, 600, 600, 1, false);
+            Add(std::move(floor));
+        }
+        rs->SetShadowEnabled(false);
+        RenderMain();
+        const Rgb lit = PixelAt(under);
+        ASSERT_EQ(lit.r >= 254, c.saturated);
+        EXPECT_TRUE(ColourNear(PixelAt(far), lit, 2)) << "without shadows the floor is even";
 
-    RenderMain();
-    const Rgb lit = PixelAt(under);
-    ASSERT_LT(lit.r, 220) << "a saturated floor would hide the darkening";
-    EXPECT_TRUE(ColourNear(PixelAt(far), lit, 2)) << "without shadows the floor is even";
-
-    rs->SetShadowEnabled(true);
-    RenderSettled();
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    // A covered pixel's colour is multiplied by itself.
-    EXPECT_TRUE(ColourNear(PixelAt(under), { Squared(lit.r), Squared(lit.g), Squared(lit.b) }, 6));
-    EXPECT_TRUE(ColourNear(PixelAt(far), lit, 2));
+        rs->SetShadowEnabled(true);
+        RenderSettled();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_TRUE(ColourNear(PixelAt(under), { Halved(lit.r), Halved(lit.g), Halved(lit.b) }, 6));
+        EXPECT_TRUE(ColourNear(PixelAt(far), lit, 2));
+    }
 }
 
 TEST_F(StencilShadowsTest, ReadyMadeShadowMeshesCastNothing)
