@@ -10,6 +10,8 @@
 #include "editing/GLWidget.h"
 #include "editing/Teminator.h"
 #include "render/ContextManager.h"
+#include "render/RenderTestSupport.h"
+#include "render/ShadowTestSupport.h"
 #include "render/ImidientlyRS.h"
 #include "render/RenderPath.h"
 #include "render/Scene.h"
@@ -41,6 +43,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -393,6 +396,101 @@ TEST_F(MainWindowTest, SettingsButtonOpensTheDisplaySettingsAndTheViewShowsThem)
     choose(0, 1, 8);
     CScene::GetInstance()->SetViewMode(0);
     CTeminator::GetInstance()->SetMode(0);
+}
+
+// A furniture raised above a grey ground, lit from straight above at noon: the settings dialog's
+// shadows (speed mode) and quality mode each darken the ground under it in the window's own view,
+// with the view's multisampling on, while the open ground keeps its colour.
+TEST_F(MainWindowTest, ShadowsAndQualityChosenInTheSettingsShowUnderTheFurniture)
+{
+    MainWindow window;
+    ASSERT_TRUE(ShowActive(window));
+    GLWidget* view = window.centralView()->GetGLView();
+    CImidientlyRS* renderer = CImidientlyRS::GetSingletonPtr();
+    CScene* scene = CScene::GetInstance();
+    ASSERT_NE(renderer, nullptr);
+    scene->SetViewMode(CScene::kOrbitView);
+    CTeminator::GetInstance()->SetMode(CScene::kOrbitView);
+    scene->GetCurrentCamera()->SetEyeLookAt(CVector3(0, 400, 900), CVector3(0, 0, 0));
+
+    using namespace RenderTest;
+    auto ground = MakeObject(ObjectType::kBuilding, ObjectType::kFloor);
+    AddRect(*ground, Material("ground", 0.4f, 0.4f, 0.4f), -3000, -3000, 3000, 3000, 0, false);
+    scene->AddObject(ground.get());
+    auto* furniture = new CFurniture();
+    AddBox(*furniture, Material("wood", 0.7f, 0.5f, 0.3f), 100, 10, 100);
+    auto model = std::make_unique<tModelData>();
+    model->objects.push_back(ShadowTest::BoxRecord(100, 10, 100));
+    model->objectCount = 1;
+    furniture->SetModelData(std::move(model));
+    furniture->SetPosition(CVector3(0, 150, 0));
+    g_pDataModel->AddFurniture(furniture);
+
+    const auto choose = [&window](int renderIndex, bool shadows) {
+        QTimer::singleShot(0, &window, [&] {
+            auto* dialog = qobject_cast<QDisplaySetDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->RenderCombo()->setCurrentIndex(renderIndex);
+            dialog->TimeCombo()->setCurrentIndex(1); // noon
+            dialog->AntiAliasSpin()->setValue(8);
+            if (dialog->ShadowCheck()->isCheckable())
+                dialog->ShadowCheck()->setChecked(shadows);
+            dialog->OkButton()->click();
+        });
+        window.settingsButton()->click();
+    };
+    // A frame after the shadow workers have reported, and the colours under the furniture and
+    // on the open ground in front of it.
+    struct Seen
+    {
+        QColor under, open;
+    };
+    const auto look = [&]() {
+        view->grabFramebuffer();
+        for (int i = 0; i < 3000 && renderer->GetShadowThreadCount() > 0; ++i) {
+            QApplication::processEvents();
+            QThread::msleep(1);
+        }
+        EXPECT_EQ(renderer->GetShadowThreadCount(), 0);
+        QApplication::processEvents();
+        const QImage frame = view->grabFramebuffer();
+        const auto at = [&](const CVector3& p) {
+            const QPoint s = Project(*scene->GetCurrentCamera(), p, frame.width(), frame.height());
+            return frame.pixelColor(s.x(), frame.height() - 1 - s.y());
+        };
+        return Seen { at(CVector3(0, 0, 0)), at(CVector3(0, 0, 400)) };
+    };
+
+    choose(0, false);
+    const Seen bare = look();
+    EXPECT_LT(Distance(bare.under, bare.open), 12) << "without shadows the ground is even";
+    ASSERT_GT(bare.open.red(), 40);
+
+    struct Case
+    {
+        const char* name;
+        int renderIndex;
+        bool shadows;
+        RenderPath path;
+    };
+    const Case cases[] = {
+        { "speed with shadows", 0, true, RenderPath::Forward },
+        { "quality", 1, false, RenderPath::Deferred },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        choose(c.renderIndex, c.shadows);
+        const Seen seen = look();
+        EXPECT_EQ(renderer->GetLastPath(), c.path) << renderer->GetQualityProblem().toStdString();
+        EXPECT_LT(seen.under.red(), seen.open.red() * 3 / 4);
+        EXPECT_LT(Distance(seen.open, bare.open), 60) << "the open ground changed its colour";
+    }
+
+    choose(0, false);
+    g_pDataModel->DeleteFurniture(furniture);
+    scene->RemoveObject(ground.get(), false);
+    scene->SetViewMode(CScene::kPlanView);
+    CTeminator::GetInstance()->SetMode(CScene::kPlanView);
 }
 
 // Regression: B, F and O acted while the user typed elsewhere (a path typed into a text field
