@@ -43,12 +43,18 @@ float ShadowFactor()
     return clamp((lit - 0.2) / 0.8, 0.0, 1.0);
 }
 
+// The occlusion term averaged over the 4 x 4 texels around the pixel (four filtered fetches, each
+// between four texels): the noise that turns each pixel's samples would otherwise show as grain.
 float AmbientOcclusion()
 {
     if (g_vTexelBias.x == 0.0 || g_vTexelBias.y == 0.0)
         return 1.0;
-    vec2 uv = gl_FragCoord.xy * vec2(2.0 * g_vTexelBias.x, -2.0 * g_vTexelBias.y);
-    return texture2D(g_samSSAO, uv).r;
+    vec2 texel = vec2(2.0 * g_vTexelBias.x, -2.0 * g_vTexelBias.y);
+    vec2 uv = gl_FragCoord.xy * texel;
+    return 0.25 * (texture2D(g_samSSAO, uv + texel * vec2(-0.5, -0.5)).r
+        + texture2D(g_samSSAO, uv + texel * vec2(1.5, -0.5)).r
+        + texture2D(g_samSSAO, uv + texel * vec2(-0.5, 1.5)).r
+        + texture2D(g_samSSAO, uv + texel * vec2(1.5, 1.5)).r);
 }
 
 void main()
