@@ -4,12 +4,12 @@
 #include "core/Globals.h"
 #include "core/TextureSource.h"
 #include "models/L3DS.h"
+#include "models/Text3ds.h"
 #include "platform/GLContext.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QtDebug>
 #include <QtEndian>
 
@@ -118,14 +118,6 @@ private:
     QByteArray m_bytes;
 };
 
-// Map names are 8-bit texts of the file; materials take UTF-8.
-QByteArray MapNameUtf8(const char* name)
-{
-    QStringDecoder decoder("GB18030");
-    const QByteArray raw(name);
-    return (decoder.isValid() ? decoder.decode(raw) : QString::fromLatin1(raw)).toUtf8();
-}
-
 void ReleaseTexture(MATERIAL3D& material)
 {
     if (CTexture* texture = material.GetTexture()) {
@@ -187,7 +179,8 @@ void C3DModel::LoadFrom(const L3DS& reader)
         MATERIAL3D material;
         material.SetName(source.GetName().c_str());
         const LMap& map = source.GetTextureMap1();
-        material.SetTexture(MapNameUtf8(map.mapName).constData());
+        // Materials take UTF-8.
+        material.SetTexture(Decode3dsText(map.mapName).toUtf8().constData());
         material.SetTextureRepeat(map.uScale, map.vScale);
         const LColor3& a = source.GetAmbientColor();
         const LColor3& d = source.GetDiffuseColor();

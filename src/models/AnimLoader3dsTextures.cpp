@@ -2,26 +2,17 @@
 #include "core/GL.h"
 
 #include "models/AnimLoader3ds.h"
+#include "models/Text3ds.h"
 #include "platform/GLContext.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QStringDecoder>
 
 #include <algorithm>
 
 namespace {
-
-// Names in 3DS files are 8-bit text from Windows tools; GB18030 covers code page 936 and ASCII.
-QString DecodeName(const char* name)
-{
-    QStringDecoder decoder("GB18030");
-    if (!decoder.isValid())
-        return QString::fromLatin1(name);
-    return decoder.decode(QByteArrayView(name));
-}
 
 // The plain file name of a texture reference: whatever folders the file names are dropped, and
 // "." or ".." are no file names. Empty when nothing usable is left.
@@ -80,7 +71,7 @@ void C3dsAnimLoader::ResolveTexturePaths(const QString& modelPath)
         material.texturePath.clear();
         if (material.textureFile[0] == '\0')
             continue;
-        const QString name = PlainFileName(DecodeName(material.textureFile));
+        const QString name = PlainFileName(Decode3dsText(material.textureFile));
         if (name.isEmpty()) {
             ++m_repairs.badTextureNames;
             continue;

@@ -1,5 +1,6 @@
 #include "models/L3DS.h"
 
+#include "models/Chunk3ds.h"
 #include "models/Chunk3dsIds.h"
 
 #include <QFile>
@@ -128,7 +129,7 @@ std::uint16_t L3DS::ReadUInt16()
 {
     if (!Fits(2))
         return 0;
-    const std::uint16_t value = std::uint16_t(m_buffer[m_pos] | (m_buffer[m_pos + 1] << 8));
+    const std::uint16_t value = C3dsChunkReader::DecodeU16(m_buffer + m_pos);
     m_pos += 2;
     return value;
 }
@@ -137,9 +138,7 @@ std::int32_t L3DS::ReadInt32()
 {
     if (!Fits(4))
         return 0;
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | m_buffer[m_pos + std::uint32_t(i)];
+    const std::uint32_t value = C3dsChunkReader::DecodeU32(m_buffer + m_pos);
     m_pos += 4;
     return std::int32_t(value);
 }
@@ -148,25 +147,16 @@ float L3DS::ReadFloat32()
 {
     if (!Fits(4))
         return 0.0f;
-    const std::uint32_t bits = std::uint32_t(ReadInt32());
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
+    const float value = C3dsChunkReader::DecodeFloat(m_buffer + m_pos);
+    m_pos += 4;
     return value;
 }
 
 void L3DS::ReadCString(char* buffer, int n, std::uint32_t limit)
 {
     limit = std::min(limit, m_size);
-    int stored = 0;
-    while (m_pos < limit) {
-        const char c = char(m_buffer[m_pos++]);
-        if (c == '\0')
-            break;
-        if (stored < n - 1)
-            buffer[stored++] = c;
-    }
-    if (n > 0)
-        buffer[stored] = '\0';
+    C3dsChunkReader text(m_buffer + m_pos, m_pos < limit ? limit - m_pos : 0);
+    m_pos += std::uint32_t(text.ReadName(buffer, std::size_t(std::max(n, 0))));
 }
 
 void L3DS::MoveTo(std::int64_t offset, int mode)
