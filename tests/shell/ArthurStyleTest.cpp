@@ -2,6 +2,7 @@
 #include "shell/arthurstyle/ArthurFrame.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImage>
@@ -32,6 +33,16 @@ QImage Rendered(QWidget& widget)
     image.fill(Qt::white);
     widget.render(&image);
     return image;
+}
+
+// Writes a file of the folder and returns its path.
+QString WriteFile(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes)
+{
+    const QString path = folder.filePath(name);
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly)) << path.toStdString();
+    out.write(bytes);
+    return path;
 }
 
 // Whether a pixel of the image is within a few steps of the colour.
@@ -211,11 +222,8 @@ TEST(ArthurFrameTest, DescriptionIsShownOnRequestAndAnnounced)
     ArthurFrame frame;
     frame.resize(300, 200);
     QTemporaryDir folder;
-    const QString file = folder.filePath(QStringLiteral("about.html"));
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write("<h1>Frame</h1><p>A framed demonstration.</p>");
-    out.close();
+    const QString file = WriteFile(
+        folder, QStringLiteral("about.html"), "<h1>Frame</h1><p>A framed demonstration.</p>");
     frame.loadDescription(file);
     ASSERT_NE(frame.description(), nullptr);
     EXPECT_TRUE(
@@ -280,11 +288,8 @@ TEST(ArthurFrameTest, ShowSourceSaysWhenThereIsNoSource)
     EXPECT_EQ(browserText(), QStringLiteral("Could not open file: '/nonexistent/demo.cpp'"));
 
     QTemporaryDir folder;
-    const QString file = folder.filePath(QStringLiteral("demo.cpp"));
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write("int main() { return 0; }\n");
-    out.close();
+    const QString file
+        = WriteFile(folder, QStringLiteral("demo.cpp"), "int main() { return 0; }\n");
     frame.setSourceFileName(file);
     frame.showSource();
     EXPECT_EQ(browserText().trimmed(), QStringLiteral("int main() { return 0; }"));

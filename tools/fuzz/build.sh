@@ -42,7 +42,12 @@ cflags=(-std=c++17 -g -O1 -fPIC -fno-omit-frame-pointer
 
 # What each target is made of, besides its own tools/fuzz/fuzz_<name>.cpp.
 sources_of() {
-  local list=("$root"/src/platform/*.cpp "$root"/src/core/*.cpp)
+  local list=()
+  # Spreadsheets (libxlsxwriter) are no reader's business.
+  for f in "$root"/src/platform/*.cpp; do
+    [ "$(basename "$f")" = "Spreadsheet.cpp" ] || list+=("$f")
+  done
+  list+=("$root"/src/core/*.cpp)
   case "$1" in
     3ds|l3ds)
       # The loaders and what they stand on; the Qt object of the models library is not needed.

@@ -14,7 +14,7 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 seconds="${1:-300}"
-out="${2:-$root/build/fuzz}"
+out="$(realpath -m "${2:-$root/build/fuzz}")" # the run works in its log folder
 target="${3:-3ds}"
 bash "$root/tools/fuzz/build.sh" "$out" "$target"
 

@@ -309,22 +309,29 @@ void ArthurRadio(bool on)
     SaveArthur(image, on ? "radiobutton_on.png" : "radiobutton_off.png");
 }
 
-// A push button of height 26 in three pieces: rounded caps and a stretch between them.
+// A rounded bar 40 wide cut into three pictures: left and right caps and a stretch between them.
+void ArthurCappedBar(int height, const QColor& line, const QColor& top, const QColor& bottom,
+    const QString& prefix)
+{
+    QImage whole = NewImage(40, height);
+    QPainter p(&whole);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(line, 1));
+    p.setBrush(VerticalGradient(height, top, bottom));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 39, height - 1), 8, 8);
+    p.end();
+    SaveArthur(whole.copy(0, 0, 10, height), prefix + "cap_left.png");
+    SaveArthur(whole.copy(30, 0, 10, height), prefix + "cap_right.png");
+    SaveArthur(whole.copy(19, 0, 2, height), prefix + "stretch.png");
+}
+
+// A push button of height 26.
 void ArthurButton(bool pressed)
 {
     const QString state = pressed ? "pressed" : "normal";
-    const QColor top = pressed ? kArthurShade : kArthurLight;
-    const QColor bottom = pressed ? kArthurLight.darker(105) : kArthurShade;
-    QImage whole = NewImage(40, 26);
-    QPainter p(&whole);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(pressed ? kArthurAccent : kArthurLine, 1));
-    p.setBrush(VerticalGradient(26, top, bottom));
-    p.drawRoundedRect(QRectF(0.5, 0.5, 39, 25), 8, 8);
-    p.end();
-    SaveArthur(whole.copy(0, 0, 10, 26), QString("button_%1_cap_left.png").arg(state));
-    SaveArthur(whole.copy(30, 0, 10, 26), QString("button_%1_cap_right.png").arg(state));
-    SaveArthur(whole.copy(19, 0, 2, 26), QString("button_%1_stretch.png").arg(state));
+    ArthurCappedBar(26, pressed ? kArthurAccent : kArthurLine,
+        pressed ? kArthurShade : kArthurLight, pressed ? kArthurLight.darker(105) : kArthurShade,
+        QString("button_%1_").arg(state));
 }
 
 // A group frame of rounded corners and edges that stretch.
@@ -350,16 +357,7 @@ void ArthurGroupFrame()
 // The tab a group box's title sits on.
 void ArthurTitle()
 {
-    QImage whole = NewImage(40, 20);
-    QPainter p(&whole);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(kArthurLine, 1));
-    p.setBrush(VerticalGradient(20, kArthurLight, kArthurShade));
-    p.drawRoundedRect(QRectF(0.5, 0.5, 39, 19), 8, 8);
-    p.end();
-    SaveArthur(whole.copy(0, 0, 10, 20), "title_cap_left.png");
-    SaveArthur(whole.copy(30, 0, 10, 20), "title_cap_right.png");
-    SaveArthur(whole.copy(19, 0, 2, 20), "title_stretch.png");
+    ArthurCappedBar(20, kArthurLine, kArthurLight, kArthurShade, "title_");
 }
 
 void ArthurSlider()
