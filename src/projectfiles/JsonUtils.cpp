@@ -82,7 +82,11 @@ QString JsonUtils::formatReal(double value)
     auto last = text.find_last_not_of('0');
     if (last == point)
         ++last; // keep one digit after the point
-    text.erase(last + 1);
+    // Sixteen digits before the point leave none after it ("1234567890123456.").
+    if (last == text.size())
+        text.push_back('0');
+    else
+        text.erase(last + 1);
     return QString::fromStdString(text);
 }
 

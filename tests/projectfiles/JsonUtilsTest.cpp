@@ -1,4 +1,5 @@
 #include "projectfiles/JsonUtils.h"
+#include "support/FuzzRegressions.h"
 
 #include <QFile>
 #include <QStringList>
@@ -50,6 +51,13 @@ const std::vector<Case>& FlatteningCases()
         // 17 digits would give 0.10000000000000001 and 0.30000000000000004.
         { "reals keep 16 digits", R"({"a": 0.1, "b": 0.30000000000000004, "c": -0.5})",
             { { "a", "0.1" }, { "b", "0.3" }, { "c", "-0.5" } }, {} },
+        // Regression: sixteen digits before the point left none after it to keep, and the
+        // trimming cut past the end of the text (an exception out of the reader).
+        { "sixteen digits before the point",
+            R"({"a": 1944674407370955.1615, "b": -1234567890123456.0, "c": 9999999999999999})",
+            { { "a", "1944674407370955.0" }, { "b", "-1234567890123456.0" },
+                { "c", "9999999999999999" } },
+            {} },
         { "exponent form kept whole", R"({"big": 1e20, "small": 2.5e-7})",
             { { "big", "1.000000000000000e+20" }, { "small", "2.500000000000000e-07" } }, {} },
         { "integers of every range",
@@ -254,4 +262,17 @@ TEST_F(JsonUtilsFileTest, UnreadableOrEmptyNamesAddNothingAndSaySo)
         EXPECT_TRUE(json.getMultiValueMap().isEmpty());
         EXPECT_EQ(warnings.Messages().size(), 1);
     }
+}
+
+// Every text the fuzzer of the reader stopped on is flattened or refused.
+TEST(JsonUtilsTest, FuzzRegressionInputsAreReadOrRefused)
+{
+    const auto inputs = FuzzRegressionInputs(__FILE__, "json-fuzz-regressions");
+    for (const auto& [name, bytes] : inputs) {
+        SCOPED_TRACE(name.toStdString());
+        JsonUtils json;
+        json.parseString(QString::fromUtf8(bytes));
+    }
+    if (inputs.empty())
+        GTEST_SKIP() << "no fuzz regression inputs";
 }
