@@ -1,4 +1,5 @@
 #include "catalogue/ItemDescription.h"
+#include "support/FuzzRegressions.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -128,4 +129,16 @@ TEST(ItemDescriptionTest, TileSizeLinesAreAppended)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("/app/model/8/8.jpg 600 300\n/app/model/8/8.jpg 0 300\n"));
     EXPECT_FALSE(AppendTileSize(dir.filePath(QStringLiteral("missing/title.txt")), tile));
+}
+
+// Every description the fuzzer stopped on gives an item or is refused.
+TEST(ItemDescriptionTest, FuzzRegressionInputsAreReadOrRefused)
+{
+    const auto inputs = FuzzRegressionInputs(__FILE__, "item-fuzz-regressions");
+    for (const auto& [name, bytes] : inputs) {
+        SCOPED_TRACE(name.toStdString());
+        ParseItemDescription(bytes, QStringLiteral("7"), QStringLiteral("/nonexistent/7"));
+    }
+    if (inputs.empty())
+        GTEST_SKIP() << "no fuzz regression inputs";
 }

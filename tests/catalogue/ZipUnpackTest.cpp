@@ -4,6 +4,7 @@
 #include "catalogue/ZipUnpack.h"
 
 #include "ZipPack.h"
+#include "support/FuzzRegressions.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -184,4 +185,39 @@ TEST_F(ZipUnpackTest, FolderPathsArePartByPart)
     EXPECT_EQ(makeDirectory(m_dir.filePath(QStringLiteral("x/y/z"))), -1); // exists
     EXPECT_EQ(makeDirectory(m_dir.filePath(QStringLiteral("p/q"))), -1); // parent missing
     EXPECT_EQ(makeDirectory(m_dir.filePath(QStringLiteral("p"))), 0);
+}
+
+// Every package the fuzzer stopped on is unpacked or refused, and nothing lands outside the item
+// folder, however many steps an entry climbs: the item folder lies deep in the temporary one.
+TEST_F(ZipUnpackTest, FuzzRegressionInputsStayInTheItemFolder)
+{
+    const QString item = QStringLiteral("d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/model/7");
+    const QString destination = m_dir.filePath(item);
+    // The fixture's own folders would count as written outside.
+    QDir(m_dir.filePath(QStringLiteral("out"))).removeRecursively();
+    const auto inputs = FuzzRegressionInputs(__FILE__, "zip-fuzz-regressions");
+    for (const auto& [name, bytes] : inputs) {
+        SCOPED_TRACE(name.toStdString());
+        const QString package = m_dir.filePath(QStringLiteral("package.zip"));
+        QFile file(package);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        QDir().mkpath(destination);
+        if (unzFile zip = unzOpen64(QFile::encodeName(package).constData())) {
+            extractZipHere(zip, destination);
+            unzClose(zip);
+        }
+        QDirIterator it(m_dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+            QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = QDir(m_dir.path()).relativeFilePath(it.next());
+            EXPECT_TRUE(path == QLatin1String("package.zip") || (item + u'/').startsWith(path + u'/')
+                || path.startsWith(item + u'/'))
+                << path.toStdString();
+        }
+        QDir(m_dir.filePath(QStringLiteral("d"))).removeRecursively();
+    }
+    if (inputs.empty())
+        GTEST_SKIP() << "no fuzz regression inputs";
 }

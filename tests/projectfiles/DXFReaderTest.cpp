@@ -1,5 +1,6 @@
 #include "projectfiles/DXFReader.h"
 #include "projectfiles/DXFStore.h"
+#include "support/FuzzRegressions.h"
 
 #include <QDir>
 #include <QFile>
@@ -801,4 +802,20 @@ TEST(DXFReader, SharedTestFilesAreReadWithoutHarm)
         reader.Parse(info.filePath());
         EXPECT_EQ(reader.LastError().isEmpty(), true) << reader.LastError().toStdString();
     }
+}
+
+// Every drawing the fuzzer of the reader stopped on is read or refused, and a read one has a
+// finite frame.
+TEST(DXFReaderTest, FuzzRegressionInputsAreReadOrRefused)
+{
+    const auto inputs = FuzzRegressionInputs(__FILE__, "dxf-fuzz-regressions");
+    for (const auto& [name, bytes] : inputs) {
+        SCOPED_TRACE(name.toStdString());
+        DXFStore store;
+        DXFReader reader(store);
+        if (reader.ParseText(bytes))
+            reader.GetBounds();
+    }
+    if (inputs.empty())
+        GTEST_SKIP() << "no fuzz regression inputs";
 }

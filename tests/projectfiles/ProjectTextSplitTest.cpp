@@ -2,6 +2,7 @@
 
 #include "projectfiles/XMLStrategy.h"
 #include "projectfiles/XMLTestSupport.h"
+#include "support/FuzzRegressions.h"
 
 #include <tinyxml2.h>
 
@@ -47,6 +48,27 @@ bool Read(const QByteArray& text, RootChildren& children)
 }
 
 const char kFurniture[] = "<Furniture><width>1</width></Furniture>";
+
+// When the scan cuts the text, the halves parse exactly when the whole does, and then hold the
+// same children and root attributes. Returns whether the text was cut.
+bool ExpectCutAsTheWhole(const QByteArray& text)
+{
+    ProjectTextParts parts;
+    if (!SplitProjectText(text.constData(), size_t(text.size()), parts))
+        return false;
+    RootChildren whole, walls, furniture;
+    const bool wholeRead = Read(text, whole);
+    const bool halvesRead = Read(parts.walls, walls) && Read(parts.furniture, furniture);
+    EXPECT_EQ(halvesRead, wholeRead);
+    if (!wholeRead || !halvesRead)
+        return true;
+    EXPECT_EQ(walls.walls, whole.walls);
+    EXPECT_EQ(furniture.furniture, whole.furniture);
+    EXPECT_TRUE(walls.furniture.empty() && furniture.walls.empty());
+    EXPECT_EQ(walls.rootAttributes, whole.rootAttributes);
+    EXPECT_EQ(furniture.rootAttributes, whole.rootAttributes);
+    return true;
+}
 
 } // namespace
 
@@ -220,22 +242,23 @@ TEST(ProjectTextSplitTest, RandomTextsAreCutOnlyWhereTheHalvesReadAsTheWhole)
             else
                 text.insert(at, 1, singles[random() % singles.size()]);
         }
-        ProjectTextParts parts;
-        if (!SplitProjectText(text.data(), text.size(), parts))
-            continue;
-        ++cut;
         SCOPED_TRACE(text);
-        RootChildren whole, walls, furniture;
-        const bool wholeRead = Read(QByteArray::fromStdString(text), whole);
-        const bool halvesRead = Read(parts.walls, walls) && Read(parts.furniture, furniture);
-        ASSERT_EQ(halvesRead, wholeRead);
-        if (!wholeRead)
-            continue;
-        EXPECT_EQ(walls.walls, whole.walls);
-        EXPECT_EQ(furniture.furniture, whole.furniture);
-        EXPECT_TRUE(walls.furniture.empty() && furniture.walls.empty());
-        EXPECT_EQ(walls.rootAttributes, whole.rootAttributes);
+        cut += int(ExpectCutAsTheWhole(QByteArray::fromStdString(text)));
+        if (HasFailure())
+            return;
     }
     // Most texts stay close enough to a project to be cut.
     EXPECT_GT(cut, 2000);
+}
+
+// Every text the fuzzer of the cut stopped on.
+TEST(ProjectTextSplitTest, FuzzRegressionInputsAreCutOnlyWhereTheHalvesReadAsTheWhole)
+{
+    const auto inputs = FuzzRegressionInputs(__FILE__, "split-fuzz-regressions");
+    for (const auto& [name, text] : inputs) {
+        SCOPED_TRACE(name.toStdString());
+        ExpectCutAsTheWhole(text);
+    }
+    if (inputs.empty())
+        GTEST_SKIP() << "no fuzz regression inputs";
 }

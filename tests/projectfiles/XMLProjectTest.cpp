@@ -4,6 +4,7 @@
 #include "projectfiles/XMLNumbers.h"
 #include "projectfiles/XMLStrategy.h"
 #include "projectfiles/XMLTestSupport.h"
+#include "support/FuzzRegressions.h"
 
 #include "building/Room.h"
 #include "building/WallDoor.h"
@@ -280,4 +281,37 @@ TEST(XMLProjectLoadTest, LargeTriangularRoomsLoadQuickly)
         EXPECT_TRUE(loaded.model().GetRooms()[0]->ContainsPoint(-size / 4, -size / 4));
         EXPECT_LT(ms, 100);
     }
+}
+
+// Every project the fuzzer of the open path stopped on is opened or refused; an opened one saves to
+// a text that opens again with the same walls, openings, rooms and furniture and saves the same.
+TEST(XMLProjectLoadTest, FuzzRegressionInputsOpenAndReadBackOrAreRefused)
+{
+    const auto inputs = FuzzRegressionInputs(__FILE__, "xml-fuzz-regressions");
+    for (const auto& [name, bytes] : inputs) {
+        SCOPED_TRACE(name.toStdString());
+        Workspace space;
+        space.WriteModel(kDoorModel);
+        space.WriteModel(kChairModel);
+        space.Write(QStringLiteral("project.xml"), bytes);
+        std::array<std::size_t, 4> counts {};
+        QByteArray saved;
+        {
+            Document design;
+            XMLLoadReport report;
+            if (!LoadProject(design.model(), space.Path(QStringLiteral("project.xml")), report))
+                continue;
+            counts = ElementCounts(design.model());
+            saved = WriteXMLProject(design.model());
+        }
+        space.Write(QStringLiteral("saved.xml"), saved);
+        Document again;
+        XMLLoadReport report;
+        ASSERT_TRUE(LoadProject(again.model(), space.Path(QStringLiteral("saved.xml")), report))
+            << report.error.toStdString();
+        EXPECT_EQ(ElementCounts(again.model()), counts);
+        EXPECT_EQ(WriteXMLProject(again.model()), saved);
+    }
+    if (inputs.empty())
+        GTEST_SKIP() << "no fuzz regression inputs";
 }

@@ -3,6 +3,14 @@
 #   3ds   fuzz_3ds   the 3DS loader into a home object
 #   l3ds  fuzz_l3ds  the second 3DS reader into a normalised model
 #   vxp   fuzz_vxp   the binary project reader
+#   records fuzz_records the binary project's records read alone
+#   xml   fuzz_xml   the XML project opened, saved and opened again
+#   split fuzz_split the project text cut in two against the whole parse
+#   dxf   fuzz_dxf   the DXF reader of the floor-plan drawing
+#   json  fuzz_json  the JSON reader
+#   item  fuzz_item  a downloaded item description
+#   zip   fuzz_zip   an item package unpacked into its item folder
+# and write_xml_seeds, the seed writer of the xml and split targets, with the xml target.
 # Usage: tools/fuzz/build.sh [build-dir] [target...]   (default: build/fuzz, every target)
 # Then:  tools/fuzz/run.sh [seconds] [build-dir] [target]   (runs one; see there)
 set -euo pipefail
@@ -11,11 +19,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 out="${1:-$root/build/fuzz}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(3ds l3ds vxp)
+[ ${#targets[@]} -gt 0 ] || targets=(3ds l3ds vxp records xml split dxf json item zip)
 mkdir -p "$out/obj"
 
 packages=(clang libclang-rt-14-dev qt6-base-dev qt6-base-dev-tools libglew-dev libglu1-mesa-dev
-          pkg-config)
+          pkg-config libtinyxml2-dev libjsoncpp-dev libminizip-dev libpolyclipping-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -29,16 +37,13 @@ fi
 cxx="${CXX_FUZZ:-clang++}"
 moc="$(pkg-config --variable=libexecdir Qt6Core 2>/dev/null || echo /usr/lib/qt6/libexec)/moc"
 [ -x "$moc" ] || moc=/usr/lib/qt6/libexec/moc
-libs_from=(Qt6Core Qt6Gui glew glu)
-# The plan regions may stand on Clipper.
-if pkg-config --exists polyclipping 2>/dev/null; then
-  libs_from+=(polyclipping)
-fi
-read -r -a pkg_cflags <<< "$(pkg-config --cflags Qt6Core Qt6Gui)"
+# Plan regions stand on Clipper.
+libs_from=(Qt6Core Qt6Gui glew glu tinyxml2 jsoncpp minizip polyclipping)
+read -r -a pkg_cflags <<< "$(pkg-config --cflags Qt6Core Qt6Gui tinyxml2 jsoncpp polyclipping)"
 read -r -a pkg_libs <<< "$(pkg-config --libs "${libs_from[@]}")"
 cflags=(-std=c++17 -g -O1 -fPIC -fno-omit-frame-pointer
         -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-        -I"$root/src" "${pkg_cflags[@]}")
+        -I"$root/src" -I"$root/tests" "${pkg_cflags[@]}")
 
 # What each target is made of, besides its own tools/fuzz/fuzz_<name>.cpp.
 sources_of() {
@@ -57,6 +62,20 @@ sources_of() {
     vxp)
       list+=("$root"/src/models/*.cpp "$root"/src/building/*.cpp
              "$root"/src/projectfiles/BinaryProject.cpp) ;;
+    records)
+      list+=("$root"/src/models/*.cpp "$root"/src/building/*.cpp) ;;
+    xml)
+      list+=("$root"/src/models/*.cpp "$root"/src/building/*.cpp "$root"/src/projectfiles/XML*.cpp
+             "$root"/src/projectfiles/{Furniture,Room,Wall}XMLStrategy.cpp
+             "$root"/src/projectfiles/WallMeshShare.cpp "$root"/src/projectfiles/JsonUtils.cpp
+             "$root"/src/projectfiles/ProjectTextSplit.cpp) ;;
+    split) list+=("$root"/src/projectfiles/ProjectTextSplit.cpp) ;;
+    dxf) list+=("$root"/src/projectfiles/DXF*.cpp) ;;
+    json) list+=("$root"/src/projectfiles/JsonUtils.cpp) ;;
+    item)
+      list+=("$root"/src/projectfiles/JsonUtils.cpp "$root"/src/catalogue/ItemDescription.cpp
+             "$root"/src/catalogue/ProductRecords.cpp) ;;
+    zip) list+=("$root"/src/catalogue/ZipUnpack.cpp) ;;
     *) echo "fuzz: unknown target $1" >&2; exit 2 ;;
   esac
   printf '%s\n' "${list[@]}"
@@ -93,7 +112,7 @@ for target in "${targets[@]}"; do
     obj="$out/obj/${rel//\//_}.o"
     objects+=("$obj")
     if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] \
-       || [ -n "$(find "$root/src" -name '*.h' -newer "$obj" -print -quit)" ]; then
+       || [ -n "$(find "$root/src" "$root/tests" -name '*.h' -newer "$obj" -print -quit)" ]; then
       stale+=("$src" "$obj")
     fi
   done
@@ -108,4 +127,12 @@ for target in "${targets[@]}"; do
   "$cxx" -fsanitize=fuzzer,address,undefined -fPIC "${objects[@]}" "${pkg_libs[@]}" \
     -o "$out/fuzz_$target"
   echo "fuzz: built $out/fuzz_$target"
+  if [ "$target" = xml ]; then
+    # The seed writer: the xml target's code with a main of its own instead of the fuzzer's.
+    seeder="$out/obj/tools_fuzz_write_xml_seeds.cpp.o"
+    read -r -a flags <<< "$CFLAGS_LIST"
+    "$cxx" "${flags[@]}" -c "$root/tools/fuzz/write_xml_seeds.cpp" -o "$seeder"
+    "$cxx" -fsanitize=fuzzer-no-link,address,undefined -fPIC "${objects[@]:0:${#objects[@]}-1}" \
+      "$seeder" "${pkg_libs[@]}" -o "$out/write_xml_seeds"
+  fi
 done

@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary bytes through the binary project reader and, when it accepts them,
 // into a document. Any input must be read and committed or be refused; crashes, hangs, leaks and
 // sanitizer reports are bugs. The tags are those of the test suite's string table.
+#include "FuzzSetup.h"
 #include "building/DataModel.h"
 #include "core/Globals.h"
 #include "projectfiles/BinaryProject.h"
@@ -27,9 +28,8 @@ BinaryProjectTags FuzzTags()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    // Model and texture paths of the input lead nowhere.
-    g_szCurrentPath = QStringLiteral("/nonexistent-fuzz-folder");
+    SilenceQtMessages();
+    PointModelPathsNowhere();
     return 0;
 }
 
