@@ -16,6 +16,7 @@
 #include "shell/ModelSettingDialog.h"
 #include "shell/RightWidget.h"
 #include "support/LocalCatalogueService.h"
+#include "support/XlsxReader.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,6 +54,21 @@ struct MainWindowDialogsTest : ::testing::Test
     void TearDown() override { QDir::setCurrent(previousFolder); }
 };
 
+// The desktop as the dialogs reach it: every file and page is recorded, none opened.
+struct RecordingDesktop
+{
+    QList<QUrl> opened;
+    RecordingDesktop()
+    {
+        DesktopOpen::SetDesktop({ [](const QString&) { return true; },
+            [this](const QUrl& url) {
+                opened.append(url);
+                return true;
+            } });
+    }
+    ~RecordingDesktop() { DesktopOpen::SetDesktop({}); }
+};
+
 MaterialInfo Bed()
 {
     MaterialInfo info;
@@ -63,6 +79,23 @@ MaterialInfo Bed()
     info.m_price = QStringLiteral("3299.00");
     info.m_unit = QStringLiteral("件");
     info.m_count = 2;
+    return info;
+}
+
+// Ten 600 x 600 tiles laid on a floor: 3.6 square metres.
+MaterialInfo Tiles()
+{
+    MaterialInfo info;
+    info.m_name = QStringLiteral("米白大理石砖");
+    info.m_customCode = QStringLiteral("WM-3101");
+    info.m_categoryName = QStringLiteral("瓷砖/地砖");
+    info.m_filePath = QStringLiteral("./model/3101/3101.jpg");
+    info.m_price = QStringLiteral("89.00");
+    info.m_unit = QStringLiteral("片");
+    info.m_length = 600;
+    info.m_width = 600;
+    info.m_count = 10;
+    info.m_amount = 36000;
     return info;
 }
 
@@ -77,6 +110,8 @@ TEST_F(MainWindowDialogsTest, PriceListButtonLogsInAndShowsTheMemberPricedBill)
     window.resize(1200, 800);
     window.show();
     g_pDataModel->m_furnitureList.Merge({ Bed() });
+    g_pDataModel->m_materialList.Merge({ Tiles() });
+    RecordingDesktop desktop;
 
     // The service's address comes from the working folder's settings.
     QTemporaryDir work;
@@ -109,6 +144,28 @@ TEST_F(MainWindowDialogsTest, PriceListButtonLogsInAndShowsTheMemberPricedBill)
     EXPECT_EQ(furniture->item(0, 0)->text(), QStringLiteral("双人床"));
     EXPECT_EQ(furniture->item(0, 9)->text(), QStringLiteral("2903.12"));
     EXPECT_EQ(furniture->item(0, 11)->text(), QStringLiteral("5806.24"));
+    // Tiles are priced by the square metre at the member price of the demo catalogue.
+    QTableWidget* materials = bill->materialTable();
+    EXPECT_EQ(materials->item(0, 8)->text(), QStringLiteral("平方米"));
+    EXPECT_EQ(materials->item(0, 9)->text(), QStringLiteral("217.56"));
+    EXPECT_EQ(materials->item(0, 11)->text(), QStringLiteral("3.6"));
+    EXPECT_EQ(materials->item(0, 12)->text(), QStringLiteral("783.216"));
+
+    // The export lands under Export/ of the working folder and goes to the spreadsheet application.
+    bill->exportButton()->click();
+    ASSERT_EQ(desktop.opened.size(), 1);
+    const QString exported = desktop.opened.front().toLocalFile();
+    EXPECT_EQ(
+        QFileInfo(exported).absolutePath(), QDir(work.path()).filePath(QStringLiteral("Export")));
+    std::vector<XlsxSheet> sheets;
+    QString error;
+    ASSERT_TRUE(ReadXlsx(exported, &sheets, &error)) << qPrintable(error);
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[0].At(QStringLiteral("I2"))->value, QStringLiteral("217.56"));
+    EXPECT_EQ(sheets[0].At(QStringLiteral("L2"))->value.toDouble(), 783.216);
+    EXPECT_EQ(sheets[0].At(QStringLiteral("K3"))->value, QStringLiteral("价格统计"));
+    EXPECT_EQ(sheets[1].At(QStringLiteral("K2"))->value.toDouble(), 5806.24);
+
     // The run's checker goes once the bill is shown.
     EXPECT_TRUE(QTest::qWaitFor([&window] { return window.authorityCheck() == nullptr; }));
 
@@ -117,6 +174,7 @@ TEST_F(MainWindowDialogsTest, PriceListButtonLogsInAndShowsTheMemberPricedBill)
         << "a closed bill window stays";
     QDir::setCurrent(QStringLiteral(WENDMOOR_RESOURCES_DIR));
     g_pDataModel->m_furnitureList.Clear();
+    g_pDataModel->m_materialList.Clear();
 }
 
 namespace {
@@ -137,21 +195,6 @@ bool OnModalDialog(const std::function<void()>& action, const std::function<void
     action();
     return seen;
 }
-
-// The desktop as the help centre's buttons reach it: every page is recorded, none opened.
-struct RecordingDesktop
-{
-    QList<QUrl> opened;
-    RecordingDesktop()
-    {
-        DesktopOpen::SetDesktop({ [](const QString&) { return true; },
-            [this](const QUrl& url) {
-                opened.append(url);
-                return true;
-            } });
-    }
-    ~RecordingDesktop() { DesktopOpen::SetDesktop({}); }
-};
 
 } // namespace
 
