@@ -22,6 +22,7 @@
 class CFurniture;
 class CRenderSystem;
 class DownloadControl;
+class HouseTmplDownload;
 class QDownloadProgressDialog;
 class QThread;
 class MyFloatUI;
@@ -163,6 +164,8 @@ private:
 
     // Starts the download of a dropped item id with its progress dialog (after the drop returned).
     void startItemDownload(const QString& id);
+    // Starts the download of a dropped house-template address (after the drop returned).
+    void startHouseTemplateDownload(const QString& address);
     // The running item download, no longer reporting to the view; null when none runs.
     DownloadControl* takeItemDownload();
     // Stops the item download thread and lets it go.
@@ -192,7 +195,7 @@ private:
     QDropEvent* m_pDropEvent = nullptr;
     QString m_strModelId;
     DownloadControl* m_pDownloadControl = nullptr;
-    QThread* m_pHouseTmplDownload = nullptr;
+    HouseTmplDownload* m_pHouseTmplDownload = nullptr;
     QDownloadProgressDialog* m_pDownloadDialog = nullptr;
     // The record of the item being placed.
     MaterialInfo m_materialInfo;

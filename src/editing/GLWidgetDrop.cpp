@@ -8,6 +8,7 @@
 #include "building/Room.h"
 #include "building/Wall.h"
 #include "catalogue/DownloadControl.h"
+#include "catalogue/HouseTmplDownload.h"
 #include "core/MaterialInfo.h"
 #include "editing/DropPlacement.h"
 #include "editing/QDownloadProgressDialog.h"
@@ -98,6 +99,8 @@ void GLWidget::dropEvent(QDropEvent* event)
             this, [this, text] { startItemDownload(text); }, Qt::QueuedConnection);
     } else {
         qInfo().noquote() << "house template address dropped:" << text;
+        QMetaObject::invokeMethod(
+            this, [this, text] { startHouseTemplateDownload(text); }, Qt::QueuedConnection);
     }
     m_pDropEvent = nullptr;
 }
@@ -124,6 +127,18 @@ void GLWidget::startItemDownload(const QString& id)
 
     m_pDownloadControl->SetId(id);
     m_pDownloadControl->start(QThread::HighestPriority);
+}
+
+void GLWidget::startHouseTemplateDownload(const QString& address)
+{
+    // The last template drop wins: an earlier one still running is stopped unannounced.
+    downloadHouseTmplTerminate();
+    auto* download = new HouseTmplDownload();
+    download->setParent(this);
+    connect(download, &HouseTmplDownload::openHouseTmp, this, &GLWidget::OnDownloadSucceedHouseTmp);
+    download->SetUrl(address);
+    m_pHouseTmplDownload = download;
+    download->start(QThread::HighestPriority);
 }
 
 void GLWidget::UpdateDownloadProgressDialog(qint64 kind, qint64 done, qint64 total)
@@ -204,7 +219,10 @@ void GLWidget::cancelItemDownloadOnClose()
 
 void GLWidget::OnDownloadSucceedHouseTmp(QString path)
 {
-    if (m_pDownloadDialog)
+    // Only the running template download's announcement counts.
+    if (!m_pHouseTmplDownload || sender() != m_pHouseTmplDownload)
+        return;
+    if (m_pDownloadDialog && !m_pDownloadControl)
         m_pDownloadDialog->hide();
     downloadHouseTmplTerminate();
     emit openHouseTmp(path);
@@ -214,7 +232,8 @@ void GLWidget::downloadHouseTmplTerminate()
 {
     if (!m_pHouseTmplDownload)
         return;
-    m_pHouseTmplDownload->quit();
+    m_pHouseTmplDownload->disconnect(this);
+    m_pHouseTmplDownload->Stop();
     m_pHouseTmplDownload->wait();
     m_pHouseTmplDownload->deleteLater();
     m_pHouseTmplDownload = nullptr;

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QUrl>
 
 #include <map>
 #include <vector>
@@ -39,11 +40,28 @@ QString ItemCard(const CatalogueItem& item)
             picture, item.name.toHtmlEscaped(), item.spec.toHtmlEscaped(), price.toHtmlEscaped());
 }
 
-QString PageHtml(const std::vector<CatalogueItem>& items)
+// A house template's card: its drag carries the package's address, made absolute by the page's
+// script (the view takes any text that is not an id as a template address).
+QString TemplateCard(const QString& fileName)
+{
+    const QString name = fileName.chopped(4); // ".zip"
+    return QStringLiteral("<div class=\"item template\" draggable=\"true\" data-template=\"%1\" "
+                          "title=\"%2\"><div class=\"nopicture\"></div><div class=\"name\">%2</div>"
+                          "</div>\n")
+        .arg((QStringLiteral("../templates/") + QString::fromLatin1(QUrl::toPercentEncoding(fileName)))
+                 .toHtmlEscaped(),
+            name.toHtmlEscaped());
+}
+
+const QString kTemplateSection = QStringLiteral("户型");
+
+QString PageHtml(const std::vector<CatalogueItem>& items, const QStringList& templates)
 {
     std::map<QString, QString> cards; // section -> its cards
     for (const CatalogueItem& item : items)
         cards[SectionOf(item.category)] += ItemCard(item);
+    for (const QString& fileName : templates)
+        cards[kTemplateSection] += TemplateCard(fileName);
     QStringList sections;
     for (const QString& name : kSectionOrder) {
         if (cards.count(name))
@@ -63,7 +81,7 @@ QString PageHtml(const std::vector<CatalogueItem>& items)
                                "<div class=\"items\">\n%2</div></section>\n")
                     .arg(escaped, cards[name]);
     }
-    if (items.empty())
+    if (cards.empty())
         body = QStringLiteral("<p class=\"empty\">目录中还没有产品。</p>");
     return QStringLiteral("<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
                           "<title>产品目录</title><link rel=\"stylesheet\" href=\"catalogue.css\">"
@@ -94,7 +112,8 @@ void AddCataloguePage(CatalogueService& service)
             if (rest.isEmpty() || rest == QLatin1String("index.html")) {
                 ServiceReply reply;
                 reply.contentType = "text/html; charset=utf-8";
-                reply.body = PageHtml(ListCatalogueItems(service.Folder())).toUtf8();
+                reply.body = PageHtml(
+                    ListCatalogueItems(service.Folder()), ListHouseTemplates(service.Folder())).toUtf8();
                 return reply;
             }
             if (rest == QLatin1String("catalogue.css"))

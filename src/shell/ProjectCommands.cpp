@@ -694,6 +694,11 @@ void ProjectCommands::runTexturePass()
 
 void ProjectCommands::buildHouseTemplateMenu(QMenu* menu)
 {
+    // Built again after a template download: the entries made before go first.
+    for (const QPointer<QAction>& action : m_templateActions)
+        delete action.data();
+    m_templateActions.clear();
+    m_pTemplateMenu = menu;
     const QDir folder(m_templateFolder);
     if (!menu || !folder.exists())
         return;
@@ -703,6 +708,7 @@ void ProjectCommands::buildHouseTemplateMenu(QMenu* menu)
         auto* action = new QAction(info.completeBaseName(), owner);
         connect(action, &QAction::triggered, this, &ProjectCommands::loadClassicHouseType);
         menu->addAction(action);
+        m_templateActions.append(action);
     }
 }
 
@@ -717,8 +723,13 @@ void ProjectCommands::loadClassicHouseType()
 
 void ProjectCommands::OnOpenHouseTmp(const QString& name)
 {
-    if (name.isEmpty())
+    if (m_pTemplateMenu)
+        buildHouseTemplateMenu(m_pTemplateMenu);
+    // A template download that failed names nothing: said, rather than nothing happening.
+    if (name.isEmpty()) {
+        openHouseTemplate(QString(), QString());
         return;
+    }
     const int dot = name.indexOf(u'.');
     openHouseTemplate(dot < 0 ? name : name.left(dot), name);
 }
@@ -726,7 +737,7 @@ void ProjectCommands::OnOpenHouseTmp(const QString& name)
 bool ProjectCommands::openHouseTemplate(const QString& title, const QString& fileName)
 {
     const QString path = m_templateFolder + u'/' + fileName;
-    if (!QFileInfo::exists(path)) {
+    if (fileName.isEmpty() || !QFileInfo(path).isFile()) {
         ProjectMessage message;
         message.kind = ProjectMessage::Kind::Warning;
         message.title = tr("警告");

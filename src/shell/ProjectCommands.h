@@ -6,6 +6,7 @@
 // binary projects, and the house templates of "./HouseTmpl". The main window owns one instance
 // and forwards its actions, its close event and the template menu to it.
 
+#include <QList>
 #include <QMap>
 #include <QMessageBox>
 #include <QObject>
@@ -18,6 +19,7 @@
 
 class CDataModel;
 class FurnitureLoaderThread;
+class QAction;
 class QMenu;
 class QProgressDialog;
 class QWidget;
@@ -186,6 +188,9 @@ private:
     std::function<void(const QStringList&)> m_downloadMissing;
     std::function<void()> m_elementHook;
     QString m_templateFolder;
+    // The "户型" menu and the template entries buildHouseTemplateMenu put there.
+    QPointer<QMenu> m_pTemplateMenu;
+    QList<QPointer<QAction>> m_templateActions;
     QString m_stringTableFile;
 
     QString m_currentFile;

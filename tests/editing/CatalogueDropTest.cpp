@@ -275,3 +275,20 @@ TEST_F(CatalogueDropTest, OnlyDigitTextsStartADownload)
     }
     EXPECT_TRUE(m_service->Service().RequestLog().isEmpty());
 }
+
+TEST_F(CatalogueDropTest, ADroppedTemplateAddressIsFetchedAndHandedOnToOpen)
+{
+    QDir().mkpath(m_catalogue.Folder() + QStringLiteral("/templates"));
+    TestCatalogue::Write(m_catalogue.Folder() + QStringLiteral("/templates/villa.zip"),
+        m_catalogue.Zip({ { "Plans/", {} }, { "Plans/villa.xml", "<House/>" } }));
+    QStringList opened;
+    QObject::connect(&View(), &GLWidget::openHouseTmp, [&opened](const QString& name) { opened.append(name); });
+    const QString address = m_service->Base().resolved(QUrl(QStringLiteral("templates/villa.zip"))).toString();
+    ASSERT_TRUE(Drop(address, 200, 200));
+    ASSERT_TRUE(WaitUntil([&opened] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened, QStringList { QStringLiteral("Plans/villa.xml") });
+    EXPECT_TRUE(QFileInfo(m_catalogue.AppFolder() + QStringLiteral("/HouseTmpl/Plans/villa.xml")).isFile());
+    // A template is no item: nothing was placed or billed.
+    EXPECT_TRUE(Model().GetFurniture().empty());
+    EXPECT_TRUE(m_messages.isEmpty());
+}

@@ -1,5 +1,6 @@
 // The catalogue page of the project's own service, with the demo catalogue, in the left pane's
-// web view: every item is listed as a drag source with its picture.
+// web view: every item is listed as a drag source with its picture, every house template as the
+// address of its package.
 
 #include "shell/WebView.h"
 
@@ -91,4 +92,24 @@ TEST(CataloguePageTest, TheDemoCatalogueIsListedWithPicturesAsDragSources)
     }
     EXPECT_EQ(listed, std::set<QString>(ids.begin(), ids.end()));
     EXPECT_EQ(cards.size(), ids.size());
+
+    // The house templates' cards drag the whole address of their package, which the service
+    // serves (the page's own script answers a drag's start).
+    const QString dragTexts = QStringLiteral(
+        "JSON.stringify(Array.from(document.querySelectorAll('[data-template]')).map(function (card) {"
+        "  var data = new DataTransfer();"
+        "  card.dispatchEvent(new DragEvent('dragstart', { dataTransfer: data }));"
+        "  return data.getData('text/plain'); }))");
+    const QJsonArray addresses
+        = QJsonDocument::fromJson(RunScript(view.page(), dragTexts).toString().toUtf8()).array();
+    QStringList expected;
+    for (const QString& name : QDir(folder + QStringLiteral("/templates")).entryList({ "*.zip" }, QDir::Files))
+        expected.append(service.Base().resolved(QUrl(QStringLiteral("templates/") + name)).toString());
+    ASSERT_FALSE(expected.isEmpty()) << "the demo catalogue has no house template";
+    QStringList dragged;
+    for (const QJsonValue& address : addresses)
+        dragged.append(address.toString());
+    dragged.sort();
+    expected.sort();
+    EXPECT_EQ(dragged, expected);
 }

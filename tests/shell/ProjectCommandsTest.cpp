@@ -380,6 +380,30 @@ TEST_F(ProjectCommandsTest, TemplateMenuListsEveryFileSortedIgnoringCase)
     EXPECT_EQ(m_messages[0].text, QStringLiteral("找不到指定的房型文件"));
 }
 
+TEST_F(ProjectCommandsTest, DownloadedTemplateJoinsTheMenuAndOpensAndAFailedOneIsTold)
+{
+    m_space.Write(QStringLiteral("HouseTmpl/a.xml"), "x");
+    QMenu menu;
+    m_commands->buildHouseTemplateMenu(&menu);
+    ASSERT_EQ(menu.actions().size(), 1);
+
+    // A download that failed names nothing: told, the menu as it was.
+    m_commands->OnOpenHouseTmp(QString());
+    EXPECT_EQ(Titles(), QStringList { QStringLiteral("警告") });
+    EXPECT_EQ(menu.actions().size(), 1);
+
+    m_messages.clear();
+    SavedFixture(QStringLiteral("HouseTmpl/villa.xml"));
+    m_commands->OnOpenHouseTmp(QStringLiteral("villa.xml"));
+    QStringList entries;
+    for (QAction* action : menu.actions())
+        entries.append(action->text());
+    EXPECT_EQ(entries, (QStringList { "a", "villa" }));
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(m_title, QStringLiteral("villa"));
+    EXPECT_EQ(m_document.model().GetWalls().size(), 2u);
+}
+
 // Regression: an opened template became the current file, so Save overwrote the template.
 TEST_F(ProjectCommandsTest, OpenedTemplateIsNotTheCurrentFile)
 {

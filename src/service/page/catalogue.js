@@ -1,10 +1,16 @@
-// Drags carry the item's id as plain text (the 3D view reads nothing else); the buttons show one
-// category or all of them.
-document.querySelectorAll('[data-drag]').forEach(function (card) {
-  card.addEventListener('dragstart', function (event) {
-    event.dataTransfer.setData('text/plain', card.dataset.drag);
-    event.dataTransfer.effectAllowed = 'copy';
+// Drags carry the item's id, or a house template's whole address, as plain text (the 3D view
+// reads nothing else); the buttons show one category or all of them.
+function dragAs(selector, textOf) {
+  document.querySelectorAll(selector).forEach(function (card) {
+    card.addEventListener('dragstart', function (event) {
+      event.dataTransfer.setData('text/plain', textOf(card));
+      event.dataTransfer.effectAllowed = 'copy';
+    });
   });
+}
+dragAs('[data-drag]', function (card) { return card.dataset.drag; });
+dragAs('[data-template]', function (card) {
+  return new URL(card.dataset.template, document.baseURI).href;
 });
 
 document.querySelectorAll('nav button').forEach(function (button) {
