@@ -41,6 +41,9 @@ public:
     static constexpr int kCornerCount = 5;
     static constexpr int kTextureNameSlots = 20;
     static constexpr int kMaxCoordinate = 50000;
+    // The farthest a joint places a corner from its end point (pairs of walls close to
+    // parallel); beyond it the joint code leaves the corners as they were.
+    static constexpr double kMaxMitreOffset = 1.0e6;
     static constexpr int kNoWallId = -1;
     // A tile size of this width or height lays no tiles on the side.
     static constexpr double kNoTiles = 10000.0;

@@ -18,7 +18,7 @@ constexpr double kStraightTurn = 0.02;
 constexpr int kNoPair = -100;
 constexpr int kStraightJoint = -1;
 // Mitre offsets beyond this come from pairs too close to parallel to place corners with.
-constexpr double kMaxMitreOffset = 1.0e6;
+constexpr double kMaxMitreOffset = CWall::kMaxMitreOffset;
 
 // The wall's direction pointing away from the joint.
 PlanVector AwayFromJoint(const WallJointEntry& entry)

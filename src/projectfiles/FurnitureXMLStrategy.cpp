@@ -13,8 +13,8 @@
 namespace {
 
 constexpr int kDefaultScale = 200;
-// Placement and sizes beyond this are not a home.
-constexpr double kMaxMagnitude = 1.0e7;
+// Degrees; turns add up, but not beyond this.
+constexpr double kMaxAngle = 1.0e7;
 
 double DescriptionNumber(const QMap<QString, QString>& description, const char* key)
 {
@@ -132,15 +132,22 @@ bool FurnitureXMLStrategy::loadOne(const tinyxml2::XMLElement* element, int inde
         || !XmlChildText(element, "filePath", rawPath))
         return Refuse(
             label() + QStringLiteral(": a number or the filePath is missing or malformed"));
-    for (double value : { centre[0], centre[1], centre[2], angle, width, bottom, length, height }) {
-        if (!(std::fabs(value) <= kMaxMagnitude))
-            return Refuse(label() + QStringLiteral(": a number is out of range"));
+    for (double value : { centre[0], centre[1], centre[2], bottom }) {
+        if (!IsPlanCoordinate(value))
+            return Refuse(label() + QStringLiteral(": center or bottom beyond the plan"));
     }
-    // Optional: files written before it existed scale by the description.
+    for (double value : { width, length, height }) {
+        if (!IsPlanSize(value))
+            return Refuse(
+                label() + QStringLiteral(": width, length and height must be positive sizes"));
+    }
+    if (!(std::fabs(angle) <= kMaxAngle))
+        return Refuse(label() + QStringLiteral(": yAngle out of range"));
+    // Optional: files written before it existed scale by the description. The factor is the
+    // model's size in plan units.
     double savedScale = 0.0;
     if (element->FirstChildElement("scale")) {
-        if (!XmlChildDouble(element, "scale", savedScale) || !(savedScale > 0.0)
-            || !(savedScale <= kMaxMagnitude))
+        if (!XmlChildDouble(element, "scale", savedScale) || !IsPlanSize(savedScale))
             return Refuse(label() + QStringLiteral(": the scale is malformed or out of range"));
     }
 

@@ -191,6 +191,13 @@ bool RoomXMLStrategy::load(const tinyxml2::XMLElement* root)
                 m_aRecord.clear();
                 return Refuse(label + QStringLiteral(": Floor numbers missing or malformed"));
             }
+            // A floor without tiles is written with size 0.
+            const auto tileSize = [](double size) { return size == 0.0 || IsPlanSize(size); };
+            if (!tileSize(event.texWidth) || !tileSize(event.texHeight)
+                || !IsPlanCoordinate(event.angle)) {
+                m_aRecord.clear();
+                return Refuse(label + QStringLiteral(": Floor texWidth, texHeight or angle out of range"));
+            }
             QStringList pieces = XmlAttributeText(floor, "matPath").split(u',');
             for (QString& piece : pieces) {
                 QString normalised;

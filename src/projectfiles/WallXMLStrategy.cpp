@@ -46,6 +46,26 @@ bool WithinPlan(int value)
     return std::abs(value) <= CWall::kMaxCoordinate;
 }
 
+// Corners lie as far from the plan as the joint code may place them (CWall::kMaxMitreOffset).
+bool WithinCornerReach(const CPlanPoint& corner)
+{
+    const auto within = [](int value) {
+        return std::fabs(double(value)) <= PlanExtent() + CWall::kMaxMitreOffset;
+    };
+    return within(corner.x) && within(corner.y);
+}
+
+// A joint direction is a unit vector, or (0, 0) for the square end; six digits leave it a little
+// off unit length.
+bool IsJointDirection(const double joint[2])
+{
+    if (joint[0] == 0.0 && joint[1] == 0.0)
+        return true;
+    if (!IsPlanCoordinate(joint[0]) || !IsPlanCoordinate(joint[1]))
+        return false;
+    return std::fabs(std::hypot(joint[0], joint[1]) - 1.0) <= 1.0e-3;
+}
+
 // Where SetEndDirectionWidth puts a corner: origin + truncated offset × direction, truncated.
 CPlanPoint CornerAt(const CPlanPoint& origin, const double direction[2], int offset)
 {
@@ -59,7 +79,7 @@ int CornerOffset(const CPlanPoint& origin, const double joint[2], const CPlanPoi
 {
     const double squared = joint[0] * joint[0] + joint[1] * joint[1];
     double estimate = ((along.x - origin.x) * joint[0] + (along.y - origin.y) * joint[1]) / squared;
-    estimate = std::clamp(estimate, -1.0e6, 1.0e6);
+    estimate = std::clamp(estimate, -CWall::kMaxMitreOffset, CWall::kMaxMitreOffset);
     const double reverse[2] = { -joint[0], -joint[1] };
     int best = static_cast<int>(std::lround(estimate));
     double bestError = std::numeric_limits<double>::max();
@@ -330,6 +350,8 @@ bool WallXMLStrategy::loadViewCenter(const tinyxml2::XMLElement* root)
             return Refuse(
                 QStringLiteral("ViewCenter: viewCenterX and viewCenterY must be numbers"));
         }
+        if (!IsPlanCoordinate(x) || !IsPlanCoordinate(y))
+            return Refuse(QStringLiteral("ViewCenter: the centre lies beyond the plan"));
         m_dViewCenterX = x;
         m_dViewCenterY = y;
     }
@@ -390,6 +412,8 @@ bool WallXMLStrategy::loadWall(const tinyxml2::XMLElement* element, int index)
             break;
         if (!ReadPoint(c, corners[cornerCount++]))
             return Refuse(label() + QStringLiteral(": cornerPoint needs whole x and y"));
+        if (!WithinCornerReach(corners[cornerCount - 1]))
+            return Refuse(label() + QStringLiteral(": cornerPoint beyond the plan"));
     }
     if (cornerCount < 4)
         return Refuse(label() + QStringLiteral(": fewer than four cornerPoint elements"));
@@ -399,9 +423,13 @@ bool WallXMLStrategy::loadWall(const tinyxml2::XMLElement* element, int index)
     if (!slope || !ReadPair(slope->FirstChildElement("side1"), "x", "y", joints[0])
         || !ReadPair(slope->FirstChildElement("side2"), "x", "y", joints[1]))
         return Refuse(label() + QStringLiteral(": sideSlope needs side1 and side2 with numbers"));
+    if (!IsJointDirection(joints[0]) || !IsJointDirection(joints[1]))
+        return Refuse(label() + QStringLiteral(": sideSlope is not a unit direction"));
     double normal[2] = {};
     if (!ReadPair(children.normal, "p1", "p2", normal))
         return Refuse(label() + QStringLiteral(": normal needs numbers p1 and p2"));
+    if (!IsPlanCoordinate(normal[0]) || !IsPlanCoordinate(normal[1]))
+        return Refuse(label() + QStringLiteral(": normal out of range"));
 
     const tinyxml2::XMLElement* boundaryElement = children.boundaries;
     if (!boundaryElement || !boundaryElement->Attribute("points"))
@@ -488,6 +516,10 @@ bool WallXMLStrategy::loadWallMaterial(const tinyxml2::XMLElement* material, int
             || !PartDouble(angles[i], side.angle) || !PartInt(faces[i], side.face)
             || !PartInt(types[i], side.type))
             return Refuse(label + QStringLiteral(": a number is missing or malformed"));
+        if (!IsPlanSize(side.texWidth) || !IsPlanSize(side.texHeight))
+            return Refuse(label + QStringLiteral(": texWidth and texHeight must be positive sizes"));
+        if (!IsPlanCoordinate(side.angle) || (side.face != 1 && side.face != 2))
+            return Refuse(label + QStringLiteral(": angle or Face out of range"));
         QStringList pieces = paths[i].split(u',');
         bool safe = true;
         for (QString& piece : pieces) {
@@ -523,8 +555,15 @@ bool WallXMLStrategy::loadOpening(
         || !XmlChildText(element, "filePath", rawPath))
         return Refuse(
             label() + QStringLiteral(": a number or the filePath is missing or malformed"));
-    if (!(width > 0.0))
-        return Refuse(label() + QStringLiteral(": width must be positive"));
+    if (!IsPlanSize(width))
+        return Refuse(label() + QStringLiteral(": width must be a positive size"));
+    if (!IsPlanCoordinate(position) || !IsPlanCoordinate(bottom))
+        return Refuse(label() + QStringLiteral(": position or bottom beyond the plan"));
+    // A door's height is a size; a window's top lies above its bottom.
+    if (door ? !IsPlanSize(third) : !(IsPlanCoordinate(third) && third > bottom))
+        return Refuse(label()
+            + (door ? QStringLiteral(": height must be a positive size")
+                    : QStringLiteral(": top must lie above bottom, within the plan")));
 
     QString path;
     if (!NormalisePath(rawPath, path)) {

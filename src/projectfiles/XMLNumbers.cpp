@@ -1,5 +1,6 @@
 #include "projectfiles/XMLNumbers.h"
 
+#include "building/Wall.h"
 #include "core/Globals.h"
 
 #include <QDir>
@@ -104,6 +105,21 @@ bool ParseXmlInt(const char* text, int& value)
         return false;
     value = parsed;
     return true;
+}
+
+double PlanExtent()
+{
+    return double(CWall::kMaxCoordinate);
+}
+
+bool IsPlanCoordinate(double value)
+{
+    return std::fabs(value) <= PlanExtent();
+}
+
+bool IsPlanSize(double value)
+{
+    return value > 0.0 && value <= PlanExtent();
 }
 
 QString DecodeXmlText(const char* text)

@@ -22,6 +22,14 @@ bool ParseXmlDouble(const char* text, double& value);
 // As above for a whole integer within int.
 bool ParseXmlInt(const char* text, int& value);
 
+// The plan's extent: every coordinate, length and size a project holds lies within it, on both
+// sides of the origin (the bound the walls' end points have always been checked against).
+double PlanExtent();
+// Finite and within the plan's extent.
+bool IsPlanCoordinate(double value);
+// Greater than 0 and within the plan's extent.
+bool IsPlanSize(double value);
+
 // Element and attribute texts are written as UTF-8; older files hold local 8-bit text, so bytes
 // that are not valid UTF-8 are read as GB18030. Null reads as an empty text.
 QString DecodeXmlText(const char* text);

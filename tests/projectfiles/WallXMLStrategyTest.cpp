@@ -199,3 +199,95 @@ TEST_F(WallXMLStrategyTest, PathsLeavingTheWorkingFolderAreRefusedAndReported)
     ASSERT_EQ(report.dropped.size(), 1);
     EXPECT_TRUE(report.dropped[0].contains(QStringLiteral("../../etc/door.3ds")));
 }
+
+// Numbers that parse but lie beyond what a home can hold used to load: a joint direction of
+// 1e-300 stopped a debug build while the wall mesh was built, 1e300 overflowed a conversion to
+// int, a view centre of 1e300 put the camera at infinity, and negative or zero sizes loaded as
+// they stood. Each now refuses the file with the element and field named.
+TEST_F(WallXMLStrategyTest, NumbersBeyondThePlanOrNotPositiveSizesAreRefused)
+{
+    const std::string window = "</WallDoor><WallWindow><position>330</position><width>40</width>"
+                               "<top>TOP</top><bottom>90</bottom>"
+                               "<filePath>./model/d1/door.3ds</filePath></WallWindow>";
+    const auto withWindowTop = [&window](const char* top) {
+        std::string text = window;
+        text.replace(text.find("TOP"), 3, top);
+        return text;
+    };
+    const auto wallMaterial = [](const char* widths) {
+        return std::string("<WallMaterial Face=\"1;2\" Type=\"0;0\" matPath=\"a.jpg,;\" "
+                           "texWidth=\"")
+            + widths + "\" texHeight=\"60;10000\" angle=\"0;0\"/><WallDoor>";
+    };
+    const auto floor = [](const char* width) {
+        return std::string("<Room><RelatedWallIds ids=\"0 1 \"/><Floor matPath=\"\" Type=\"0\" "
+                           "texWidth=\"")
+            + width + "\" texHeight=\"60\"/></Room></WendmoorProject>";
+    };
+    // Controls: the same elements with sound numbers load.
+    {
+        XMLLoadReport report;
+        const std::string top = withWindowTop("250");
+        ASSERT_TRUE(Load("</WallDoor>", top.c_str(), report)) << qPrintable(report.error);
+        EXPECT_EQ(m_document.model().GetWalls()[0]->GetOpeningCount(), 2);
+        m_document.model().Clear();
+        const std::string material = wallMaterial("60;10000");
+        ASSERT_TRUE(Load("<WallDoor>", material.c_str(), report)) << qPrintable(report.error);
+        m_document.model().Clear();
+    }
+
+    const std::string windowHigh = withWindowTop("1e300");
+    const std::string windowLow = withWindowTop("-1e300");
+    const std::string windowUnderBottom = withWindowTop("80");
+    const std::string materialZero = wallMaterial("0;10000");
+    const std::string materialNegative = wallMaterial("60;-60");
+    const std::string floorNegative = floor("-60");
+    const std::string floorHuge = floor("1e300");
+    struct Case
+    {
+        const char* name;
+        const char* from;
+        const char* to;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "joint direction 1e-300", "<side1 x=\"0\" y=\"-1\"/>", "<side1 x=\"0\" y=\"1e-300\"/>",
+            "Wall 1: sideSlope" },
+        { "joint direction 1e300", "<side1 x=\"0\" y=\"-1\"/>", "<side1 x=\"0\" y=\"1e300\"/>",
+            "Wall 1: sideSlope" },
+        { "view centre 1e300", "viewCenterX=\"200\"", "viewCenterX=\"1e300\"", "ViewCenter" },
+        { "door height 1e300", "<height>210</height>", "<height>1e300</height>",
+            "Wall 1 WallDoor: height" },
+        { "door height -210", "<height>210</height>", "<height>-210</height>",
+            "Wall 1 WallDoor: height" },
+        { "window top 1e300", "</WallDoor>", windowHigh.c_str(), "Wall 1 WallWindow: top" },
+        { "window top -1e300", "</WallDoor>", windowLow.c_str(), "Wall 1 WallWindow: top" },
+        { "window top under its bottom", "</WallDoor>", windowUnderBottom.c_str(),
+            "Wall 1 WallWindow: top" },
+        { "door position 1e300", "<position>200</position>", "<position>1e300</position>",
+            "Wall 1 WallDoor: position" },
+        { "furniture width -120", "<width>120</width>", "<width>-120</width>", "Furniture 1" },
+        { "furniture width 0", "<width>120</width>", "<width>0</width>", "Furniture 1" },
+        { "furniture height 1e300", "<height>80</height>", "<height>1e300</height>",
+            "Furniture 1" },
+        { "furniture centre 1e300", "<center x=\"100\"", "<center x=\"1e300\"", "Furniture 1" },
+        { "wall corner at INT_MAX", "<cornerPoint x=\"385\" y=\"14\"/>",
+            "<cornerPoint x=\"2147483647\" y=\"14\"/>", "cornerPoint beyond the plan" },
+        { "wall normal 1e300", "<normal p1=\"1\" p2=\"0\"/>", "<normal p1=\"1e300\" p2=\"0\"/>",
+            "Wall 1: normal" },
+        { "wall texture width 0", "<WallDoor>", materialZero.c_str(), "texWidth" },
+        { "wall texture width negative", "<WallDoor>", materialNegative.c_str(), "texWidth" },
+        { "floor texture width negative", "</WendmoorProject>", floorNegative.c_str(),
+            "Room 1: Floor" },
+        { "floor texture width 1e300", "</WendmoorProject>", floorHuge.c_str(), "Room 1: Floor" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XMLLoadReport report;
+        EXPECT_FALSE(Load(c.from, c.to, report));
+        EXPECT_TRUE(m_document.model().GetWalls().empty());
+        EXPECT_TRUE(m_document.model().GetFurniture().empty());
+        EXPECT_TRUE(report.error.contains(QString::fromUtf8(c.reason))) << qPrintable(report.error);
+        m_document.model().Clear();
+    }
+}
