@@ -4,6 +4,7 @@
 
 #include "building/DataModel.h"
 #include "building/Furniture.h"
+#include "core/FrameRequest.h"
 #include "core/GLQt.h"
 #include "core/Light.h"
 #include "editing/MyFloatUI.h"
@@ -18,6 +19,9 @@
 
 #include <QKeyEvent>
 #include <QSurfaceFormat>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -27,6 +31,17 @@ namespace {
 
 constexpr float kPickerNear = 4.0f;
 constexpr float kPickerFar = 1000.0f;
+// Frames while animating: about one per refresh of a 60 Hz display. The arrow's pulse alone, a
+// fade-in once a second, takes 20 frames a second: each frame, however small, has the whole
+// window composed again, which a software renderer pays for in full.
+constexpr int kFrameIntervalMs = 16;
+constexpr int kArrowFrameIntervalMs = 50;
+
+void ScheduleFrameOfTheView()
+{
+    if (GLWidget* view = GLWidget::GetInstance())
+        view->ScheduleFrame();
+}
 
 } // namespace
 
@@ -34,6 +49,17 @@ GLWidget::GLWidget(QWidget* parent)
     : QOpenGLWidget(parent)
 {
     _instance = this;
+    SetFrameRequestHandler(&ScheduleFrameOfTheView);
+    m_pFrameTimer = new QTimer(this);
+    m_pFrameTimer->setSingleShot(true);
+    m_pFrameTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_pFrameTimer, &QTimer::timeout, this, [this] {
+        m_bMapOnlyFrame = OnlyTheArrowMoves();
+        update();
+    });
+    // The picture stays in the framebuffer between frames, so the arrow's pulse can redraw the
+    // corner map alone.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setSamples(kDefaultSamples);
     setFormat(format);
@@ -74,10 +100,13 @@ GLWidget::~GLWidget()
         makeCurrent();
     if (CTeminator* editor = CTeminator::GetInstance())
         editor->DetachWindow(this);
+    m_mapPicture.Release();
     if (context())
         doneCurrent();
-    if (_instance == this)
+    if (_instance == this) {
         _instance = nullptr;
+        SetFrameRequestHandler(nullptr);
+    }
 }
 
 void GLWidget::ReportContextProfileOnce()
@@ -100,6 +129,8 @@ void GLWidget::ReportContextProfileOnce()
 void GLWidget::initializeGL()
 {
     ReportContextProfileOnce();
+    m_bFullFrameWanted = true;
+    m_mapPicture.Release();
     glewExperimental = GL_TRUE;
     const GLenum glew = glewInit();
     if (glew != GLEW_OK && glew != GLEW_ERROR_NO_GLX_DISPLAY) {
@@ -155,6 +186,7 @@ void GLWidget::initializeGL()
 
 void GLWidget::resizeGL(int width, int height)
 {
+    m_bFullFrameWanted = true;
     if (IObjectPicker* picker = GetObjectPicker())
         picker->SetViewport(width, height, kPickerNear, kPickerFar);
     const qreal ratio = devicePixelRatioF();
@@ -170,14 +202,71 @@ void GLWidget::paintGL()
     CScene* scene = CScene::GetInstance();
     if (!m_pRenderSystem)
         return;
-    if (CCamera* overview = scene->GetOverviewCamera())
-        overview->Apply(scene);
-    if (CCamera* current = scene->GetCurrentCamera())
-        current->Apply(scene);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawOverlay(this);
+    m_frameClock.start();
+    const bool followUp = m_bInputSinceFrame;
+    m_bInputSinceFrame = false;
+    const bool mapOnly = m_bMapOnlyFrame && !m_bFullFrameWanted;
+    m_bMapOnlyFrame = false;
+    m_bFullFrameWanted = false;
+    if (mapOnly && m_mapPicture.Restore(defaultFramebufferObject(), MapRegion())) {
+        glEnable(GL_MULTISAMPLE);
+        g_autoMapRenderSystem.RenderArrow(scene);
+        glDisable(GL_MULTISAMPLE);
+        ++m_nArrowOnlyFrameCount;
+    } else {
+        if (CCamera* overview = scene->GetOverviewCamera())
+            overview->Apply(scene);
+        if (CCamera* current = scene->GetCurrentCamera())
+            current->Apply(scene);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawOverlay(this);
+    }
     ++m_nFrameCount;
+    if (followUp) {
+        update();
+    } else if (IsAnimating()) {
+        const int interval = OnlyTheArrowMoves() ? kArrowFrameIntervalMs : kFrameIntervalMs;
+        const qint64 spent = m_frameClock.elapsed();
+        m_pFrameTimer->start(int(std::max<qint64>(0, interval - spent)));
+    }
+}
+
+void GLWidget::ScheduleFrame()
+{
+    m_bFullFrameWanted = true;
     update();
+}
+
+void GLWidget::ScheduleInputFrame()
+{
+    m_bInputSinceFrame = true;
+    m_bFullFrameWanted = true;
+    update();
+}
+
+bool GLWidget::OnlyTheArrowMoves() const
+{
+    const CScene* scene = CScene::GetInstance();
+    const CCamera* current = scene ? scene->GetCurrentCamera() : nullptr;
+    return g_autoMapRenderSystem.IsArrowPulsing() && !(current && current->IsMovingByKeys())
+        && !ContinuousFrames::Wanted();
+}
+
+QRect GLWidget::MapRegion() const
+{
+    // The map sets its viewport from the view's size as the scene reports it.
+    const QRect map = CAutoMapRenderSystem::ViewportFor(
+        width(), height(), g_autoMapRenderSystem.IsPanelPinned());
+    const qreal ratio = devicePixelRatioF();
+    return map.intersected(QRect(0, 0, int(width() * ratio), int(height() * ratio)));
+}
+
+bool GLWidget::IsAnimating() const
+{
+    const CScene* scene = CScene::GetInstance();
+    const CCamera* current = scene ? scene->GetCurrentCamera() : nullptr;
+    return (current && current->IsMovingByKeys()) || g_autoMapRenderSystem.IsArrowPulsing()
+        || ContinuousFrames::Wanted();
 }
 
 void GLWidget::drawOverlay(QOpenGLWidget* widget)
@@ -193,7 +282,15 @@ void GLWidget::drawOverlay(QOpenGLWidget* widget)
         // Kept before the corner map, whose clear would leave the far plane everywhere.
         editor->CaptureFrameDepth(widget);
     }
-    g_autoMapRenderSystem.Render(scene);
+    if (scene->GetViewMode() == CScene::kWalkThroughView) {
+        // The map without the arrow is kept: the arrow's pulse redraws only the arrow over it.
+        g_autoMapRenderSystem.RenderWithoutArrow(scene);
+        m_mapPicture.Save(widget->defaultFramebufferObject(), MapRegion());
+        g_autoMapRenderSystem.RenderArrow(scene);
+    } else {
+        m_mapPicture.Forget();
+        g_autoMapRenderSystem.Render(scene);
+    }
     glDisable(GL_MULTISAMPLE);
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/GL.h"
 #include "core/MaterialInfo.h"
+#include "editing/FrameRegionCopy.h"
 
 // Qt's GL widget header warns when it follows GLEW's; this file never uses QOpenGLFunctions.
 #pragma push_macro("__GLEW_H__")
@@ -13,6 +14,7 @@
 #include <QOpenGLWidget>
 #pragma pop_macro("__GLEW_H__")
 
+#include <QElapsedTimer>
 #include <QMetaType>
 #include <QPoint>
 #include <QString>
@@ -33,6 +35,7 @@ class QDropEvent;
 class QFocusEvent;
 class QKeyEvent;
 class QMouseEvent;
+class QTimer;
 class QWheelEvent;
 
 // Signals carry the furniture by pointer; the view needs nothing of its type.
@@ -75,8 +78,18 @@ public:
     MyFloatUI* GetFloatUI() const { return m_pFloatUI; }
     MyFloatUI2* GetFloatUI2() const { return m_pFloatUI2; }
 
-    // Frames drawn so far (the tests pump frames and count them).
+    // Frames drawn so far (the tests pump frames and count them), and of those the frames that
+    // redrew only the walk-through arrow of the corner map for its pulse.
     long long GetFrameCount() const { return m_nFrameCount; }
+    long long GetArrowOnlyFrameCount() const { return m_nArrowOnlyFrameCount; }
+
+    // The view draws a frame when asked and keeps drawing only while something moves. Changes
+    // made elsewhere ask through RequestFrame() (core/FrameRequest.h), which lands here; input
+    // to the view asks by itself.
+    void ScheduleFrame();
+    // Whether frames go on without being asked: a camera moved by held keys, the walk-through
+    // arrow's pulse, or a ContinuousFrames held somewhere.
+    bool IsAnimating() const;
 
     // --- catalogue drops (GLWidgetDrop.cpp) ---------------------------------------------------
     // How a failed item download is told to the user (title, text): an information box with the
@@ -178,6 +191,13 @@ private:
     void prepareDroppedMaterial(const QString& category);
 
     void ReportContextProfileOnce();
+    // A frame for input, and one more after it: the edit controller carries out recorded wall
+    // actions after the scene is drawn, so they show in the frame that follows.
+    void ScheduleInputFrame();
+    // Whether the arrow's pulse is all that moves: its frames redraw the arrow alone.
+    bool OnlyTheArrowMoves() const;
+    // The corner map's rectangle in the framebuffer (y from the bottom).
+    QRect MapRegion() const;
 
     CRenderSystem* m_pRenderSystem = nullptr;
     MyFloatUI* m_pFloatUI = nullptr;
@@ -200,4 +220,14 @@ private:
     // The record of the item being placed.
     MaterialInfo m_materialInfo;
     DropMessagePresenter m_dropMessagePresenter;
+    bool m_bInputSinceFrame = false;
+    long long m_nArrowOnlyFrameCount = 0;
+    // Set by every request but the arrow's pulse: the next frame draws everything.
+    bool m_bFullFrameWanted = true;
+    bool m_bMapOnlyFrame = false;
+    // The corner map without the arrow as the last full frame drew it (walk-through only).
+    CFrameRegionCopy m_mapPicture;
+    // Paces frames while animating, at most one per display refresh.
+    QTimer* m_pFrameTimer = nullptr;
+    QElapsedTimer m_frameClock;
 };

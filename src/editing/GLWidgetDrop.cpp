@@ -90,6 +90,7 @@ void GLWidget::dropEvent(QDropEvent* event)
         return;
     }
     event->acceptProposedAction();
+    ScheduleInputFrame();
     OnTextDropped(text, m_ptDrop);
     if (IsItemIdText(text)) {
         m_strModelId = text;
@@ -255,7 +256,7 @@ int GLWidget::placeDroppedItem(const QString& category, const QString& path)
     } else {
         qInfo() << "this type doesn't exist";
     }
-    update();
+    ScheduleFrame();
     return 0;
 }
 

@@ -52,6 +52,7 @@ CFurniture* SelectedFurniture()
 
 void GLWidget::mousePressEvent(QMouseEvent* event)
 {
+    ScheduleInputFrame();
     CScene* scene = CScene::GetInstance();
     const QPoint p = Position(*event);
     CCamera* overview = scene->GetOverviewCamera();
@@ -76,6 +77,7 @@ void GLWidget::mousePressEvent(QMouseEvent* event)
 
 void GLWidget::mouseReleaseEvent(QMouseEvent* event)
 {
+    ScheduleInputFrame();
     CScene* scene = CScene::GetInstance();
     const QPoint p = Position(*event);
     setCursor(Qt::ArrowCursor);
@@ -96,6 +98,7 @@ void GLWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void GLWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    ScheduleInputFrame();
     if (CScene::GetInstance()->GetSelectedObject())
         return;
     if (CTeminator* editor = CTeminator::GetInstance())
@@ -104,6 +107,7 @@ void GLWidget::mouseDoubleClickEvent(QMouseEvent* event)
 
 void GLWidget::mouseMoveEvent(QMouseEvent* event)
 {
+    ScheduleInputFrame();
     CScene* scene = CScene::GetInstance();
     const QPoint p = Position(*event);
     CTeminator* editor = CTeminator::GetInstance();
@@ -125,6 +129,7 @@ void GLWidget::mouseMoveEvent(QMouseEvent* event)
 
 void GLWidget::wheelEvent(QWheelEvent* event)
 {
+    ScheduleInputFrame();
     CScene* scene = CScene::GetInstance();
     const QPoint p = event->position().toPoint();
     const int buttons = int(event->buttons());
@@ -137,11 +142,11 @@ void GLWidget::wheelEvent(QWheelEvent* event)
         return;
     if (CCamera* current = scene->GetCurrentCamera())
         current->HandleMouse(buttons, int(event->type()), p.x(), p.y(), delta);
-    update();
 }
 
 void GLWidget::keyPressEvent(QKeyEvent* event)
 {
+    ScheduleInputFrame();
     if (CCamera* current = CScene::GetInstance()->GetCurrentCamera())
         current->HandleKey(event->key(), int(event->type()), nullptr);
     if (CTeminator* editor = CTeminator::GetInstance())
@@ -152,12 +157,14 @@ void GLWidget::keyPressEvent(QKeyEvent* event)
 
 void GLWidget::keyReleaseEvent(QKeyEvent* event)
 {
+    ScheduleInputFrame();
     if (CCamera* current = CScene::GetInstance()->GetCurrentCamera())
         current->HandleKey(event->key(), int(event->type()), event);
 }
 
 void GLWidget::focusOutEvent(QFocusEvent* event)
 {
+    ScheduleInputFrame();
     // Releases now go to another window: the cameras would keep moving on held keys.
     CScene* scene = CScene::GetInstance();
     for (int mode = 0; mode < 3; ++mode) {
@@ -188,4 +195,3 @@ void GLWidget::dragMoveEvent(QDragMoveEvent* event)
         event->acceptProposedAction();
     }
 }
-

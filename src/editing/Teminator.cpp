@@ -142,6 +142,7 @@ void CTeminator::LoadUnderlayPicture()
 {
     MakeWindowCurrent();
     m_basePanel.LoadUnderlayTexture(m_strBackgroundFile);
+    RequestFrame();
 }
 
 void CTeminator::OnWallsChanged()
@@ -321,6 +322,7 @@ void CTeminator::SetMode(int mode)
     default:
         break;
     }
+    RequestFrame();
 }
 
 void CTeminator::ShowGround()

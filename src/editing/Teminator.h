@@ -13,6 +13,7 @@
 #include "building/WallDoor.h"
 #include "building/WallWindow.h"
 #include "core/BoundingBox1.h"
+#include "core/FrameRequest.h"
 #include "core/PlanPoint.h"
 #include "core/Singleton.h"
 #include "core/Vector.h"
@@ -116,14 +117,30 @@ public:
     void SetFloorPickMode(int mode) { m_nFloorPickMode = mode; }
 
     // --- background drawing -------------------------------------------------------------------
-    void SetBackgroundFile(const QString& path) { m_strBackgroundFile = path; }
+    void SetBackgroundFile(const QString& path)
+    {
+        m_strBackgroundFile = path;
+        RequestFrame();
+    }
     QString GetBackgroundFile() const { return m_strBackgroundFile; }
     void LoadUnderlayPicture();
-    void SetUnderlayHidden(bool hidden) { m_bUnderlayHidden = hidden; }
+    void SetUnderlayHidden(bool hidden)
+    {
+        m_bUnderlayHidden = hidden;
+        RequestFrame();
+    }
     bool IsUnderlayHidden() const { return m_bUnderlayHidden; }
-    void SetUnderlayScale(double scale) { m_dUnderlayScale = scale; }
+    void SetUnderlayScale(double scale)
+    {
+        m_dUnderlayScale = scale;
+        RequestFrame();
+    }
     double GetUnderlayScale() const { return m_dUnderlayScale; }
-    void SetUnderlayOffset(int x, int z) { m_ptUnderlayOffset = QPoint(x, z); }
+    void SetUnderlayOffset(int x, int z)
+    {
+        m_ptUnderlayOffset = QPoint(x, z);
+        RequestFrame();
+    }
     QPoint GetUnderlayOffset() const { return m_ptUnderlayOffset; }
     CBasePanel& GetBasePanel() { return m_basePanel; }
 

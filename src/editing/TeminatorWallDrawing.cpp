@@ -265,6 +265,8 @@ void CTeminator::FinishWall(const CVector3& point, Qt::KeyboardModifiers modifie
 
 void CTeminator::EnableDrawWall(bool on)
 {
+    // The snap point, the cursor distances and the wall bar come or go.
+    RequestFrame();
     m_pSnapWall = nullptr;
     if (on) {
         m_nDrawWall = 1;

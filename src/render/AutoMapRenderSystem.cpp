@@ -94,10 +94,31 @@ void CAutoMapRenderSystem::Render(CScene* scene)
     if (!scene)
         return;
     m_pScene = scene;
+    m_bArrowDrawn = false;
     ResetFrameStatistics();
     Begin();
     Draw();
     End();
+}
+
+void CAutoMapRenderSystem::RenderWithoutArrow(CScene* scene)
+{
+    m_bDrawArrow = false;
+    Render(scene);
+    m_bDrawArrow = true;
+}
+
+void CAutoMapRenderSystem::RenderArrow(CScene* scene)
+{
+    assert(scene && "pScene");
+    if (!scene)
+        return;
+    m_pScene = scene;
+    m_bDrawHome = false;
+    Begin();
+    Draw();
+    End();
+    m_bDrawHome = true;
 }
 
 void CAutoMapRenderSystem::FollowUser()
@@ -185,6 +206,14 @@ void CAutoMapRenderSystem::Draw()
 {
     if (!m_bBegun)
         return;
+    if (m_bDrawHome)
+        DrawHome();
+    if (m_bDrawArrow && m_pScene->GetViewMode() == CScene::kWalkThroughView)
+        DrawArrow();
+}
+
+void CAutoMapRenderSystem::DrawHome()
+{
     static const GLfloat kNoSpecular[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
     static const GLfloat kWallAmbient[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
     static const GLfloat kWallDiffuse[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
@@ -251,9 +280,6 @@ void CAutoMapRenderSystem::Draw()
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-
-    if (m_pScene->GetViewMode() == CScene::kWalkThroughView)
-        DrawArrow();
 }
 
 void CAutoMapRenderSystem::RestartArrowPulse()
@@ -307,6 +333,7 @@ void CAutoMapRenderSystem::DrawArrow()
 
     const float alpha = AdvanceArrowPhase();
     m_fArrowAlpha = alpha;
+    m_bArrowDrawn = true;
     glBegin(GL_TRIANGLES);
     glColor4f(0.3f, 0.3f, 1.0f, alpha);
     glVertex3f(0.0f, 0.0f, 100.0f);

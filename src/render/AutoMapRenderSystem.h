@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FrameRequest.h"
 #include "core/GL.h"
 #include "core/Singleton.h"
 #include "render/ContextBoundRelease.h"
@@ -26,6 +27,10 @@ public:
 
     // Begin, Draw and End with the view's context current; the scene must not be null.
     void Render(CScene* scene) override;
+    // Render in two parts: the map without the walk-through arrow, then the arrow alone over a
+    // map drawn before (its pulse is all that moves in a still walk-through).
+    void RenderWithoutArrow(CScene* scene);
+    void RenderArrow(CScene* scene);
     // Follows the user, sets the corner viewport and loads the overview camera's matrices.
     void Begin() override;
     // The home (without the ground floor and the ceilings) and, in the walk-through, the arrow.
@@ -34,7 +39,12 @@ public:
     void End() override;
 
     // The right panel's "always show" state; the map starts as if it were pinned.
-    void SetPanelPinned(bool pinned) { m_bPanelPinned = pinned; }
+    void SetPanelPinned(bool pinned)
+    {
+        if (pinned != m_bPanelPinned)
+            RequestFrame();
+        m_bPanelPinned = pinned;
+    }
     bool IsPanelPinned() const { return m_bPanelPinned; }
 
     // The corner viewport of the last Begin, in GL convention (y from the bottom of the view).
@@ -48,6 +58,8 @@ public:
     // The arrow's opacity of the last frame drawn in the walk-through (0 to 1, one pulse a
     // second), and a restart of its pulse.
     float GetArrowAlpha() const { return m_fArrowAlpha; }
+    // Whether the last frame drew the arrow, whose pulse goes on by itself.
+    bool IsArrowPulsing() const { return m_bArrowDrawn; }
     void RestartArrowPulse();
 
     // Frees the map's GL objects in the context they were made in.
@@ -57,11 +69,15 @@ public:
 private:
     void FreeGL(bool contextCurrent);
     void FollowUser();
+    void DrawHome();
     void DrawArrow();
     float AdvanceArrowPhase();
 
     GLuint m_nWhiteTexture = 0;
     bool m_bPanelPinned = true;
+    bool m_bArrowDrawn = false;
+    bool m_bDrawHome = true;
+    bool m_bDrawArrow = true;
     int m_nViewportX = 0;
     int m_nViewportY = 0;
     int m_nViewportWidth = 0;

@@ -194,6 +194,15 @@ void CCamera::ClearRecordedInput()
     m_ptPress = m_ptCurrent;
 }
 
+bool CCamera::IsMovingByKeys() const
+{
+    for (int action = 0; action < CameraAction::kCount; ++action) {
+        if (action != CameraAction::kControl && IsKeyDown(m_aKeyState[action]))
+            return true;
+    }
+    return false;
+}
+
 void CCamera::RestoreSavedPose()
 {
     if (m_vEye != m_vSavedEye || m_vLookAt != m_vSavedLookAt || m_vDir != m_vSavedDir)

@@ -67,6 +67,8 @@ public:
     // Forgets held buttons, held keys and pending wheel turns. The view calls it when it loses
     // the focus, because the releases then go to another window and would never arrive here.
     void ClearRecordedInput();
+    // Whether a held key moves the camera on every frame (Ctrl alone moves nothing).
+    bool IsMovingByKeys() const;
 
     void SetSpeeds(float rotate, float move, float wheel);
     void SetZoom(float zoom);

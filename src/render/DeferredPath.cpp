@@ -27,6 +27,7 @@ void CImidientlyRS::SetRenderMode(int code)
     // The user asks again: the installation may have been mended since.
     if (code == RenderSetting::kQuality && m_bQualityUnavailable)
         m_bQualityRetry = true;
+    RequestFrame();
 }
 
 QMessageBox* CImidientlyRS::GetQualityNotice() const

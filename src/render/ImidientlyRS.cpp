@@ -190,6 +190,7 @@ void CImidientlyRS::SetTimeOfDay(int code)
 {
     m_nTimeOfDay = code;
     LoadSkyBox();
+    RequestFrame();
 }
 
 void CImidientlyRS::SetWalkThroughFlagSource(WalkThroughFlagSource source)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FrameRequest.h"
 #include "core/GL.h"
 #include "core/Matrix4.h"
 #include "core/Singleton.h"
@@ -94,7 +95,11 @@ public:
     // Frees every GL object of the render system in the context it was made in.
     void ReleaseGL();
 
-    void SetShadowEnabled(bool on) { m_bShadowEnabled = on ? 1 : 0; }
+    void SetShadowEnabled(bool on)
+    {
+        m_bShadowEnabled = on ? 1 : 0;
+        RequestFrame();
+    }
     bool GetShadowEnabled() const { return m_bShadowEnabled != 0; }
     // RenderSetting::kSpeed or kQuality; read on every frame. Asking for quality again after the
     // path was found unavailable tries to build it once more on the next frame.

@@ -1,5 +1,6 @@
 #include "render/Scene.h"
 
+#include "core/FrameRequest.h"
 #include "core/GL.h"
 #include "core/ModelRefCounts.h"
 #include "core/SceneHooks.h"
@@ -87,17 +88,24 @@ void CScene::AddObject(CObject* pObject)
     assert(pObject);
     if (!pObject)
         return;
-    std::lock_guard<std::mutex> lock(m_objectsMutex);
-    m_aObjects.push_back(pObject);
+    {
+        std::lock_guard<std::mutex> lock(m_objectsMutex);
+        m_aObjects.push_back(pObject);
+    }
+    RequestFrame();
 }
 
 void CScene::AddObjectOnce(CObject* pObject)
 {
     if (!pObject)
         return;
-    std::lock_guard<std::mutex> lock(m_objectsMutex);
-    if (std::find(m_aObjects.begin(), m_aObjects.end(), pObject) == m_aObjects.end())
+    {
+        std::lock_guard<std::mutex> lock(m_objectsMutex);
+        if (std::find(m_aObjects.begin(), m_aObjects.end(), pObject) != m_aObjects.end())
+            return;
         m_aObjects.push_back(pObject);
+    }
+    RequestFrame();
 }
 
 void CScene::RemoveObject(CObject* pObject, bool destroy)
@@ -111,6 +119,7 @@ void CScene::RemoveObject(CObject* pObject, bool destroy)
             return;
         m_aObjects.erase(it);
     }
+    RequestFrame();
     if (m_pSelectedObject == pObject)
         m_pSelectedObject = nullptr;
     if (!destroy)
@@ -152,6 +161,15 @@ void CScene::ClearObjects()
     }
     m_pSelectedObject = nullptr;
     m_aRetiredFurniture.clear();
+    RequestFrame();
+}
+
+void CScene::SetSelectedObject(CObject* pObject)
+{
+    if (m_pSelectedObject == pObject)
+        return;
+    m_pSelectedObject = pObject;
+    RequestFrame();
 }
 
 void CScene::ClearPickBuffer()
@@ -274,6 +292,7 @@ void CScene::SetViewMode(int mode)
     // overview camera).
     m_pCurrentCamera
         = mode == kWalkThroughView ? m_pWalkThroughCamera : m_aCameras[mode].front().get();
+    RequestFrame();
 }
 
 std::vector<CCamera*> CScene::GetCameras(int mode) const

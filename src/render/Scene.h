@@ -41,7 +41,7 @@ public:
     void ClearObjects();
 
     CObject* GetSelectedObject() const { return m_pSelectedObject; }
-    void SetSelectedObject(CObject* pObject) { m_pSelectedObject = pObject; }
+    void SetSelectedObject(CObject* pObject);
 
     unsigned int* GetPickBuffer() { return m_aPickBuffer.get(); }
     void ClearPickBuffer();

@@ -2,6 +2,7 @@
 
 #include "building/Furniture.h"
 #include "catalogue/ProductRecords.h"
+#include "core/FrameRequest.h"
 #include "core/HomeObject.h"
 #include "shell/StaticObjects.h"
 
@@ -100,6 +101,7 @@ TreeView::SizeEdit TreeView::ApplySizeText(const QString& text, CObject* object)
     if (current > 0.0f)
         object->SetScale(1.0f / current);
     object->SetScale(float(size));
+    RequestFrame();
     return SizeEdit::Applied;
 }
 

@@ -2,9 +2,17 @@
 
 #include "EditorFixture.h"
 
+#include "core/FrameRequest.h"
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QImage>
 #include <QMimeData>
+#include <QScreen>
+#include <QThread>
+
+#include <functional>
+#include <thread>
 
 class GLWidgetTest : public EditorFixture
 {
@@ -97,4 +105,180 @@ TEST_F(GLWidgetTest, ResizeToZeroHeightKeepsTheViewVolume)
     Frame();
     for (int i = 0; i < 16; ++i)
         EXPECT_FLOAT_EQ(plan->GetProjectionMatrix()[i], before[i]);
+}
+
+// --- frames on demand ----------------------------------------------------------------------------
+// The view used to draw frame after frame with nothing changing, keeping more than a core busy
+// with a still design. It now draws when something asks for a frame and while something moves.
+
+namespace {
+
+// Runs the event loop for a while, as the application idles.
+void RunEvents(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+}
+
+// What the user sees of the view: the screen, read back from the display.
+QImage OnScreen(const QWidget& view)
+{
+    const QPoint origin = view.mapToGlobal(QPoint(0, 0));
+    return view.screen()->grabWindow(0, origin.x(), origin.y(), view.width(), view.height()).toImage();
+}
+
+} // namespace
+
+class GLWidgetFramesTest : public EditorFixture
+{
+protected:
+    // Lets frames that were asked for be drawn; the view is still afterwards.
+    long long Settle()
+    {
+        RunEvents(300);
+        return View().GetFrameCount();
+    }
+};
+
+TEST_F(GLWidgetFramesTest, AStillViewDrawsNoFrames)
+{
+    const long long settled = Settle();
+    RunEvents(600);
+    EXPECT_EQ(View().GetFrameCount(), settled);
+    EXPECT_FALSE(View().IsAnimating());
+}
+
+// Changes made outside the view, without any input to it, each draw a frame and then let the view
+// rest again.
+TEST_F(GLWidgetFramesTest, ChangesMadeElsewhereDrawAFrameAndNoMore)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+    };
+    CWall* wall = nullptr;
+    const Case cases[] = {
+        { "a wall added to the document", [&] { wall = AddWall(-200, 0, 200, 0); } },
+        { "a selection", [&] { CScene::GetInstance()->SetSelectedObject(wall); } },
+        { "the selection dropped", [] { CScene::GetInstance()->SetSelectedObject(nullptr); } },
+        { "the orbit view", [] { CScene::GetInstance()->SetViewMode(CScene::kOrbitView); } },
+        { "the time of day", [] { g_imidientlyRS.SetTimeOfDay(RenderSetting::kEvening); } },
+        { "the render mode", [] { g_imidientlyRS.SetRenderMode(RenderSetting::kQuality); } },
+        { "the plan view again", [] { CScene::GetInstance()->SetViewMode(CScene::kPlanView); } },
+        { "the drawing under the plan hidden", [] { Editor().SetUnderlayHidden(true); } },
+        { "the document cleared", [this] { Model().Clear(); } },
+        { "a request from another thread", [] { std::thread([] { RequestFrame(); }).join(); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long long before = Settle();
+        c.change();
+        const long long after = Settle();
+        EXPECT_GT(after, before);
+        RunEvents(300);
+        EXPECT_EQ(View().GetFrameCount(), after);
+    }
+    g_imidientlyRS.SetTimeOfDay(RenderSetting::kNoon);
+    g_imidientlyRS.SetRenderMode(RenderSetting::kSpeed);
+    Editor().SetUnderlayHidden(false);
+}
+
+// Pixel test: a wall put into the document from outside the view reaches the screen without any
+// input to the view and without anyone grabbing a frame.
+TEST_F(GLWidgetFramesTest, AWallAddedElsewhereReachesTheScreen)
+{
+    Settle();
+    const QImage before = OnScreen(View());
+    AddWall(-300, 0, 300, 0);
+    Settle();
+    const QImage after = OnScreen(View());
+    ASSERT_FALSE(before.isNull());
+    EXPECT_NE(before, after);
+    const QPoint middle = ToWindow(0.0f, 0.0f).toPoint();
+    EXPECT_NE(before.pixel(middle), after.pixel(middle));
+}
+
+// Motion without input: a held walk-through key moves the camera frame after frame, the arrow of
+// the corner map pulses in the walk-through; back in the plan view the frames stop.
+TEST_F(GLWidgetFramesTest, FramesGoOnWhileSomethingMovesAndStopAfterwards)
+{
+    Editor().SetMode(CScene::kWalkThroughView);
+    CScene::GetInstance()->SetViewMode(CScene::kWalkThroughView);
+    View().setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier);
+    QApplication::sendEvent(&View(), &press);
+    RunEvents(100);
+    const CVector3 start = CScene::GetInstance()->GetCurrentCamera()->GetEye();
+    const long long first = View().GetFrameCount();
+    RunEvents(300);
+    EXPECT_GT(View().GetFrameCount(), first);
+    EXPECT_NE(CScene::GetInstance()->GetCurrentCamera()->GetEye(), start);
+    EXPECT_TRUE(View().IsAnimating());
+
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_W, Qt::NoModifier);
+    QApplication::sendEvent(&View(), &release);
+    RunEvents(100);
+    const CVector3 stopped = CScene::GetInstance()->GetCurrentCamera()->GetEye();
+    const long long pulsing = View().GetFrameCount();
+    RunEvents(300);
+    EXPECT_EQ(CScene::GetInstance()->GetCurrentCamera()->GetEye(), stopped);
+    EXPECT_GT(View().GetFrameCount(), pulsing); // the arrow
+
+    Editor().SetMode(CScene::kPlanView);
+    CScene::GetInstance()->SetViewMode(CScene::kPlanView);
+    const long long still = Settle();
+    RunEvents(300);
+    EXPECT_EQ(View().GetFrameCount(), still);
+
+    {
+        ContinuousFrames animation;
+        const long long held = Settle();
+        RunEvents(300);
+        EXPECT_GT(View().GetFrameCount(), held);
+    }
+    const long long released = Settle();
+    RunEvents(300);
+    EXPECT_EQ(View().GetFrameCount(), released);
+}
+
+// The walk-through arrow's pulse is all that moves in a still walk-through: its frames redraw the
+// arrow over the corner map the last full frame drew, and leave the rest of the picture alone.
+TEST_F(GLWidgetFramesTest, TheArrowsPulseRedrawsTheArrowAlone)
+{
+    AddWall(-300, 0, 300, 0);
+    Editor().SetMode(CScene::kWalkThroughView);
+    CScene::GetInstance()->SetViewMode(CScene::kWalkThroughView);
+    RunEvents(300);
+    const long long arrowOnly = View().GetArrowOnlyFrameCount();
+    const QImage first = OnScreen(View());
+    RunEvents(400);
+    const QImage second = OnScreen(View());
+    EXPECT_GT(View().GetArrowOnlyFrameCount(), arrowOnly + 2);
+    // The map's corner in window coordinates (the map's viewport has y from the bottom).
+    const QRect map = CAutoMapRenderSystem::ViewportFor(
+        View().width(), View().height(), g_autoMapRenderSystem.IsPanelPinned());
+    const QRect onScreen(map.x(), View().height() - map.y() - map.height(), map.width(), map.height());
+    int changedOutside = 0;
+    for (int y = 0; y < first.height(); y += 3) {
+        for (int x = 0; x < first.width(); x += 3) {
+            if (!onScreen.adjusted(-2, -2, 2, 2).contains(x, y) && first.pixel(x, y) != second.pixel(x, y))
+                ++changedOutside;
+        }
+    }
+    EXPECT_EQ(changedOutside, 0);
+
+    // Anything asked for draws a whole frame again.
+    const long long frames = View().GetFrameCount();
+    const long long arrowOnlyBefore = View().GetArrowOnlyFrameCount();
+    RequestFrame();
+    QApplication::processEvents();
+    EXPECT_GT(View().GetFrameCount(), frames);
+    EXPECT_LE(View().GetArrowOnlyFrameCount(), arrowOnlyBefore + (View().GetFrameCount() - frames) - 1);
+    Editor().SetMode(CScene::kPlanView);
+    CScene::GetInstance()->SetViewMode(CScene::kPlanView);
 }
