@@ -208,6 +208,29 @@ void Make3dsTextures(CObject& object)
         model->textureNames.data(), static_cast<int>(model->textureNames.size()));
 }
 
+void Shared3dsTextureMaker::MakeFor(CObject& object)
+{
+    tModelData* model = object.GetModelData();
+    if (!model || model->materials.empty())
+        return;
+    std::vector<std::string> files;
+    files.reserve(model->materials.size());
+    for (const auto& material : model->materials)
+        files.push_back(material ? material->texturePath : std::string());
+    const auto made = m_made.find(files);
+    if (made == m_made.end()) {
+        Make3dsTextures(object);
+        m_made.emplace(std::move(files), &object);
+        return;
+    }
+    const CObject& first = *made->second;
+    object.ShareTextureNamesFrom(first);
+    if (const tModelData* firstModel = first.GetModelData()) {
+        model->textureNames = firstModel->textureNames;
+        model->textureCount = firstModel->textureCount;
+    }
+}
+
 void LoadHomeObjectFrom3ds(CHomeObject* object, const QString& path)
 {
     C3dsAnimLoader loader;

@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CHomeObject;
@@ -41,3 +43,17 @@ void ApplyHomeObjectMesh(
 // object the new names; for models read on a loader thread, where no context was current. An
 // object whose model data has no materials (a pasted copy) keeps the names it shares.
 void Make3dsTextures(CObject& object);
+
+// Make3dsTextures for many objects, once per model: objects whose materials name the same
+// texture files, in the same order (copies of one model), share the names the first one made.
+class Shared3dsTextureMaker
+{
+public:
+    void MakeFor(CObject& object);
+    // Distinct texture sets made so far.
+    int MadeCount() const { return static_cast<int>(m_made.size()); }
+
+private:
+    // Texture files of the materials in order; the object whose names the others share.
+    std::map<std::vector<std::string>, CObject*> m_made;
+};

@@ -192,7 +192,20 @@ bool WALLLoaderThread::preLoad(const QString& path)
 {
     XMLProjectDocuments documents;
     QString error;
-    bool ok = ParseXMLProjectParts(path, documents, error);
+    if (!ParseXMLProjectParts(path, documents, error)) {
+        m_report.error = error;
+        emit WallLoadFailed(path);
+        return false;
+    }
+    return preLoad(path, std::move(documents));
+}
+
+bool WALLLoaderThread::preLoad(const QString& path, XMLProjectDocuments documents)
+{
+    QString error;
+    bool ok = documents.walls && documents.furniture;
+    if (!ok)
+        error = QStringLiteral("the file was not parsed");
     if (ok) {
         WallXMLStrategy walls(Document(m_pModel));
         ok = walls.loadViewCenter(documents.walls->RootElement());

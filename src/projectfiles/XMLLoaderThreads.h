@@ -84,6 +84,8 @@ public:
     // parsed once per load (ParseXMLProjectParts, a large one in two halves at once); the
     // furniture's document is offered to the furniture thread of the same document and path.
     bool preLoad(const QString& path);
+    // The same with the file already parsed (ParseXMLProjectParts), so it is not read again.
+    bool preLoad(const QString& path, XMLProjectDocuments documents);
 
     // After WallLoadSuccess: walls, their materials, rooms and catalogue records.
     void TakeBatch(XMLProjectBatch& batch);

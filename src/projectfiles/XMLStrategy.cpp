@@ -210,8 +210,16 @@ bool XMLStrategy::NormalisePath(const QString& raw, QString& normalised)
 
 namespace {
 
+std::mutex g_parseObserverMutex;
+ProjectParseObserver g_parseObserver;
+
 bool ReadProjectFile(const QString& path, QByteArray& bytes, QString& error)
 {
+    {
+        std::lock_guard<std::mutex> lock(g_parseObserverMutex);
+        if (g_parseObserver)
+            g_parseObserver(path);
+    }
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("the file cannot be opened");
@@ -287,6 +295,12 @@ bool ParseSplitText(const ProjectTextParts& parts, XMLProjectDocuments& document
 }
 
 } // namespace
+
+void SetProjectParseObserver(ProjectParseObserver observer)
+{
+    std::lock_guard<std::mutex> lock(g_parseObserverMutex);
+    g_parseObserver = std::move(observer);
+}
 
 bool ParseXMLProjectFile(const QString& path, tinyxml2::XMLDocument& document, QString& error)
 {

@@ -158,6 +158,11 @@ private:
     std::map<QString, std::pair<bool, QString>> m_normalisedPaths;
 };
 
+// Called on the parsing thread each time a project file is read for parsing, before it is read
+// (tests check where and how often a file is parsed). Calls are serialised.
+using ProjectParseObserver = std::function<void(const QString& path)>;
+void SetProjectParseObserver(ProjectParseObserver observer);
+
 // Reads and parses a project file. On failure the reason (the file cannot be read, or TinyXML's
 // error description) is returned in error and said once on the console.
 bool ParseXMLProjectFile(const QString& path, tinyxml2::XMLDocument& document, QString& error);

@@ -4,8 +4,10 @@
 #include "building/WallDoor.h"
 #include "building/WallWindow.h"
 #include "catalogue/ProductRecords.h"
+#include "core/FrameRequest.h"
 #include "core/Object.h"
 #include "models/LoadHomeObject3ds.h"
+#include "projectfiles/ProjectFileCheck.h"
 #include "projectfiles/XMLEvents.h"
 #include "projectfiles/XMLLoaderThreads.h"
 #include "projectfiles/XMLNumbers.h"
@@ -16,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -23,9 +26,14 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStorageInfo>
+#include <QThreadPool>
+#include <QTimer>
 #include <QtDebug>
 
 #include <tinyxml2.h>
+
+#include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -70,39 +78,6 @@ bool IsTexturedModel(const CObject& object)
     return object.GetType() == ObjectType::kFurniture
         || object.IsType(ObjectType::kBuilding, ObjectType::kDoor)
         || object.IsType(ObjectType::kBuilding, ObjectType::kWindow);
-}
-
-// The paths a project names for models and textures, in file order.
-QStringList ProjectFilePaths(const tinyxml2::XMLElement* root)
-{
-    QStringList paths;
-    for (const auto* wall = root->FirstChildElement("Wall"); wall;
-         wall = wall->NextSiblingElement("Wall")) {
-        if (const auto* material = wall->FirstChildElement("WallMaterial")) {
-            for (const QString& side : XmlAttributeText(material, "matPath").split(u';'))
-                paths += side.split(u',');
-        }
-        for (const auto* child = wall->FirstChildElement(); child;
-             child = child->NextSiblingElement()) {
-            const QString name = QString::fromUtf8(child->Name()).trimmed();
-            QString path;
-            if ((name == QLatin1String("WallWindow") || name == QLatin1String("WallDoor"))
-                && XmlChildText(child, "filePath", path))
-                paths += path;
-        }
-    }
-    for (const auto* furniture = root->FirstChildElement("Furniture"); furniture;
-         furniture = furniture->NextSiblingElement("Furniture")) {
-        QString path;
-        if (XmlChildText(furniture, "filePath", path))
-            paths += path;
-    }
-    for (const auto* room = root->FirstChildElement("Room"); room;
-         room = room->NextSiblingElement("Room")) {
-        if (const auto* floor = room->FirstChildElement("Floor"))
-            paths += XmlAttributeText(floor, "matPath").trimmed().split(u',');
-    }
-    return paths;
 }
 
 } // namespace
@@ -190,6 +165,7 @@ ProjectCommands::ProjectCommands(QWidget* mainWindow, TitleSetter setTitle, QObj
     , m_writer(&WriteProjectFileAtomically)
     , m_templateFolder(QDir::currentPath() + QStringLiteral("/HouseTmpl"))
     , m_stringTableFile(QDir::currentPath() + QStringLiteral("/stringTable.txt"))
+    , m_maxProjectBytes(kMaxProjectBytes)
 {
     // Products of a loaded project go into the catalogue's list.
     SetXMLProductSink([](const XMLProductRecord& product) {
@@ -386,21 +362,31 @@ void ProjectCommands::openXML()
 bool ProjectCommands::checkXML(const QString& file)
 {
     m_missingModels.clear();
-    tinyxml2::XMLDocument document;
-    QString error;
-    if (!ParseXMLProjectFile(file, document, error)) {
-        m_loadError = error;
+    m_pParsed.reset();
+    const qint64 bytes = QFileInfo(file).size();
+    if (bytes > m_maxProjectBytes) {
+        qWarning().noquote() << "XML project" << file << "refused:" << bytes
+                             << "bytes, more than" << m_maxProjectBytes;
+        ProjectMessage message;
+        message.withParent = true;
+        message.title = tr("失败!");
+        message.text = file + tr(" 无法成功加载.");
+        message.informativeText = tr("文件大小为 %1 MB，超过项目文件的上限 %2 MB。")
+                                      .arg(double(bytes) / (1 << 20), 0, 'f', 1)
+                                      .arg(double(m_maxProjectBytes) / (1 << 20), 0, 'f', 0);
+        message.buttons = { { QStringLiteral("Yes"), QMessageBox::AcceptRole } };
+        ask(message);
         return false;
     }
-    QStringList missing;
-    for (const QString& raw : ProjectFilePaths(document.RootElement())) {
-        QString path;
-        // Paths leaving the working folder are refused by the loaders, which report them.
-        if (!NormaliseProjectPath(raw, path) || path.isEmpty() || missing.contains(path))
-            continue;
-        if (!QFileInfo::exists(ProjectFileLocation(path)))
-            missing.append(path);
+    std::shared_ptr<ParsedProject> parsed = parseInBackground(file);
+    if (!parsed)
+        return false; // cancelled
+    if (!parsed->error.isEmpty()) {
+        m_loadError = parsed->error;
+        return false;
     }
+    const QStringList missing = parsed->missing;
+    m_pParsed = std::move(parsed);
     for (const QString& path : missing)
         m_missingModels.append(QFileInfo(path).baseName());
     if (missing.isEmpty())
@@ -441,12 +427,26 @@ bool ProjectCommands::loadXML(const QString& file)
     emit show3DView();
     m_currentFile = file;
     m_loadError.clear();
+    m_bReadCancelled = false;
+    // One busy dialog from the first byte read to the last object committed.
+    struct DialogRelease
+    {
+        QPointer<QProgressDialog>& dialog;
+        ~DialogRelease() { delete dialog; }
+    } releaseDialog { m_pLoadingDialog };
     if (!checkXML(file)) {
+        m_pParsed.reset();
+        if (m_bReadCancelled) {
+            abandonLoad(file, false, QString());
+            return false;
+        }
         m_currentFile.clear();
         if (!m_loadError.isEmpty())
             showError(file);
         return false;
     }
+    XMLProjectDocuments documents = std::move(m_pParsed->documents);
+    m_pParsed.reset();
 
     CDataModel& document = model();
     document.Clear();
@@ -466,7 +466,7 @@ bool ProjectCommands::loadXML(const QString& file)
 
     m_loadState = LoadState::Running;
     // On success this runs OnStartLoadThread at once, which returns when the load has ended.
-    m_pWallLoader->preLoad(file);
+    m_pWallLoader->preLoad(file, std::move(documents));
     if (m_loadState == LoadState::Succeeded)
         return commitLoad(file);
     abandonLoad(file, m_loadState == LoadState::Failed, m_loadError);
@@ -489,18 +489,14 @@ void ProjectCommands::OnStartLoadThread()
         camera->UpdateViewMatrix();
     }
     emit viewCentreChanged();
+    RequestFrame();
 
-    QProgressDialog dialog(tr("加载XML房型"), QString(), 0, 0, m_pMainWindow);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setMinimumDuration(0);
-    connect(&dialog, &QProgressDialog::canceled, this, &ProjectCommands::OnXMLLoadedExit);
-    m_pLoadingDialog = &dialog;
+    QProgressDialog& dialog = loadingDialog();
     m_pWallLoader->start(QThread::HighestPriority);
     m_pFurnitureLoader->start(QThread::HighestPriority);
     // The threads' results arrive as queued signals, handled inside this loop.
     if (m_loadState == LoadState::Running)
         dialog.exec();
-    m_pLoadingDialog = nullptr;
     // Escape or any other way out of the dialog counts as cancelling.
     if (m_loadState == LoadState::Running)
         m_loadState = LoadState::Cancelled;
@@ -553,8 +549,72 @@ void ProjectCommands::showError(const QString& file)
     ask(message);
 }
 
+QProgressDialog& ProjectCommands::loadingDialog()
+{
+    if (!m_pLoadingDialog) {
+        auto* dialog = new QProgressDialog(tr("加载XML房型"), QString(), 0, 0, m_pMainWindow);
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->setMinimumDuration(0);
+        connect(dialog, &QProgressDialog::canceled, this, &ProjectCommands::OnXMLLoadedExit);
+        m_pLoadingDialog = dialog;
+    }
+    return *m_pLoadingDialog;
+}
+
+std::shared_ptr<ParsedProject> ProjectCommands::parseInBackground(const QString& file)
+{
+    struct Job
+    {
+        ParsedProject parsed;
+        std::atomic<bool> done { false };
+    };
+    auto job = std::make_shared<Job>();
+    // The pool hands the job over under its own locks, which thread checkers cannot see; this
+    // lock, taken on both sides, shows them the hand-over.
+    static std::mutex handOver;
+    {
+        std::lock_guard<std::mutex> lock(handOver);
+    }
+    QThreadPool::globalInstance()->start([job, file] {
+        {
+            std::lock_guard<std::mutex> lock(handOver);
+        }
+        if (!ParseAndCheckProject(file, job->parsed) && job->parsed.error.isEmpty())
+            job->parsed.error = QStringLiteral("the file could not be read");
+        job->done.store(true, std::memory_order_release);
+    });
+
+    // The busy dialog shows while the file is read and parsed; the window stays responsive.
+    QProgressDialog& dialog = loadingDialog();
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, &dialog, [&dialog, job] {
+        if (job->done.load(std::memory_order_acquire))
+            dialog.done(QDialog::Accepted);
+    });
+    m_loadState = LoadState::Reading;
+    poll.start();
+    if (!job->done.load(std::memory_order_acquire))
+        dialog.exec();
+    poll.stop();
+    dialog.hide();
+    const bool finished = job->done.load(std::memory_order_acquire);
+    m_loadState = LoadState::Idle;
+    if (!finished) {
+        // Escape, the close button or a cancel: the parse runs out on its own and is dropped.
+        m_bReadCancelled = true;
+        return nullptr;
+    }
+    return std::shared_ptr<ParsedProject>(job, &job->parsed);
+}
+
 void ProjectCommands::OnXMLLoadedExit()
 {
+    if (m_loadState == LoadState::Reading) {
+        if (m_pLoadingDialog)
+            m_pLoadingDialog->done(QDialog::Rejected);
+        return;
+    }
     if (m_loadState != LoadState::Running)
         return;
     m_loadState = LoadState::Cancelled;
@@ -675,18 +735,32 @@ void ProjectCommands::runTexturePass()
     dialog->setWindowTitle(tr("正在处理纹理，请稍后..."));
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setMinimumDuration(0);
+    // Copies of one model share its textures. The dialog is brought up to date a few times a
+    // second, not for every object: each round of events costs more than most objects do.
+    constexpr qint64 kProgressEveryMs = 100;
+    Shared3dsTextureMaker textures;
+    QElapsedTimer sinceProgress;
     for (int k = 1; k <= count; ++k) {
-        dialog->setValue(k);
-        dialog->setLabelText(tr("处理模型 %1 of %2...").arg(k).arg(count));
-        QCoreApplication::processEvents();
-        if (dialog->wasCanceled())
-            break;
+        if (k == 1 || sinceProgress.elapsed() >= kProgressEveryMs) {
+            dialog->setValue(k);
+            dialog->setLabelText(tr("处理模型 %1 of %2...").arg(k).arg(count));
+            QCoreApplication::processEvents();
+            sinceProgress.start();
+            if (dialog->wasCanceled() || !m_makeGLCurrent())
+                break;
+        }
         CObject* object = objects[size_t(k - 1)];
-        if (object && IsTexturedModel(*object) && m_makeGLCurrent())
-            Make3dsTextures(*object);
+        if (object && IsTexturedModel(*object))
+            textures.MakeFor(*object);
     }
+    if (!dialog->wasCanceled())
+        dialog->setValue(count);
     dialog->hide();
+    qInfo().noquote() << QStringLiteral("Textures of %1 objects made from %2 distinct models")
+                             .arg(count)
+                             .arg(textures.MadeCount());
     emit textureBusy(false);
+    RequestFrame();
 }
 
 // --- house templates

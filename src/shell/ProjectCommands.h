@@ -19,6 +19,7 @@
 
 class CDataModel;
 class FurnitureLoaderThread;
+struct ParsedProject;
 class QAction;
 class QMenu;
 class QProgressDialog;
@@ -88,6 +89,8 @@ public:
     void setLoaderElementHook(std::function<void()> hook) { m_elementHook = std::move(hook); }
     // The string table of binary projects (QDir::currentPath() + "/stringTable.txt" by default).
     void setStringTableFile(const QString& file) { m_stringTableFile = file; }
+    // Project files larger than this are refused unread (kMaxProjectBytes by default).
+    void setMaxProjectBytes(qint64 bytes) { m_maxProjectBytes = bytes; }
     // The house-template folder (QDir::currentPath() + "/HouseTmpl" by default).
     void setHouseTemplateFolder(const QString& folder) { m_templateFolder = folder; }
     QString houseTemplateFolder() const { return m_templateFolder; }
@@ -122,6 +125,8 @@ public slots:
     // Checks and loads the project; true when it was loaded. The current file is the file
     // afterwards, or empty when the load failed or was cancelled.
     bool loadXML(const QString& file);
+    // Refuses a file beyond the size limit; reads, parses and checks it off the GUI thread behind
+    // the busy dialog (kept for the load that follows) and asks about missing files.
     bool checkXML(const QString& file);
     void OnStartLoadThread();
     void OnWallLoaded();
@@ -160,7 +165,7 @@ signals:
     void projectLoadFinished(bool loaded);
 
 private:
-    enum class LoadState { Idle, Running, Succeeded, Failed, Cancelled };
+    enum class LoadState { Idle, Reading, Running, Succeeded, Failed, Cancelled };
 
     CDataModel& model() const;
     bool sceneHasContent() const;
@@ -175,6 +180,11 @@ private:
     void loaderSucceeded(const QObject* loader, bool& done, bool otherDone);
     void abandonLoad(const QString& file, bool failed, const QString& reason);
     bool commitLoad(const QString& file);
+    // The busy dialog of the current load, made on first use; loadXML deletes it at the end.
+    QProgressDialog& loadingDialog();
+    // The file read, parsed and checked on a pool thread while the busy dialog runs; null when
+    // the dialog was cancelled.
+    std::shared_ptr<ParsedProject> parseInBackground(const QString& file);
     void reportDropped(const XMLLoadReport& report);
 
     QWidget* m_pMainWindow;
@@ -199,6 +209,10 @@ private:
     bool m_bFurnitureLoaded = false;
     LoadState m_loadState = LoadState::Idle;
     QString m_loadError;
+    qint64 m_maxProjectBytes;
+    bool m_bReadCancelled = false;
+    // What checkXML parsed, for the load that follows.
+    std::shared_ptr<ParsedProject> m_pParsed;
     WALLLoaderThread* m_pWallLoader = nullptr;
     FurnitureLoaderThread* m_pFurnitureLoader = nullptr;
     QPointer<QProgressDialog> m_pLoadingDialog;

@@ -4,15 +4,19 @@
 #include "projectfiles/XMLTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QSemaphore>
 #include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <deque>
@@ -419,4 +423,87 @@ TEST_F(ProjectCommandsTest, OpenedTemplateIsNotTheCurrentFile)
     EXPECT_EQ(m_asked, 1);
     EXPECT_EQ(m_space.Read(QStringLiteral("HouseTmpl/三室.xml")), original);
     (void)path;
+}
+
+// Regression: opening a project parsed the whole file on the GUI thread for the missing-file check
+// and again for the loader threads, before any busy dialog showed; a large file froze the window.
+// The file is now parsed once, off the GUI thread, while the busy dialog is up.
+TEST_F(ProjectCommandsTest, TheFileIsParsedOnceOffTheGuiThreadBehindTheBusyDialog)
+{
+    const QString path = SavedFixture(QStringLiteral("house.xml"));
+    QThread* const gui = QThread::currentThread();
+    std::atomic<bool> dialogUp { false };
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&dialogUp] {
+        const auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible())
+            dialogUp = true;
+    });
+    watch.start(2);
+    std::atomic<int> parses { 0 };
+    std::atomic<int> parsesOnGui { 0 };
+    std::atomic<bool> dialogUpWhileParsing { false };
+    SetProjectParseObserver([&](const QString&) {
+        ++parses;
+        if (QThread::currentThread() == gui) {
+            ++parsesOnGui;
+            return;
+        }
+        // The parse waits for the GUI thread to bring the dialog up: it can only if it is free.
+        QElapsedTimer waited;
+        waited.start();
+        while (!dialogUp && waited.elapsed() < 10000)
+            QThread::msleep(1);
+        dialogUpWhileParsing = dialogUp.load();
+    });
+    const bool loaded = m_commands->loadXML(path);
+    SetProjectParseObserver(nullptr);
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(parses.load(), 1);
+    EXPECT_EQ(parsesOnGui.load(), 0);
+    EXPECT_TRUE(dialogUpWhileParsing.load());
+    EXPECT_EQ(m_document.model().GetWalls().size(), 2u);
+    EXPECT_EQ(m_document.model().GetFurniture().size(), 1u);
+    EXPECT_TRUE(m_messages.empty());
+}
+
+// A file beyond the size limit is refused before it is read, saying why.
+TEST_F(ProjectCommandsTest, FilesBeyondTheSizeLimitAreRefusedUnread)
+{
+    const QString path = SavedFixture(QStringLiteral("house.xml"));
+    const qint64 size = QFileInfo(path).size();
+    std::atomic<int> parses { 0 };
+    SetProjectParseObserver([&parses](const QString&) { ++parses; });
+    m_commands->setMaxProjectBytes(size - 1);
+    EXPECT_FALSE(m_commands->loadXML(path));
+    m_commands->setMaxProjectBytes(size);
+    const bool atTheLimit = m_commands->loadXML(path);
+    SetProjectParseObserver(nullptr);
+    EXPECT_TRUE(atTheLimit);
+    EXPECT_EQ(parses.load(), 1);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].title, QStringLiteral("失败!"));
+    EXPECT_EQ(m_messages[0].text, path + QStringLiteral(" 无法成功加载."));
+    EXPECT_TRUE(m_messages[0].informativeText.contains(QStringLiteral("上限"))) << qPrintable(m_messages[0].informativeText);
+}
+
+// Cancelling the busy dialog while the file is still read ends the load with nothing loaded.
+TEST_F(ProjectCommandsTest, CancelWhileTheFileIsReadLoadsNothing)
+{
+    const QString path = SavedFixture(QStringLiteral("house.xml"));
+    QSemaphore release;
+    QThread* const gui = QThread::currentThread();
+    // The parse is held until the load was cancelled (never on the GUI thread, which cancels).
+    SetProjectParseObserver([&release, gui](const QString&) {
+        if (QThread::currentThread() != gui)
+            release.acquire();
+    });
+    QTimer::singleShot(50, m_commands.get(), [&] { m_commands->OnXMLLoadedExit(); });
+    EXPECT_FALSE(m_commands->loadXML(path));
+    release.release();
+    SetProjectParseObserver(nullptr);
+    EXPECT_TRUE(m_document.model().GetWalls().empty());
+    EXPECT_TRUE(m_commands->currentFile().isEmpty());
+    EXPECT_EQ(m_title, QStringLiteral("新户型"));
+    EXPECT_TRUE(m_messages.empty());
 }

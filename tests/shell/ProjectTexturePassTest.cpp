@@ -1,0 +1,108 @@
+// The textures made after a project is opened: once per model, shared by its copies, with the view
+// left alone while they are made.
+
+#include "shell/ProjectCommands.h"
+
+#include "building/Furniture.h"
+#include "editing/EditorFixture.h"
+#include "projectfiles/XMLTestSupport.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace XMLTest;
+
+namespace {
+
+constexpr int kChairs = 40;
+
+// A one-triangle model whose one material is textured with the picture beside it.
+QByteArray TexturedModel(const std::string& picture)
+{
+    return Build3ds::File([&picture](Chunk3dsBuilder& b) {
+        Build3ds::Material(b, "wood", picture);
+        b.Begin(0x4000).Text("part").Begin(0x4100).Vertices(Build3ds::Triangle());
+        b.Mapping({ { 0.0f, 0.0f }, { 1.0f, 0.0f }, { 0.0f, 1.0f } });
+        b.BeginFaces({ { 0, 1, 2 } }).FaceMaterials("wood", { 0 }).End();
+        b.End().End();
+    });
+}
+
+QByteArray Picture(QRgb colour)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+using ProjectTexturePassTest = EditorFixture;
+
+// Regression: opening a real project took minutes, nearly all of it the texture pass: every copy
+// of a model made its own textures, and the events processed for every object let the view
+// repaint the whole design each time.
+TEST_F(ProjectTexturePassTest, CopiesOfOneModelShareTexturesMadeOnceAndTheViewIsLeftAlone)
+{
+    Workspace space;
+    space.WriteModel(kDoorModel);
+    space.Write(kChairModel, TexturedModel("wood.png"));
+    space.Write(QStringLiteral("./model/c1/wood.png"), Picture(qRgb(200, 120, 40)));
+    {
+        Document source;
+        BuildFixtureDesign(source.model());
+        CFurniture* first = source.model().GetFurniture().front();
+        for (int i = 1; i < kChairs; ++i) {
+            auto* chair = new CFurniture();
+            chair->CloneFrom(*first);
+            chair->SetCentre(100.0 + 10 * i, 40.0, 150.0);
+            chair->SetModelName(kChairModel);
+            chair->UpdateTransform();
+            source.model().AddFurniture(chair);
+        }
+        space.Write(QStringLiteral("chairs.xml"), WriteXMLProject(source.model()));
+    }
+
+    QWidget window;
+    ProjectCommands commands(&window, [](const QString&) {});
+    commands.setDocument(&Model());
+    commands.setMessagePresenter([](QWidget*, const ProjectMessage& m) { return m.defaultButton; });
+    commands.setGLContextMaker([this] {
+        View().makeCurrent();
+        return true;
+    });
+    long long framesBefore = -1;
+    long long framesAfter = -1;
+    QObject::connect(&commands, &ProjectCommands::textureBusy,
+        [&](bool busy) { (busy ? framesBefore : framesAfter) = View().GetFrameCount(); });
+    ASSERT_TRUE(commands.loadXML(space.Path(QStringLiteral("chairs.xml"))));
+
+    ASSERT_EQ(Model().GetFurniture().size(), size_t(kChairs));
+    std::set<unsigned int> names;
+    for (CFurniture* chair : Model().GetFurniture()) {
+        ASSERT_EQ(chair->GetTextureCount(), 1);
+        names.insert(chair->GetTextureName(0));
+    }
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_NE(*names.begin(), 0u);
+    View().makeCurrent();
+    EXPECT_TRUE(glIsTexture(*names.begin()));
+    View().doneCurrent();
+    // At most the one frame the commit asked for, drawn at the first progress update.
+    ASSERT_GE(framesBefore, 0);
+    EXPECT_LE(framesAfter - framesBefore, 1);
+
+    // The textures stay while any copy is left.
+    Model().DeleteFurniture(Model().GetFurniture().front());
+    View().makeCurrent();
+    EXPECT_TRUE(glIsTexture(*names.begin()));
+    View().doneCurrent();
+}
+
+} // namespace
