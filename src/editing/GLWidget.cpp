@@ -54,11 +54,11 @@ GLWidget::GLWidget(QWidget* parent)
     m_pFrameTimer->setSingleShot(true);
     m_pFrameTimer->setTimerType(Qt::PreciseTimer);
     connect(m_pFrameTimer, &QTimer::timeout, this, [this] {
-        m_bMapOnlyFrame = OnlyTheArrowMoves();
+        m_bArrowOnlyFrame = OnlyTheArrowMoves();
         update();
     });
     // The picture stays in the framebuffer between frames, so the arrow's pulse can redraw the
-    // corner map alone.
+    // arrow alone.
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setSamples(kDefaultSamples);
@@ -205,10 +205,10 @@ void GLWidget::paintGL()
     m_frameClock.start();
     const bool followUp = m_bInputSinceFrame;
     m_bInputSinceFrame = false;
-    const bool mapOnly = m_bMapOnlyFrame && !m_bFullFrameWanted;
-    m_bMapOnlyFrame = false;
+    const bool arrowOnly = m_bArrowOnlyFrame && !m_bFullFrameWanted;
+    m_bArrowOnlyFrame = false;
     m_bFullFrameWanted = false;
-    if (mapOnly && m_mapPicture.Restore(defaultFramebufferObject(), MapRegion())) {
+    if (arrowOnly && m_mapPicture.Restore(defaultFramebufferObject(), MapRegion())) {
         glEnable(GL_MULTISAMPLE);
         g_autoMapRenderSystem.RenderArrow(scene);
         glDisable(GL_MULTISAMPLE);
@@ -223,7 +223,7 @@ void GLWidget::paintGL()
     }
     ++m_nFrameCount;
     if (followUp) {
-        update();
+        ScheduleFrame();
     } else if (IsAnimating()) {
         const int interval = OnlyTheArrowMoves() ? kArrowFrameIntervalMs : kFrameIntervalMs;
         const qint64 spent = m_frameClock.elapsed();
@@ -241,7 +241,7 @@ void GLWidget::ScheduleInputFrame()
 {
     m_bInputSinceFrame = true;
     m_bFullFrameWanted = true;
-    update();
+    ScheduleFrame();
 }
 
 bool GLWidget::OnlyTheArrowMoves() const
@@ -297,7 +297,7 @@ void GLWidget::drawOverlay(QOpenGLWidget* widget)
 void GLWidget::SetAntiAliasing(bool on)
 {
     m_bAntiAliasing = on;
-    update();
+    ScheduleFrame();
 }
 
 QPoint GLWidget::ToFramebufferPoint(const QPointF& logical) const
@@ -356,7 +356,7 @@ void GLWidget::copySelectObject()
     copy->CopyMeshFrom(*source);
     g_pDataModel->AddFurniture(copy);
     g_pDataModel->m_furnitureList.Merge(copy->GetMaterialInfos());
-    update();
+    ScheduleFrame();
 }
 
 void GLWidget::deleteSelectObject()
@@ -379,7 +379,7 @@ void GLWidget::deleteSelectObject()
     scene->SetSelectedObject(nullptr);
     if (IObjectPicker* picker = GetObjectPicker())
         picker->Reset();
-    update();
+    ScheduleFrame();
 }
 
 void GLWidget::setModelParameter()
@@ -392,21 +392,21 @@ void GLWidget::changeWallLength(int length)
 {
     if (CTeminator* editor = CTeminator::GetInstance())
         editor->ChangeWallLength(length);
-    update();
+    ScheduleFrame();
 }
 
 void GLWidget::changeWallWidth(int width, bool bChangeAll)
 {
     if (CTeminator* editor = CTeminator::GetInstance())
         editor->ChangeWallWidth(width, bChangeAll);
-    update();
+    ScheduleFrame();
 }
 
 void GLWidget::changeWallHeight(int height, bool bChangeAll)
 {
     if (CTeminator* editor = CTeminator::GetInstance())
         editor->ChangeWallHeight(height, bChangeAll);
-    update();
+    ScheduleFrame();
 }
 
 void GLWidget::finishDrawWall()
@@ -422,7 +422,7 @@ void GLWidget::cancelDrawWall()
     showWallFloatUi(0, 0, false);
     if (CTeminator* editor = CTeminator::GetInstance())
         editor->CancelDrawWall();
-    update();
+    ScheduleFrame();
 }
 
 void GLWidget::hideFloatUi()
@@ -433,7 +433,7 @@ void GLWidget::hideFloatUi()
 
 void GLWidget::UpdateWidgetGL()
 {
-    update();
+    ScheduleFrame();
 }
 
 void GLWidget::OnTextDropped(const QString& text, const QPoint& windowPoint)

@@ -85,7 +85,8 @@ public:
 
     // The view draws a frame when asked and keeps drawing only while something moves. Changes
     // made elsewhere ask through RequestFrame() (core/FrameRequest.h), which lands here; input
-    // to the view asks by itself.
+    // to the view asks by itself. Ask this way rather than through update(): a bare update() in
+    // a still walk-through may be drawn as one of the arrow's frames, which redraw the arrow only.
     void ScheduleFrame();
     // Whether frames go on without being asked: a camera moved by held keys, the walk-through
     // arrow's pulse, or a ContinuousFrames held somewhere.
@@ -224,7 +225,7 @@ private:
     long long m_nArrowOnlyFrameCount = 0;
     // Set by every request but the arrow's pulse: the next frame draws everything.
     bool m_bFullFrameWanted = true;
-    bool m_bMapOnlyFrame = false;
+    bool m_bArrowOnlyFrame = false;
     // The corner map without the arrow as the last full frame drew it (walk-through only).
     CFrameRegionCopy m_mapPicture;
     // Paces frames while animating, at most one per display refresh.

@@ -195,8 +195,7 @@ void CImidientlyRS::CloseShadowDialog()
 
 void CImidientlyRS::RequestFrame()
 {
-    if (m_pScene && m_pScene->GetGLWidget())
-        m_pScene->GetGLWidget()->update();
+    ::RequestFrame();
 }
 
 std::vector<CImidientlyRS::ShadowCaster> CImidientlyRS::CollectShadowCasters() const

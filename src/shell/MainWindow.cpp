@@ -135,7 +135,7 @@ MainWindow::MainWindow()
         m_pRightWidget, &RightWidget::DisplayFurnitureInfo);
     if (GLWidget* view = m_pCentralWidget->GetGLView()) {
         connect(m_pRightWidget->treeView(), &TreeView::objectRescaled, view,
-            [view] { view->update(); });
+            [view] { view->ScheduleFrame(); });
     }
 
     connectProjectCommands();
@@ -283,7 +283,7 @@ void MainWindow::connectProjectCommands()
             return true;
         });
         connect(view, &GLWidget::openHouseTmp, commands, &ProjectCommands::OnOpenHouseTmp);
-        connect(commands, &ProjectCommands::viewCentreChanged, view, [view] { view->update(); });
+        connect(commands, &ProjectCommands::viewCentreChanged, view, [view] { view->ScheduleFrame(); });
     }
 
     connect(m_pNewAct, &QAction::triggered, commands, &ProjectCommands::newFile);

@@ -162,13 +162,14 @@ TEST_F(GLWidgetFramesTest, ChangesMadeElsewhereDrawAFrameAndNoMore)
         std::function<void()> change;
     };
     CWall* wall = nullptr;
+    const bool shadows = g_imidientlyRS.GetShadowEnabled();
     const Case cases[] = {
         { "a wall added to the document", [&] { wall = AddWall(-200, 0, 200, 0); } },
         { "a selection", [&] { CScene::GetInstance()->SetSelectedObject(wall); } },
         { "the selection dropped", [] { CScene::GetInstance()->SetSelectedObject(nullptr); } },
         { "the orbit view", [] { CScene::GetInstance()->SetViewMode(CScene::kOrbitView); } },
         { "the time of day", [] { g_imidientlyRS.SetTimeOfDay(RenderSetting::kEvening); } },
-        { "the render mode", [] { g_imidientlyRS.SetRenderMode(RenderSetting::kQuality); } },
+        { "the shadows switched", [&] { g_imidientlyRS.SetShadowEnabled(!shadows); } },
         { "the plan view again", [] { CScene::GetInstance()->SetViewMode(CScene::kPlanView); } },
         { "the drawing under the plan hidden", [] { Editor().SetUnderlayHidden(true); } },
         { "the document cleared", [this] { Model().Clear(); } },
@@ -184,7 +185,7 @@ TEST_F(GLWidgetFramesTest, ChangesMadeElsewhereDrawAFrameAndNoMore)
         EXPECT_EQ(View().GetFrameCount(), after);
     }
     g_imidientlyRS.SetTimeOfDay(RenderSetting::kNoon);
-    g_imidientlyRS.SetRenderMode(RenderSetting::kSpeed);
+    g_imidientlyRS.SetShadowEnabled(shadows);
     Editor().SetUnderlayHidden(false);
 }
 
