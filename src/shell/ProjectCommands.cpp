@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -26,8 +27,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStorageInfo>
-#include <QThreadPool>
-#include <QTimer>
+#include <QThread>
 #include <QtDebug>
 
 #include <tinyxml2.h>
@@ -178,6 +178,9 @@ ProjectCommands::ProjectCommands(QWidget* mainWindow, TitleSetter setTitle, QObj
 ProjectCommands::~ProjectCommands()
 {
     stopLoaders();
+    // Readers left running by cancelled opens are this object's children.
+    for (QThread* reader : findChildren<QThread*>(QString(), Qt::FindDirectChildrenOnly))
+        reader->wait();
 }
 
 CDataModel& ProjectCommands::model() const
@@ -253,7 +256,7 @@ bool ProjectCommands::maybeSave()
 
 bool ProjectCommands::closeRequested()
 {
-    if (m_loadState == LoadState::Running || !maybeSave())
+    if (m_loadState == LoadState::Running || m_loadState == LoadState::Reading || !maybeSave())
         return false;
     if (m_pTextureDialog)
         m_pTextureDialog->close();
@@ -392,6 +395,8 @@ bool ProjectCommands::checkXML(const QString& file)
     if (missing.isEmpty())
         return true;
 
+    if (m_pLoadingDialog)
+        m_pLoadingDialog->hide();
     ProjectMessage message;
     message.kind = ProjectMessage::Kind::Question;
     message.title = tr("模型文件缺失");
@@ -563,44 +568,47 @@ QProgressDialog& ProjectCommands::loadingDialog()
 
 std::shared_ptr<ParsedProject> ProjectCommands::parseInBackground(const QString& file)
 {
+    // Written by the reader, read here once it has finished. Qt's thread hand-overs are invisible
+    // to thread checkers; the lock, taken on both sides, shows them the order.
     struct Job
     {
+        std::mutex mutex;
         ParsedProject parsed;
-        std::atomic<bool> done { false };
+        bool done = false;
     };
     auto job = std::make_shared<Job>();
-    // The pool hands the job over under its own locks, which thread checkers cannot see; this
-    // lock, taken on both sides, shows them the hand-over.
-    static std::mutex handOver;
-    {
-        std::lock_guard<std::mutex> lock(handOver);
-    }
-    QThreadPool::globalInstance()->start([job, file] {
-        {
-            std::lock_guard<std::mutex> lock(handOver);
-        }
-        if (!ParseAndCheckProject(file, job->parsed) && job->parsed.error.isEmpty())
-            job->parsed.error = QStringLiteral("the file could not be read");
-        job->done.store(true, std::memory_order_release);
+    QThread* reader = QThread::create([job, file] {
+        ParsedProject parsed;
+        if (!ParseAndCheckProject(file, parsed) && parsed.error.isEmpty())
+            parsed.error = QStringLiteral("the file could not be read");
+        std::lock_guard<std::mutex> lock(job->mutex);
+        job->parsed = std::move(parsed);
+        job->done = true;
     });
+    // A reader left behind by a cancel runs out on its own; closing the window waits for it.
+    reader->setParent(this);
+    connect(reader, &QThread::finished, reader, &QObject::deleteLater);
 
-    // The busy dialog shows while the file is read and parsed; the window stays responsive.
+    // The busy dialog shows while the file is read and parsed, and stays up for the loader
+    // threads; the window stays responsive.
     QProgressDialog& dialog = loadingDialog();
-    QTimer poll;
-    poll.setInterval(5);
-    connect(&poll, &QTimer::timeout, &dialog, [&dialog, job] {
-        if (job->done.load(std::memory_order_acquire))
-            dialog.done(QDialog::Accepted);
-    });
+    QEventLoop reading;
+    const QMetaObject::Connection ended
+        = connect(reader, &QThread::finished, &reading, &QEventLoop::quit);
+    // Escape or the close button count as cancelling.
+    const QMetaObject::Connection rejected
+        = connect(&dialog, &QDialog::rejected, &reading, &QEventLoop::quit);
+    m_pReadingLoop = &reading;
     m_loadState = LoadState::Reading;
-    poll.start();
-    if (!job->done.load(std::memory_order_acquire))
-        dialog.exec();
-    poll.stop();
-    dialog.hide();
-    const bool finished = job->done.load(std::memory_order_acquire);
+    reader->start();
+    dialog.show();
+    reading.exec();
+    disconnect(ended);
+    disconnect(rejected);
+    m_pReadingLoop = nullptr;
     m_loadState = LoadState::Idle;
-    if (!finished) {
+    std::lock_guard<std::mutex> lock(job->mutex);
+    if (!job->done) {
         // Escape, the close button or a cancel: the parse runs out on its own and is dropped.
         m_bReadCancelled = true;
         return nullptr;
@@ -611,8 +619,8 @@ std::shared_ptr<ParsedProject> ProjectCommands::parseInBackground(const QString&
 void ProjectCommands::OnXMLLoadedExit()
 {
     if (m_loadState == LoadState::Reading) {
-        if (m_pLoadingDialog)
-            m_pLoadingDialog->done(QDialog::Rejected);
+        if (m_pReadingLoop)
+            m_pReadingLoop->quit();
         return;
     }
     if (m_loadState != LoadState::Running)

@@ -22,6 +22,7 @@ class FurnitureLoaderThread;
 struct ParsedProject;
 class QAction;
 class QMenu;
+class QEventLoop;
 class QProgressDialog;
 class QWidget;
 class WALLLoaderThread;
@@ -211,6 +212,8 @@ private:
     QString m_loadError;
     qint64 m_maxProjectBytes;
     bool m_bReadCancelled = false;
+    // The loop waiting for the thread that reads the file.
+    QEventLoop* m_pReadingLoop = nullptr;
     // What checkXML parsed, for the load that follows.
     std::shared_ptr<ParsedProject> m_pParsed;
     WALLLoaderThread* m_pWallLoader = nullptr;
