@@ -149,7 +149,7 @@ void MainWindow::RedrawMainWindow()
 {
     update();
     if (GLWidget* view = m_pCentralWidget ? m_pCentralWidget->GetGLView() : nullptr)
-        view->update();
+        view->ScheduleFrame();
 }
 
 void MainWindow::OnXMLLoaded()
