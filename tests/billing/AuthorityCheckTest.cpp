@@ -25,6 +25,8 @@
 namespace {
 
 constexpr int kAnswerWaitMs = 20000;
+// Enough hashing to check the password, little enough for a sanitizer build on a busy machine.
+constexpr int kTestHashIterations = 1000;
 
 MaterialInfo Record(const QString& name, const QString& code)
 {
@@ -45,7 +47,7 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(WriteMemberFile(m_dir.filePath(QStringLiteral("members.json")),
-            { { QStringLiteral("demo"), QStringLiteral("wendmoor") } }));
+            { { QStringLiteral("demo"), QStringLiteral("wendmoor") } }, kTestHashIterations));
         QJsonArray prices;
         prices.append(QJsonObject { { "productCode", "WM-BED" }, { "marketPrice", "3299" },
             { "memberPrice", "2903.12" }, { "productUnit", QStringLiteral("张") } });

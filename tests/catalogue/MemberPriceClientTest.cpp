@@ -23,6 +23,8 @@ namespace {
 
 // How long a test waits for an answer before it fails (the answers come in milliseconds).
 constexpr int kAnswerWaitMs = 20000;
+// Enough hashing to check the password, little enough for a sanitizer build on a busy machine.
+constexpr int kTestHashIterations = 1000;
 
 } // namespace
 
@@ -180,7 +182,8 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(WriteMemberFile(m_dir.filePath(QStringLiteral("members.json")),
             { { QStringLiteral("demo"), QStringLiteral("wendmoor") },
-                { QStringLiteral("a&b=c 会员"), QStringLiteral("p+w%&=,") } }));
+                { QStringLiteral("a&b=c 会员"), QStringLiteral("p+w%&=,") } },
+            kTestHashIterations));
         QJsonArray prices;
         prices.append(QJsonObject { { "productCode", "WM-1" }, { "marketPrice", "100.00" },
             { "memberPrice", "88.00" }, { "productUnit", QStringLiteral("件") } });

@@ -8,6 +8,7 @@
 #include "billing/MaterialReportDialog.h"
 #include "building/DataModel.h"
 #include "building/Furniture.h"
+#include "DemoCatalogue.h"
 #include "editing/GLWidget.h"
 #include "platform/DesktopOpen.h"
 #include "shell/AboutSoftware.h"
@@ -41,6 +42,8 @@
 namespace {
 
 constexpr int kAnswerWaitMs = 20000;
+// Enough hashing to check the password, little enough for a sanitizer build on a busy machine.
+constexpr int kTestHashIterations = 1000;
 
 struct MainWindowDialogsTest : ::testing::Test
 {
@@ -104,7 +107,13 @@ MaterialInfo Tiles()
 // The price-list button logs in at the configured service and opens the bill with member prices.
 TEST_F(MainWindowDialogsTest, PriceListButtonLogsInAndShowsTheMemberPricedBill)
 {
-    LocalCatalogueService service(QStringLiteral(WENDMOOR_DEMO_CATALOGUE_DIR));
+    // The demo catalogue's prices and member, the member hashed lightly.
+    QTemporaryDir serviceFolder;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(WENDMOOR_DEMO_CATALOGUE_DIR "/prices.json"),
+        serviceFolder.filePath(QStringLiteral("prices.json"))));
+    ASSERT_TRUE(WriteMemberFile(serviceFolder.filePath(QStringLiteral("members.json")),
+        { DemoCatalogueMember() }, kTestHashIterations));
+    LocalCatalogueService service(serviceFolder.path());
     ASSERT_TRUE(service.IsListening());
     MainWindow window;
     window.resize(1200, 800);

@@ -557,7 +557,6 @@ bool WriteTemplate(const QString& path, const QString& entryName,
 }
 
 // The member list's hashing: PBKDF2 over SHA-256; the service reads the figures from the file.
-constexpr int kMemberHashIterations = 100000;
 constexpr int kMemberHashBytes = 32;
 
 // Member prices are this share of the catalogue price.
@@ -608,7 +607,7 @@ DemoMember DemoCatalogueMember()
     return DemoMember { QStringLiteral("demo"), QStringLiteral("wendmoor") };
 }
 
-bool WriteMemberFile(const QString& path, const QList<DemoMember>& members)
+bool WriteMemberFile(const QString& path, const QList<DemoMember>& members, int iterations)
 {
     QJsonArray list;
     for (const DemoMember& member : members) {
@@ -616,11 +615,11 @@ bool WriteMemberFile(const QString& path, const QList<DemoMember>& members)
             "wendmoor demo member salt:" + member.userName.toUtf8(), QCryptographicHash::Sha256)
                                     .left(16);
         const QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256,
-            member.password.toUtf8(), salt, kMemberHashIterations, kMemberHashBytes);
+            member.password.toUtf8(), salt, iterations, kMemberHashBytes);
         QJsonObject entry;
         entry[QStringLiteral("userName")] = member.userName;
         entry[QStringLiteral("algorithm")] = QStringLiteral("pbkdf2-sha256");
-        entry[QStringLiteral("iterations")] = kMemberHashIterations;
+        entry[QStringLiteral("iterations")] = iterations;
         entry[QStringLiteral("salt")] = QString::fromLatin1(salt.toHex());
         entry[QStringLiteral("hash")] = QString::fromLatin1(hash.toHex());
         list.append(entry);

@@ -28,9 +28,15 @@ struct DemoMember
 // The demo member (shown in the README).
 DemoMember DemoCatalogueMember();
 
+// The demo member list's PBKDF2 iteration count; the service reads it from the file.
+constexpr int kDemoMemberHashIterations = 100000;
+
 // Writes a member list in the service's form (members.json): each password only as a salted
 // PBKDF2-SHA256 hash. The salt follows from the name, so the file is the same on every run.
-bool WriteMemberFile(const QString& path, const QList<DemoMember>& members);
+// Tests pass a small iteration count: a sanitizer build on a busy machine takes tens of seconds
+// for the demo's count, longer than a login is waited for.
+bool WriteMemberFile(const QString& path, const QList<DemoMember>& members,
+    int iterations = kDemoMemberHashIterations);
 
 // Every demo item, in id order.
 QList<DemoItemSummary> DemoCatalogueItems();
