@@ -3,7 +3,12 @@
 #include "building/DataModel.h"
 #include "building/Room.h"
 #include "building/Wall.h"
+#include "building/WallCycles.h"
+#include "building/WallGrid.h"
 #include "building/WallJoining.h"
+#include "core/GraphCycle.h"
+
+#include <vector>
 
 DocumentRebuild::DocumentRebuild() = default;
 DocumentRebuild::~DocumentRebuild() = default;
@@ -34,4 +39,25 @@ int DocumentRebuild::RebuildUnchanged()
 {
     RebuildRooms(*m_model);
     return static_cast<int>(m_model->m_aRoom.size());
+}
+
+int DocumentRebuild::FindRooms()
+{
+    const CWallGrid grid(m_model->GetWalls());
+    const int count = FindWallCycles(m_model->GetWalls(), grid);
+    std::vector<CPlanPoint> cycle;
+    for (int k = 0; k < count; ++k)
+        GraphGetCycle(k, cycle);
+    return count;
+}
+
+int DocumentRebuild::FindCyclesOnly()
+{
+    GraphFindCycles();
+    return GraphCycleCount();
+}
+
+int DocumentRebuild::GraphNodes() const
+{
+    return GraphThreadTables().NodeCount();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// The full rebuild of a document's rooms, floors and ceilings from the walls of a generated plan.
+// The application's room finding and the full rebuild of a document's rooms, floors and ceilings,
+// from the walls of a generated plan.
 
 #include "RoomPlans.h"
 
@@ -21,6 +22,12 @@ public:
     int RebuildFromScratch();
     // A rebuild of the unchanged document: every room is found again and kept.
     int RebuildUnchanged();
+    // The room finding RebuildRooms does: the wall index made, the walls cut into the graph, its
+    // cycles found and read back. Returns the room count.
+    int FindRooms();
+    // The cycle search alone, on the graph FindRooms left.
+    int FindCyclesOnly();
+    int GraphNodes() const;
 
 private:
     std::unique_ptr<CDataModel> m_model;

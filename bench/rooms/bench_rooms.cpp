@@ -1,11 +1,11 @@
-// Times room finding on generated plans against CGAL's planar arrangement, which finds the same
-// faces from the same wall segments, and prints medians and ratios. Timing only: nothing here is a
-// test. Usage: bench_rooms [seconds per plan]
+// Times the application's room finding (the step of RebuildRooms that finds the faces of the wall
+// graph) on generated plans against CGAL's planar arrangement, which finds the same faces from the
+// same wall segments, and prints medians and ratios. Timing only: nothing here is a test.
+// Usage: bench_rooms [seconds per plan]
 //
 // Each plan is measured by a list of methods that take turns round by round, the full rebuild of a
 // document (walls to rooms with their floors and ceilings) among them.
 #include "DocumentRebuild.h"
-#include "RoomFinding.h"
 #include "RoomPlans.h"
 
 #include <CGAL/Arr_segment_traits_2.h>
@@ -101,64 +101,47 @@ int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
 
-    GraphCycle graph;
-    std::vector<std::vector<CPlanPoint>> rooms;
     DocumentRebuild document;
     const std::vector<Method> methods {
-        { "finder", [&](const RoomPlan& p) { return FindRooms(p.walls, graph, true, rooms); } },
-        { "cycles only",
-            [&](const RoomPlan&) {
-                graph.FindCycles();
-                return graph.CycleCount();
-            } },
-        { "finder, all-pairs cut",
-            [&](const RoomPlan& p) { return FindRooms(p.walls, graph, false, rooms); } },
+        { "finder", [&](const RoomPlan&) { return document.FindRooms(); } },
+        // Runs on the graph the finder just left.
+        { "cycles only", [&](const RoomPlan&) { return document.FindCyclesOnly(); } },
         { "CGAL", CgalRooms },
         { "full rebuild", [&](const RoomPlan&) { return document.RebuildFromScratch(); } },
         { "rebuild, unchanged", [&](const RoomPlan&) { return document.RebuildUnchanged(); } },
     };
     // Indices into methods for the table.
-    enum { kFinder, kCyclesOnly, kAllPairs, kCgal, kFull, kUnchanged };
+    enum { kFinder, kCyclesOnly, kCgal, kFull, kUnchanged };
 
     std::vector<RoomPlan> plans;
     for (int k : { 5, 10, 20, 30 })
         plans.push_back(GridPlan(k));
     plans.push_back(GridPlanWithDiagonals(20));
 
-    std::printf(
-        "median ms per call; finder = walls cut at wall ends, graph built, cycles found and "
-        "read; cycles only = the search on the graph already built\n");
+    std::printf("median ms per call; finder = the application's room finding in RebuildRooms (wall "
+                "index, walls cut at wall ends into the graph, cycles found and read); cycles only "
+                "= the search on the graph already built\n");
     std::printf("full = every room of the document found again with floors and ceilings; "
                 "unchanged = a rebuild that keeps every room\n");
-    std::printf("%-15s %6s %6s %6s | %9s %9s %9s %9s %9s %9s | %11s %9s %11s\n", "plan", "walls",
-        "nodes", "rooms", "finder", "cycles", "all-pairs", "CGAL", "full", "unchanged",
-        "finder/CGAL", "full/CGAL", "us per room");
-    std::vector<double> finderMs(plans.size()), allPairsMs(plans.size()), cgalMs(plans.size()),
-        fullMs(plans.size());
+    std::printf("%-15s %6s %6s %6s | %9s %9s %9s %9s %9s | %11s %9s %11s\n", "plan", "walls",
+        "nodes", "rooms", "finder", "cycles", "CGAL", "full", "unchanged", "finder/CGAL",
+        "full/CGAL", "us per room");
+    std::vector<double> finderMs(plans.size()), cgalMs(plans.size()), fullMs(plans.size());
     bool allAgree = true;
     for (std::size_t p = 0; p < plans.size(); ++p) {
         const RoomPlan& plan = plans[p];
-        BuildWallGraph(plan.walls, graph, false);
-        const int allPairsNodes = graph.NodeCount(), allPairsEdges = graph.EdgeCount();
-        // "cycles only" runs on the graph the previous method left; build this plan's first.
-        BuildWallGraph(plan.walls, graph, true);
-        if (graph.NodeCount() != allPairsNodes || graph.EdgeCount() != allPairsEdges) {
-            std::printf("  %s: bucketed cut gives %d nodes, %d edges; all pairs %d, %d\n",
-                plan.name.c_str(), graph.NodeCount(), graph.EdgeCount(), allPairsNodes,
-                allPairsEdges);
-            allAgree = false;
-        }
         document.Load(plan);
+        // "cycles only" runs on the graph the method before it left: this plan's.
+        document.FindRooms();
         std::vector<int> found;
         const std::vector<double> ms = MeasureMs(methods, plan, seconds, found);
         finderMs[p] = ms[kFinder];
-        allPairsMs[p] = ms[kAllPairs];
         cgalMs[p] = ms[kCgal];
         fullMs[p] = ms[kFull];
         std::printf(
-            "%-15s %6zu %6d %6d | %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f | %10.2fx %8.2fx %11.3f\n",
-            plan.name.c_str(), plan.walls.size(), graph.NodeCount(), found[kFinder], ms[kFinder],
-            ms[kCyclesOnly], ms[kAllPairs], ms[kCgal], ms[kFull], ms[kUnchanged],
+            "%-15s %6zu %6d %6d | %9.3f %9.3f %9.3f %9.3f %9.3f | %10.2fx %8.2fx %11.3f\n",
+            plan.name.c_str(), plan.walls.size(), document.GraphNodes(), found[kFinder],
+            ms[kFinder], ms[kCyclesOnly], ms[kCgal], ms[kFull], ms[kUnchanged],
             ms[kFinder] / ms[kCgal], ms[kFull] / ms[kCgal],
             1000.0 * ms[kFinder] / std::max(1, found[kFinder]));
         for (std::size_t m = 0; m < methods.size(); ++m) {
@@ -169,9 +152,7 @@ int main(int argc, char** argv)
             }
         }
     }
-    std::printf("30x30 / 10x10 (9x the rooms): finder %.2fx, finder with all-pairs cut %.2fx, "
-                "full rebuild %.2fx, CGAL %.2fx\n",
-        finderMs[3] / finderMs[1], allPairsMs[3] / allPairsMs[1], fullMs[3] / fullMs[1],
-        cgalMs[3] / cgalMs[1]);
+    std::printf("30x30 / 10x10 (9x the rooms): finder %.2fx, full rebuild %.2fx, CGAL %.2fx\n",
+        finderMs[3] / finderMs[1], fullMs[3] / fullMs[1], cgalMs[3] / cgalMs[1]);
     return allAgree ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include "building/Room.h"
 #include "building/Wall.h"
+#include "building/WallCycles.h"
 #include "building/WallGrid.h"
 #include "core/GraphCycle.h"
 #include "core/Object.h"
@@ -388,6 +389,13 @@ RegionKey KeyOf(CRoom& room)
 
 } // namespace
 
+int FindWallCycles(const std::vector<CWall*>& walls, const CWallGrid& grid)
+{
+    BuildWallGraph(walls, grid);
+    GraphFindCycles();
+    return GraphCycleCount();
+}
+
 void RebuildRooms(CDataModel& model)
 {
     WallList& walls = model.GetWalls();
@@ -416,8 +424,7 @@ void RebuildRooms(CDataModel& model)
     std::vector<TrimEntry> trims;
     TrimFreeEnds(walls, trims, grid, ends);
 
-    BuildWallGraph(walls, grid);
-    GraphFindCycles();
+    FindWallCycles(walls, grid);
 
     // Rooms from the cycles.
     std::vector<int> scratch;
