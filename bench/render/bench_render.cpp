@@ -1,6 +1,6 @@
 // Frame times of the main render system's forward path with the overview map, for fixed plan,
 // orbit and walk-through poses of a generated home at 1000 x 700, against a floor: one bare
-// vertex-buffer pass over the same triangles in the same run. Then, per pose, the forward path
+// vertex-buffer pass over the triangles the main pass draws, in the same run. Then, per pose, the forward path
 // with shadows (steady, and the frame after a furniture moved) and the quality path, each with
 // its passes timed apart, against the same floor.
 
@@ -14,10 +14,12 @@
 #include "platform/GLContext.h"
 #include "render/AutoMapRenderSystem.h"
 #include "render/Camera.h"
+#include "render/DrawHelpers.h"
 #include "render/DrawMode.h"
 #include "render/ImidientlyRS.h"
 #include "render/RenderResources.h"
 #include "render/Scene.h"
+#include "render/ViewVolume.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -64,22 +66,33 @@ Summary Summarise(std::vector<double> samples)
     return s;
 }
 
+// What the main pass draws from the scene's current camera: the application's own choice (ceilings
+// only walk-through, objects wholly outside the view left out), so the floor draws no more than
+// the frame does.
+std::vector<CObject*> DrawnObjects(CScene& scene, bool walkThrough)
+{
+    scene.GetCurrentCamera()->LoadProjectionMatrix();
+    scene.GetCurrentCamera()->LoadViewMatrix();
+    const CViewVolume volume = CViewVolume::FromCurrentMatrices();
+    std::vector<CObject*> drawn;
+    for (CObject* object : scene.GetObjects()) {
+        if (DrawHelpers::DrawnInMainPass(object, walkThrough, volume))
+            drawn.push_back(object);
+    }
+    return drawn;
+}
+
 // The same triangles as the main pass, moved into scene space once and drawn from one vertex
 // buffer with one call: positions and normals, light 0, no textures, no per-object state.
 class FloorPass
 {
 public:
-    FloorPass(const std::vector<CObject*>& objects, bool withCeilings)
+    // The objects the main pass draws from the current camera (see DrawnObjects).
+    explicit FloorPass(const std::vector<CObject*>& objects)
     {
         std::vector<float> interleaved;
         std::vector<unsigned int> indices;
         for (const CObject* object : objects) {
-            if (!object || object->GetVertices().empty())
-                continue;
-            const bool ceiling = object->GetType() == 11115
-                && (object->GetSubType() == 11127 || object->GetSubType() == 105);
-            if (ceiling && !withCeilings)
-                continue;
             const unsigned int base = static_cast<unsigned int>(interleaved.size() / 6);
             const CVector3 t = object->GetPosition();
             const float a = object->GetRotationY() * 3.14159265f / 180.0f;
@@ -302,7 +315,7 @@ int main(int argc, char** argv)
 
         std::vector<double> frameTimes, mainTimes, mapTimes, floorTimes, ratios;
         RenderFrameStatistics mainStats, mapStats;
-        FloorPass floor(scene->GetObjects(), pose.walkThrough);
+        FloorPass floor(DrawnObjects(*scene, pose.walkThrough));
         // Frame and floor alternate, so both meet the same load of the machine.
         for (int i = 0; i < kWarmUpFrames + frames; ++i) {
             glFinish();
@@ -389,7 +402,7 @@ int main(int argc, char** argv)
         scene->SetViewMode(pose.viewMode);
         scene->GetCurrentCamera()->SetEyeLookAt(pose.eye, pose.lookAt);
         walkThroughFlag = pose.walkThrough;
-        FloorPass floor(scene->GetObjects(), pose.walkThrough);
+        FloorPass floor(DrawnObjects(*scene, pose.walkThrough));
         const auto row = [&](const char* path, const Timed& t, const char* const names[4]) {
             const double ratio = t.floor > 0.0 ? t.parts[0] / t.floor : 0.0;
             std::printf("%-13s %-22s %9.2f", pose.name, path, t.parts[0]);
