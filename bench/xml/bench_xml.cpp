@@ -1,30 +1,38 @@
-// Saves and loads a generated project: a 16 x 16 grid of rooms (about 500 walls, a door in every
-// third wall) and 1000 furniture sharing ten models. Load = both loader threads plus the commit on
-// this thread (rooms rebuilt), as the application does it; it is compared with tinyxml2 parsing
-// the same file alone. Models come in two sizes: one triangle (model reading nearly excluded)
-// and about 1900 triangles (model reading included).
+// Saves and opens a generated project: a 16 x 16 grid of rooms (about 500 walls, a door in every
+// third wall) and 1000 furniture sharing ten textured models. The open is the application's own
+// (ProjectCommands::loadXML with the 3D view for its texture pass) and is compared with tinyxml2
+// reading and parsing the same file alone, in the same process with the same allocator settings.
+// Models come in two sizes: one triangle (model reading nearly excluded) and about 1900
+// triangles (model reading included); each has a 512 x 512 texture picture beside it.
 
 #include "building/DataModel.h"
 #include "building/Wall.h"
 #include "core/Globals.h"
+#include "editing/GLWidget.h"
 #include "models/support/Chunk3dsBuilder.h"
+#include "platform/GLContext.h"
 #include "platform/MemoryTuning.h"
-#include "projectfiles/FurnitureXMLStrategy.h"
 #include "projectfiles/GridDesign.h"
-#include "projectfiles/XMLLoaderThreads.h"
 #include "projectfiles/XMLProject.h"
+#include "render/Scene.h"
+#include "shell/ProjectCommands.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -36,7 +44,9 @@ constexpr int kCellSize = 400;
 constexpr int kFurniture = 1000;
 constexpr int kModels = 10;
 
-QByteArray GridModel(int side)
+// A side x side grid of vertices, every face of the one material "skin", textured with the
+// picture beside the model.
+QByteArray GridModel(int side, const std::string& picture)
 {
     Build3ds::Vertices vertices;
     Build3ds::Faces faces;
@@ -50,7 +60,33 @@ QByteArray GridModel(int side)
             faces.push_back({ v(i + 1, j), v(i + 1, j + 1), v(i, j + 1) });
         }
     }
-    return Build3ds::File([&](Chunk3dsBuilder& b) { Build3ds::Mesh(b, "part", vertices, faces); });
+    std::vector<std::array<float, 2>> uvs;
+    for (const auto& v : vertices)
+        uvs.push_back({ v[0] / float(side), v[1] / float(side) });
+    std::vector<std::uint16_t> all(faces.size());
+    for (size_t f = 0; f < faces.size(); ++f)
+        all[f] = std::uint16_t(f);
+    return Build3ds::File([&](Chunk3dsBuilder& b) {
+        Build3ds::Material(b, "skin", picture);
+        b.Begin(0x4000).Text("part").Begin(0x4100).Vertices(vertices).Mapping(uvs);
+        b.BeginFaces(faces).FaceMaterials("skin", all).End();
+        b.End().End();
+    });
+}
+
+// A 512 x 512 picture of stripes, stored as JPEG as catalogue pictures are.
+QByteArray Picture(int seed)
+{
+    QImage image(512, 512, QImage::Format_RGB32);
+    QPainter painter(&image);
+    for (int i = 0; i < 16; ++i)
+        painter.fillRect(0, i * 32, 512, 32, QColor::fromHsv((seed * 37 + i * 11) % 360, 120, 200));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 85);
+    return bytes;
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes)
@@ -59,6 +95,22 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);
+}
+
+// The ten models with their pictures and descriptions, in the project's folder.
+void WriteModels(const QString& folder, int side)
+{
+    for (int m = 0; m < kModels; ++m) {
+        const QString base = folder + QStringLiteral("/model/m%1/m%1").arg(m);
+        WriteFile(base + QStringLiteral(".3ds"),
+            GridModel(side, QStringLiteral("m%1.jpg").arg(m).toStdString()));
+        WriteFile(base + QStringLiteral(".jpg"), Picture(m));
+        WriteFile(base + QStringLiteral(".json"),
+            QStringLiteral("{\"id\": \"m%1\", \"name\": \"item\", \"len\": 1200, \"width\": "
+                           "600, \"height\": 800}")
+                .arg(m)
+                .toUtf8());
+    }
 }
 
 int NextId()
@@ -78,92 +130,84 @@ void BuildProject(CDataModel& model)
     BuildGridDesign(model, grid);
 }
 
+// One open as the application runs it: ProjectCommands::loadXML, the path of File > Open once a
+// file is chosen: the file read, parsed and checked for missing models off the GUI thread behind
+// the busy dialog, both loader threads, the commit on this thread, the texture pass in the 3D
+// view's context. Times from the call, read off the load's own hooks.
 struct Phases
 {
-    double preLoad = 0.0; // parse and view centre on this thread
-    double wallsFirst = 0.0; // first and last element the walls thread reached
-    double wallsLast = 0.0;
-    double furnitureFirst = 0.0;
-    double furnitureLast = 0.0;
-    double threads = 0.0; // preLoad until both loaders reported
-    double commit = 0.0;
-    double done = 0.0; // committed, threads asked to stop: the load as the window sees it
+    double readStart = -1.0; // the reader thread starts reading the file
+    double threadsFirst = -1.0; // first and last element the loader threads reached
+    double threadsLast = -1.0;
+    double committed = -1.0; // the texture pass starts: everything is in the document
+    double textured = -1.0; // the texture pass ends
+    double done = -1.0; // loadXML returned: the window is the user's again
+    double firstFrame = -1.0; // the next frame of the 3D view, showing the design
 };
 
-// Times of the first and last element a loader thread reached, from the element hook.
-struct ElementClock
+class Opener
 {
-    const QElapsedTimer* timer = nullptr;
-    std::atomic<qint64> first { -1 };
-    std::atomic<qint64> last { -1 };
-
-    void Tick()
+public:
+    Opener(CDataModel& model, GLWidget& view)
+        : m_view(view)
+        , m_commands(&m_window, [](const QString&) {})
     {
-        const qint64 now = timer->nsecsElapsed();
-        qint64 none = -1;
-        first.compare_exchange_strong(none, now);
-        last.store(now);
+        m_commands.setDocument(&model);
+        m_commands.setMessagePresenter([this](QWidget*, const ProjectMessage& message) {
+            std::printf("message: %s %s\n", qPrintable(message.title), qPrintable(message.text));
+            ++m_messages;
+            return message.defaultButton;
+        });
+        m_commands.setGLContextMaker([this] {
+            m_view.makeCurrent();
+            return true;
+        });
+        m_commands.setLoaderElementHook([this] {
+            const qint64 now = m_timer.nsecsElapsed();
+            qint64 none = -1;
+            m_first.compare_exchange_strong(none, now);
+            m_last.store(now);
+        });
+        QObject::connect(&m_commands, &ProjectCommands::textureBusy, [this](bool busy) {
+            (busy ? m_phases.committed : m_phases.textured) = Ms();
+        });
     }
-};
 
-bool Load(CDataModel& model, const QString& path, size_t& walls, size_t& furniture, Phases& phases)
-{
-    QElapsedTimer timer;
-    timer.start();
-    WALLLoaderThread wallLoader(path, 1, &model);
-    FurnitureLoaderThread furnitureLoader(path, 1, &model);
-    ElementClock wallClock, furnitureClock;
-    wallClock.timer = furnitureClock.timer = &timer;
-    wallLoader.SetElementHook([&wallClock] { wallClock.Tick(); });
-    furnitureLoader.SetElementHook([&furnitureClock] { furnitureClock.Tick(); });
-    // Waits as the main window's busy dialog does: in an event loop that the results end.
-    QEventLoop loop;
-    int done = 0;
-    bool failed = false;
-    const auto finished = [&] {
-        if (++done == 2)
-            loop.quit();
-    };
-    const auto failure = [&] {
-        failed = true;
-        loop.quit();
-    };
-    QObject::connect(&wallLoader, &WALLLoaderThread::WallLoadSuccess, &loop, finished);
-    QObject::connect(
-        &furnitureLoader, &FurnitureLoaderThread::FurnitureLoadSuccess, &loop, finished);
-    QObject::connect(&wallLoader, &WALLLoaderThread::WallLoadFailed, &loop, failure);
-    QObject::connect(&furnitureLoader, &FurnitureLoaderThread::FurnitureLoadFailed, &loop, failure);
-    if (!wallLoader.preLoad(path))
-        return false;
-    phases.preLoad = timer.nsecsElapsed() / 1e6;
-    wallLoader.start(QThread::HighestPriority);
-    furnitureLoader.start(QThread::HighestPriority);
-    loop.exec();
-    if (failed)
-        return false;
-    phases.threads = timer.nsecsElapsed() / 1e6;
-    phases.wallsFirst = wallClock.first.load() / 1e6;
-    phases.wallsLast = wallClock.last.load() / 1e6;
-    phases.furnitureFirst = furnitureClock.first.load() / 1e6;
-    phases.furnitureLast = furnitureClock.last.load() / 1e6;
-    // As the application does it: the batches are taken and committed, then the threads are
-    // asked to stop; they free the parsed file on their own, and the window goes on. The load
-    // ends there; the threads are waited for when they go out of scope.
-    XMLProjectBatch batch;
-    wallLoader.TakeBatch(batch);
-    furnitureLoader.TakeBatch(batch);
-    XMLLoadReport report;
-    QElapsedTimer commitTimer;
-    commitTimer.start();
-    const bool committed = CommitXMLProject(model, batch, path, report);
-    phases.commit = commitTimer.nsecsElapsed() / 1e6;
-    wallLoader.RequestStop();
-    furnitureLoader.RequestStop();
-    phases.done = timer.nsecsElapsed() / 1e6;
-    walls = model.GetWalls().size();
-    furniture = model.GetFurniture().size();
-    return committed;
-}
+    bool Open(const QString& path, Phases& phases)
+    {
+        m_phases = Phases();
+        m_first = -1;
+        m_last = -1;
+        m_messages = 0;
+        SetProjectParseObserver([this](const QString&) { m_readStart = m_timer.nsecsElapsed(); });
+        m_timer.start();
+        const bool loaded = m_commands.loadXML(path);
+        m_phases.done = Ms();
+        const long long frames = m_view.GetFrameCount();
+        while (m_view.GetFrameCount() == frames)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        m_phases.firstFrame = Ms();
+        SetProjectParseObserver(nullptr);
+        m_phases.readStart = m_readStart / 1e6;
+        m_phases.threadsFirst = m_first.load() / 1e6;
+        m_phases.threadsLast = m_last.load() / 1e6;
+        phases = m_phases;
+        return loaded && m_messages == 0;
+    }
+
+private:
+    double Ms() const { return m_timer.nsecsElapsed() / 1e6; }
+
+    GLWidget& m_view;
+    QWidget m_window;
+    ProjectCommands m_commands;
+    QElapsedTimer m_timer;
+    Phases m_phases;
+    std::atomic<qint64> m_readStart { -1 };
+    std::atomic<qint64> m_first { -1 };
+    std::atomic<qint64> m_last { -1 };
+    int m_messages = 0;
+};
 
 // Reading the file and parsing it with tinyxml2, nothing else.
 double BareParseMs(const QString& path)
@@ -188,11 +232,20 @@ double Median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
-    KeepFreedMemoryForReuse(); // as the application starts
-    QCoreApplication app(argc, argv);
+    // As the application starts: the allocator settings hold for the open and the bare parse
+    // alike, both in this process.
+    KeepFreedMemoryForReuse();
+    RequestCompatibilityContext();
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
-    QTemporaryDir folder;
-    g_szCurrentPath = folder.path();
+    const bool lightOnly = argc > 2 && std::strcmp(argv[2], "light") == 0;
+    // Optional: a folder that receives the project with its models, to open in the application.
+    const QString keep = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    QTemporaryDir temporary;
+    const QString folder = keep.isEmpty() ? temporary.path() : keep;
+    QDir().mkpath(folder);
+    g_szCurrentPath = folder;
     CDataModel model;
     g_pDataModel = &model;
     SetWallIdSource(&NextId);
@@ -206,104 +259,79 @@ int main(int argc, char** argv)
         text = WriteXMLProject(model);
         saveMs.push_back(timer.nsecsElapsed() / 1e6);
     }
-    const QString path = folder.path() + QStringLiteral("/bench.xml");
+    const QString path = folder + QStringLiteral("/bench.xml");
     WriteFile(path, text);
+    const size_t objects = model.GetFurniture().size() + model.GetWalls().size();
     std::printf("project: %zu walls, %zu furniture, %zu rooms, %lld bytes\n",
         model.GetWalls().size(), model.GetFurniture().size(), model.GetRooms().size(),
         static_cast<long long>(text.size()));
     model.Clear();
+    (void)objects;
 
     std::vector<double> parseMs;
     for (int r = 0; r < runs; ++r)
         parseMs.push_back(BareParseMs(path));
     const double parse = Median(parseMs);
     std::printf("save (build + print): %.2f ms\n", Median(saveMs));
-    std::printf("tinyxml2 parse alone: %.2f ms\n", parse);
+    std::printf("tinyxml2 parse alone (read + parse): %.2f ms\n", parse);
+
+    // The application's 3D view: the texture pass makes the models' textures in its context.
+    GLWidget view;
+    view.resize(1000, 700);
+    view.show();
+    {
+        QElapsedTimer shown;
+        shown.start();
+        while (view.GetFrameCount() == 0 && shown.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    Opener opener(model, view);
 
     const struct
     {
         const char* name;
         int side;
     } sizes[] = { { "1-triangle models", 2 }, { "1922-triangle models", 32 } };
-    const bool lightOnly = argc > 2 && std::strcmp(argv[2], "light") == 0;
     for (const auto& size : sizes) {
         if (lightOnly && size.side > 2)
             continue;
-        const QByteArray model3ds = GridModel(size.side);
-        for (int m = 0; m < kModels; ++m) {
-            const QString base = folder.path() + QStringLiteral("/model/m%1/m%1").arg(m);
-            WriteFile(base + QStringLiteral(".3ds"), model3ds);
-            WriteFile(base + QStringLiteral(".json"),
-                QStringLiteral(
-                    "{\"id\": \"m%1\", \"name\": \"item\", \"len\": 1200, \"width\": 600, "
-                    "\"height\": 800}")
-                    .arg(m)
-                    .toUtf8());
-        }
-        std::vector<double> loadMs, threadMs, commitMs, preLoadMs, wallsFirstMs, wallsLastMs,
-            furnitureFirstMs, furnitureLastMs, ratios;
+        WriteModels(folder, size.side);
+        std::vector<double> openMs, ratios, readMs, threadsMs, commitMs, textureMs, frameMs;
         size_t walls = 0;
         size_t furniture = 0;
+        size_t sceneObjects = 0;
         for (int r = 0; r < runs; ++r) {
-            // A bare parse right before each load: on a shared machine the speed drifts, and
-            // the ratio of neighbouring runs follows the load's own cost.
+            // A bare parse right before each open: on a shared machine the speed drifts, and
+            // the ratio of neighbouring runs follows the open's own cost.
             const double bare = BareParseMs(path);
             Phases phases;
-            if (!Load(model, path, walls, furniture, phases)) {
-                std::printf("load failed\n");
+            if (!opener.Open(path, phases)) {
+                std::printf("open failed\n");
                 return 1;
             }
-            loadMs.push_back(phases.done);
-            ratios.push_back(loadMs.back() / bare);
-            threadMs.push_back(phases.threads);
-            preLoadMs.push_back(phases.preLoad);
-            wallsFirstMs.push_back(phases.wallsFirst);
-            wallsLastMs.push_back(phases.wallsLast);
-            furnitureFirstMs.push_back(phases.furnitureFirst);
-            furnitureLastMs.push_back(phases.furnitureLast);
-            commitMs.push_back(phases.commit);
+            walls = model.GetWalls().size();
+            furniture = model.GetFurniture().size();
+            sceneObjects = size_t(CScene::GetInstance()->GetObjectCount());
+            openMs.push_back(phases.done);
+            ratios.push_back(phases.done / bare);
+            readMs.push_back(phases.readStart);
+            threadsMs.push_back(phases.threadsLast);
+            commitMs.push_back(phases.committed);
+            textureMs.push_back(phases.textured - phases.committed);
+            frameMs.push_back(phases.firstFrame - phases.done);
             model.Clear();
             QCoreApplication::processEvents(); // drop the material records of the cleared load
         }
-        // Where the threads' time goes: each step once more on this thread.
-        {
-            QElapsedTimer step;
-            step.start();
-            QString error;
-            tinyxml2::XMLDocument document;
-            ParseXMLProjectFile(path, document, error);
-            const double parsed = step.nsecsElapsed() / 1e6;
-            step.restart();
-            WallXMLStrategy wallStrategy(model);
-            wallStrategy.load(document.RootElement());
-            const double wallsMs = step.nsecsElapsed() / 1e6;
-            step.restart();
-            RoomXMLStrategy roomStrategy(model);
-            roomStrategy.load(document.RootElement());
-            const double roomsMs = step.nsecsElapsed() / 1e6;
-            step.restart();
-            FurnitureXMLStrategy furnitureStrategy(model);
-            furnitureStrategy.load(document.RootElement());
-            const double furnitureMs = step.nsecsElapsed() / 1e6;
-            step.restart();
-            wallStrategy.Walls().clear();
-            furnitureStrategy.Furniture().clear();
-            std::printf("    single thread: parse %.2f, walls %.2f, rooms %.2f, furniture %.2f, "
-                        "freeing %.2f ms\n",
-                parsed, wallsMs, roomsMs, furnitureMs, step.nsecsElapsed() / 1e6);
-            model.Clear();
-        }
-        const double load = Median(loadMs);
-        std::printf("load (parse + build + commit), %s: %.2f ms = %.2fx parse (%zu walls, %zu "
-                    "furniture); median of per-run ratios (bare parse just before) %.2fx\n",
-            size.name, load, load / parse, walls, furniture, Median(ratios));
-        std::printf(
-            "    threads (parse + build, two threads): %.2f ms, commit on this thread: %.2f ms\n",
-            Median(threadMs), Median(commitMs));
-        std::printf("    from the start: preLoad done %.2f; walls thread elements %.2f to %.2f; "
-                    "furniture thread elements %.2f to %.2f ms\n",
-            Median(preLoadMs), Median(wallsFirstMs), Median(wallsLastMs), Median(furnitureFirstMs),
-            Median(furnitureLastMs));
+        const double open = Median(openMs);
+        std::printf("open as the application runs it, %s: %.2f ms = %.2fx parse (%zu walls, %zu "
+                    "furniture, %zu scene objects); median of per-run ratios (bare parse just "
+                    "before) %.2fx\n",
+            size.name, open, open / parse, walls, furniture, sceneObjects, Median(ratios));
+        std::printf("    from the call: reading starts %.2f, loader threads' last element %.2f, "
+                    "committed %.2f; texture pass %.2f; the next frame of the view %.2f ms "
+                    "later\n",
+            Median(readMs), Median(threadsMs), Median(commitMs), Median(textureMs),
+            Median(frameMs));
     }
     SetWallIdSource(nullptr);
     g_pDataModel = nullptr;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs the XML project benchmark: a generated project of 500 walls and 1000 furniture
-# sharing ten models is saved and loaded (parse, build, commit); load times are given as ratios
-# to tinyxml2 parsing the same file alone. Prints median ms per step.
-# Usage: bench/xml/run.sh [build-dir] [runs]
+# Builds and runs the XML project benchmark under Xvfb: a generated project of 500 walls and 1000
+# furniture sharing ten textured models is saved and opened as the application opens it (read and
+# check, loader threads, commit, texture pass); open times are given as ratios to tinyxml2 parsing
+# the same file alone. Prints median ms per step.
+# Usage: bench/xml/run.sh [build-dir] [runs] [light|all] [folder to keep the project and models in]
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -13,7 +14,8 @@ mkdir -p "$out"
 
 cmake -S "$here" -B "$out" -DCMAKE_BUILD_TYPE=Release > "$out/configure.log" 2>&1 \
   || { cat "$out/configure.log"; exit 1; }
-cmake --build "$out" -j "$(nproc)" --target bench_xml > "$out/build.log" 2>&1 \
+cmake --build "$out" -j "${BENCH_JOBS:-$(nproc)}" --target bench_xml > "$out/build.log" 2>&1 \
   || { cat "$out/build.log"; exit 1; }
 
-QT_QPA_PLATFORM=offscreen "$out/bench_xml" "$runs"
+DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$out/bench_xml" "$runs" ${3:+"$3"} ${4:+"$4"}
