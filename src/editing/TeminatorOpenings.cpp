@@ -58,6 +58,8 @@ bool MoveOpeningToWall(CDataModel& model, Opening* opening, CWall& target, const
         return false;
     }
     from->BuildMesh(0, kMeshArg2, kMeshArg3);
+    // Inserting places the hole only: the model is drawn where its transform says.
+    opening->UpdateTransform();
     if (listed)
         CScene::GetInstance()->AddObjectOnce(opening);
     home->BuildMesh(0, kMeshArg2, kMeshArg3);

@@ -108,6 +108,7 @@ void CTeminator::Draw(QOpenGLWidget* widget)
     }
 
     CHomeObject* selected = model.GetSelectObject();
+    bool openingSelected = false;
     if (selected && selected->GetType() == ObjectType::kBuilding) {
         switch (selected->GetSubType()) {
         case ObjectType::kWall:
@@ -118,15 +119,25 @@ void CTeminator::Draw(QOpenGLWidget* widget)
         case ObjectType::kDoor:
         case ObjectType::kWindow:
             UpdateSelectionBox(selected);
-            m_selectionBox.DrawOutline();
+            openingSelected = true;
+            if (!plan)
+                m_selectionBox.DrawOutline();
             break;
         default:
             break;
         }
     }
 
-    if (plan)
+    if (plan) {
         DrawOpeningSymbols();
+        // From above the wall's top and the opening's own symbol would hide its box.
+        if (openingSelected) {
+            glPushAttrib(GL_ENABLE_BIT);
+            glDisable(GL_DEPTH_TEST);
+            m_selectionBox.DrawOutline();
+            glPopAttrib();
+        }
+    }
 
     if (IsDrawingWalls()) {
         if (m_bPressPending)

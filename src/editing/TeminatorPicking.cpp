@@ -350,6 +350,11 @@ bool CTeminator::ProjectEyeRayOnWall(
         return false;
     const CPlanPoint e = RoundToPlanPoint(camera->GetEye());
     const CPlanPoint p = RoundToPlanPoint(point);
+    if (e == p) {
+        // Looking straight down: the point lies on the wall already.
+        planPoint = p;
+        return true;
+    }
     PlanSegment eyeRay;
     PlanSegment centre;
     SegmentFromPoints(e.x, e.y, p.x, p.y, eyeRay);
@@ -359,7 +364,9 @@ bool CTeminator::ProjectEyeRayOnWall(
     double t1 = kNoCrossing;
     double t2 = kNoCrossing;
     IntersectSegments(eyeRay, centre, crossing, t1, t2);
-    if (!IsOnBothSegments(t1, t2))
+    // The point under the cursor lies on the wall's face, short of its centre line: the eye's
+    // ray goes on through it to the centre.
+    if (t1 < 0.0 || t2 < 0.0 || t2 > 1.0)
         return false;
     planPoint = CPlanPoint(int(crossing.x), int(crossing.y));
     return true;
@@ -418,7 +425,13 @@ bool CTeminator::OnSelectionPress(int x, int y)
         : (PickMask::kDoors | PickMask::kWindows | PickMask::kFurniture | PickMask::kWalls);
     int names[kMaxPickNames] = {};
     CVector3 point;
-    const int count = PickAt(x, y, names, &point, mask);
+    int count = -1;
+    // From above a wall's top hides its doors and windows, whose symbols the plan draws over
+    // it: there a door or window under the cursor wins over its wall.
+    if (m_nViewMode == 0 && !pasting)
+        count = PickAt(x, y, names, &point, PickMask::kDoors | PickMask::kWindows);
+    if (count < 1)
+        count = PickAt(x, y, names, &point, mask);
     if (count < 1 || names[0] != ObjectType::kBuilding) {
         model.SelectObject(nullptr);
         return false;

@@ -154,6 +154,83 @@ TEST_F(TeminatorOpeningsTest, WideDoorMovesOnlyIntoAGapThatHoldsIt)
         EXPECT_EQ(door->GetWall() == target, c.moves);
         EXPECT_EQ(target->GetOpeningCount(), c.moves ? 1 : 0);
         EXPECT_EQ(home->GetOpeningCount(), c.moves ? 0 : 1);
+        // Fault: the model stayed drawn in the old wall after the door had moved.
+        EXPECT_NEAR(static_cast<CObject*>(door)->GetPosition().z, c.moves ? 200.0 : -200.0, 1.0);
         Frame();
+    }
+}
+
+namespace {
+
+// The window point (logical pixels) of a world point through the current camera.
+QPointF ViewPoint(const GLWidget& view, const CVector3& p)
+{
+    const CCamera* camera = CScene::GetInstance()->GetCurrentCamera();
+    const CVector4 clip
+        = camera->GetProjectionMatrix() * (camera->GetViewMatrix() * CVector4(p.x, p.y, p.z, 1.0f));
+    return QPointF((clip.x / clip.w + 1.0) / 2.0 * view.width(),
+        view.height() - (clip.y / clip.w + 1.0) / 2.0 * view.height());
+}
+
+} // namespace
+
+// Faults: in plan view a click on a door or window selected its wall (the wall's top hides it
+// from above); in the 3D views a selected door could not be dragged (the eye ray to the wall's
+// face never reached the wall's centre line).
+TEST_F(TeminatorOpeningsTest, OpeningIsSelectedAndSlidAlongItsWallInEveryView)
+{
+    struct Case { const char* name; int mode; int kind; CVector3 eye; };
+    const Case cases[] = {
+        { "door, plan view", CScene::kPlanView, ObjectType::kDoor, {} },
+        { "window, plan view", CScene::kPlanView, ObjectType::kWindow, {} },
+        { "door, orbit view", CScene::kOrbitView, ObjectType::kDoor, { 300, 700, 900 } },
+        { "window, orbit view", CScene::kOrbitView, ObjectType::kWindow, { 300, 700, 900 } },
+        { "door, walk-through", CScene::kWalkThroughView, ObjectType::kDoor, { 300, 170, 700 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model().Clear();
+        Editor().SetMode(0);
+        CScene::GetInstance()->SetViewMode(CScene::kPlanView);
+        CWall* wall = AddWall(0, 0, 600, 0);
+        CWallOpening* opening = c.kind == ObjectType::kDoor
+            ? static_cast<CWallOpening*>(wall->CreateDoor(150.0, 35.0))
+            : static_cast<CWallOpening*>(wall->CreateWindow(150.0, 35.0));
+        ASSERT_NE(opening, nullptr);
+        GiveUnitModel(*opening);
+        wall->BuildMesh(0, CWall::kNoTiles, 1000.0);
+        CScene::GetInstance()->SetViewMode(c.mode);
+        Editor().SetMode(c.mode);
+        if (c.mode != CScene::kPlanView)
+            CScene::GetInstance()->GetCurrentCamera()->SetEyeLookAt(c.eye, CVector3(300, 120, 0));
+        Frame();
+
+        // Plan view: on the symbol over the wall; 3D views: on the opening's face.
+        const float y = c.kind == ObjectType::kDoor ? 100.0f : 170.0f;
+        const auto at = [&](float x) {
+            return c.mode == CScene::kPlanView ? ToWindow(x, 0)
+                                               : ViewPoint(View(), CVector3(x, y, 15));
+        };
+        const auto send = [this](QEvent::Type type, const QPointF& p, Qt::MouseButton button,
+                              Qt::MouseButtons buttons) {
+            QMouseEvent event(type, p, View().mapToGlobal(p), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(&View(), &event);
+        };
+        const double before = opening->GetPosition();
+        send(QEvent::MouseButtonPress, at(150), Qt::LeftButton, Qt::LeftButton);
+        ASSERT_EQ(Model().GetSelectObject(), opening);
+        send(QEvent::MouseMove, at(155), Qt::NoButton, Qt::LeftButton);
+        ASSERT_TRUE(Editor().IsOpeningDragArmed());
+        for (float x : { 220.0f, 290.0f, 350.0f }) {
+            Frame();
+            send(QEvent::MouseMove, at(x), Qt::NoButton, Qt::LeftButton);
+        }
+        send(QEvent::MouseButtonRelease, at(350), Qt::LeftButton, Qt::NoButton);
+        Frame();
+
+        // The opening's middle follows the cursor along the wall, on the same wall.
+        EXPECT_NEAR(opening->GetPosition(), 350.0, 6.0) << "from " << before;
+        EXPECT_EQ(opening->GetWall(), wall);
+        EXPECT_EQ(wall->GetOpeningCount(), 1);
     }
 }

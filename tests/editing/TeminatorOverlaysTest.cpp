@@ -1,12 +1,15 @@
 // What the user sees of the plan and the edit overlays, read back from the real view's frames:
-// walls against floors, the selected wall's dimension label.
+// walls against floors, the selected wall's dimension label, the selected opening's box.
 
 #include "EditorFixture.h"
 
 #include "building/Room.h"
+#include "building/WallDoor.h"
+#include "building/WallWindow.h"
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -114,5 +117,42 @@ TEST_F(TeminatorOverlaysTest, SelectedWallShowsItsDimensionLabel)
             }
         }
         EXPECT_GT(red, looked / 50) << red << " of " << looked << " points are the label's red";
+    }
+}
+
+// Fault: in plan view a selected door or window showed no red box: the wall's top and the
+// opening's own symbol were drawn over it.
+TEST_F(TeminatorOverlaysTest, SelectedOpeningShowsItsRedBoxInPlanView)
+{
+    struct Case { const char* name; int kind; };
+    const Case cases[] = { { "door", ObjectType::kDoor }, { "window", ObjectType::kWindow } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model().Clear();
+        CWall* wall = AddWall(-300, 0, 300, 0);
+        CWallOpening* opening = c.kind == ObjectType::kDoor
+            ? static_cast<CWallOpening*>(wall->CreateDoor(300.0, 40.0))
+            : static_cast<CWallOpening*>(wall->CreateWindow(300.0, 40.0));
+        ASSERT_NE(opening, nullptr);
+        opening->UpdateTransform();
+        wall->BuildMesh(0, CWall::kNoTiles, 1000.0);
+        Model().SelectObject(opening);
+        Frame();
+        const QImage image = Picture();
+
+        // The box's red around the opening (the ground's red axis crosses it too), none over the
+        // rest of the wall.
+        const auto redIn = [&](float x1, float x2) {
+            const QPointF a = ToWindow(x1, -20);
+            const QPointF b = ToWindow(x2, 20);
+            int red = 0;
+            for (int x = int(std::min(a.x(), b.x())); x <= int(std::max(a.x(), b.x())); ++x) {
+                for (int y = int(std::min(a.y(), b.y())); y <= int(std::max(a.y(), b.y())); ++y)
+                    red += IsLabelRed(PixelAt(image, QPointF(x, y))) ? 1 : 0;
+            }
+            return red;
+        };
+        EXPECT_GT(redIn(-45, 45), 100);
+        EXPECT_EQ(redIn(100, 250), 0);
     }
 }
