@@ -16,6 +16,7 @@
 #include "render/Camera.h"
 #include "render/ImidientlyRS.h"
 #include "render/Scene.h"
+#include "render/TopOrthoViewCamera.h"
 
 #include <QKeyEvent>
 #include <QSurfaceFormat>
@@ -89,11 +90,20 @@ GLWidget::GLWidget(QWidget* parent)
     }
     if (IObjectPicker* picker = GetObjectPicker())
         picker->SetViewport(width(), height(), kPickerNear, kPickerFar);
+    // A click in the corner map jumps to the walk-through: the edit controller follows it as it
+    // follows the right pane's view button.
+    CTopOrthoViewCamera::SetViewModeListener([this](int viewMode) {
+        if (CTeminator* editor = CTeminator::GetInstance())
+            editor->SetMode(viewMode);
+        emit viewModeChanged(viewMode);
+    });
 }
 
 GLWidget::~GLWidget()
 {
     cancelItemDownloadOnClose();
+    if (_instance == this)
+        CTopOrthoViewCamera::SetViewModeListener({});
     if (ObjectPicker* picker = ObjectPicker::GetInstance())
         picker->DetachView(this);
     if (context())

@@ -124,6 +124,8 @@ signals:
     // The parameters button of the object bar for a selected furniture: the model-setting dialog
     // belongs to the application shell, which opens it for this furniture.
     void modelParameterRequested(CFurniture* pFur);
+    // The corner map switched the scene's view mode (the edit controller has been told).
+    void viewModeChanged(int viewMode);
 
 public slots:
     // Copies the selected furniture 20 further along x and z, with its bill items.

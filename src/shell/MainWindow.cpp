@@ -136,6 +136,7 @@ MainWindow::MainWindow()
     if (GLWidget* view = m_pCentralWidget->GetGLView()) {
         connect(m_pRightWidget->treeView(), &TreeView::objectRescaled, view,
             [view] { view->ScheduleFrame(); });
+        connect(view, &GLWidget::viewModeChanged, m_pRightWidget, &RightWidget::followViewMode);
     }
 
     connectProjectCommands();

@@ -272,6 +272,13 @@ void RightWidget::ClickChangeViewBtn()
     m_pChangeViewBtn->setChecked(false);
 }
 
+void RightWidget::followViewMode(int viewMode)
+{
+    setChangeViewImages(viewMode);
+    if (!drawWallEnabled())
+        m_pDrawWallBtn->setChecked(false);
+}
+
 void RightWidget::DisplayHtml(QString page, bool on)
 {
     if (on) {

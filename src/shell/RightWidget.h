@@ -114,6 +114,9 @@ public slots:
     void ClickReDoBtn() { }
     void DisplayFurnitureInfo(CFurniture* pFur);
     void DisplayHtml(QString page, bool on = false);
+    // The view mode was switched elsewhere (the corner map): the view button's pictures follow,
+    // and the draw-wall button lets go as wall drawing has ended.
+    void followViewMode(int viewMode);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
