@@ -303,6 +303,9 @@ void CTeminator::ResetDrawingWalk()
 void CTeminator::SetMode(int mode)
 {
     ShowWallFloatBar(0, 0, false);
+    // The button that switched the mode would keep the keys the walk-through needs.
+    if (m_pWindow)
+        m_pWindow->setFocus(Qt::OtherFocusReason);
     if (mode == 0 && m_bGroundShown)
         HideGround();
     else if (mode != 0 && !m_bGroundShown)

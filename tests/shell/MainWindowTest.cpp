@@ -9,6 +9,8 @@
 #include "core/Globals.h"
 #include "editing/GLWidget.h"
 #include "editing/Teminator.h"
+#include "render/AutoMapRenderSystem.h"
+#include "render/Camera.h"
 #include "render/ContextManager.h"
 #include "render/RenderTestSupport.h"
 #include "render/ShadowTestSupport.h"
@@ -568,4 +570,81 @@ TEST_F(MainWindowTest, SingleKeysActOnTheWindowOnly)
     menu.popup(window.geometry().center());
     EXPECT_FALSE(PlainKeyScope::KeysAllowed(&window));
     menu.close();
+}
+
+// Fault: a click in the corner map jumped the scene to the walk-through but left the edit
+// controller in plan mode (no ground, wall drawing still on, walk-through flag false) and the
+// view button with the plan view's pictures.
+TEST_F(MainWindowTest, CornerMapJumpTakesTheEditorAndPaneIntoTheWalkThrough)
+{
+    MainWindow window;
+    ASSERT_TRUE(ShowActive(window));
+    GLWidget* view = window.centralView()->GetGLView();
+    RightWidget* pane = window.rightWidget();
+    CTeminator* editor = CTeminator::GetInstance();
+    CScene* scene = CScene::GetInstance();
+    scene->SetViewMode(CScene::kPlanView);
+    editor->SetMode(CScene::kPlanView);
+    QTest::mouseClick(pane->drawWallButton(), Qt::LeftButton);
+    ASSERT_TRUE(editor->IsDrawWallEnabled());
+    ASSERT_TRUE(pane->drawWallButton()->isChecked());
+    (void)view->grabFramebuffer();
+
+    // The map's viewport is in GL pixels from the bottom; the press is in widget points.
+    const CAutoMapRenderSystem& map = g_autoMapRenderSystem;
+    ASSERT_GT(map.GetViewportWidth(), 0);
+    const qreal ratio = view->devicePixelRatioF();
+    const QPoint inMap(int((map.GetViewportX() + map.GetViewportWidth() / 2) / ratio),
+        view->height() - int((map.GetViewportY() + map.GetViewportHeight() / 2) / ratio));
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, inMap);
+    (void)view->grabFramebuffer();
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, inMap);
+
+    ASSERT_EQ(scene->GetViewMode(), CScene::kWalkThroughView);
+    EXPECT_EQ(editor->GetMode(), CScene::kWalkThroughView);
+    EXPECT_TRUE(g_pDataModel->IsWalkThrough());
+    EXPECT_TRUE(editor->IsGroundShown());
+    EXPECT_FALSE(editor->IsDrawWallEnabled());
+    EXPECT_FALSE(pane->drawWallButton()->isChecked());
+    EXPECT_EQ(pane->changeViewButton()->styleSheet().toStdString(),
+        RightWidget::ButtonStyleSheet(g_stylePath, 9, 7).toStdString());
+
+    scene->SetViewMode(CScene::kPlanView);
+    editor->SetMode(CScene::kPlanView);
+}
+
+// Fault: after the right pane's view button the keys went to the button, so the walk-through did
+// not move until the user clicked into the view.
+TEST_F(MainWindowTest, WalkThroughKeysReachTheViewAfterTheViewButton)
+{
+    MainWindow window;
+    ASSERT_TRUE(ShowActive(window));
+    GLWidget* view = window.centralView()->GetGLView();
+    QPushButton* button = window.rightWidget()->changeViewButton();
+    CScene* scene = CScene::GetInstance();
+    scene->SetViewMode(CScene::kPlanView);
+    CTeminator::GetInstance()->SetMode(CScene::kPlanView);
+    for (int click = 0; click < 2; ++click) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(QApplication::focusWidget(), view) << "after click " << click + 1;
+    }
+    ASSERT_EQ(scene->GetViewMode(), CScene::kWalkThroughView);
+
+    // The key goes where the keyboard's keys go.
+    const CVector3 before = scene->GetCurrentCamera()->GetEye();
+    QWidget* keys = QApplication::focusWidget();
+    ASSERT_NE(keys, nullptr);
+    QTest::keyPress(keys, Qt::Key_W);
+    const bool moved = QTest::qWaitFor(
+        [&] {
+            (void)view->grabFramebuffer();
+            const CVector3 eye = scene->GetCurrentCamera()->GetEye();
+            return eye.x != before.x || eye.z != before.z;
+        },
+        5000);
+    QTest::keyRelease(keys, Qt::Key_W);
+    EXPECT_TRUE(moved);
+
+    scene->SetViewMode(CScene::kPlanView);
+    CTeminator::GetInstance()->SetMode(CScene::kPlanView);
 }
