@@ -177,6 +177,7 @@ public:
     double m_dCopiedAngle = 0.0;
     double m_dCopiedTileWidth = 0.0;
     double m_dCopiedTileHeight = 0.0;
+    QString m_szCopiedPicture; // the picture the copied surface holds, held by the paste too
     QPoint m_ptPlan;
     QMap<QString, QString> m_map;
     int m_nTileDesignerIndex = 0;

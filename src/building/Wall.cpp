@@ -258,6 +258,17 @@ QList<MaterialInfo>& CWall::GetSideItems(int sideIndex)
     return sideIndex == 1 ? m_aSideItems1 : m_aSideItems2;
 }
 
+void CWall::HoldSideTexture(int sideIndex, const QString& path)
+{
+    (sideIndex == 1 ? m_sideTexture1 : m_sideTexture2).Take(path);
+    (sideIndex == 1 ? m_szSideTexture1 : m_szSideTexture2) = path;
+}
+
+const QString& CWall::GetSideTexturePath(int sideIndex) const
+{
+    return sideIndex == 1 ? m_szSideTexture1 : m_szSideTexture2;
+}
+
 void CWall::SetTileSize(int sideIndex, double width, double height)
 {
     double* size = sideIndex == 1 ? m_dTileSize1 : m_dTileSize2;

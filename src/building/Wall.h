@@ -1,5 +1,6 @@
 #pragma once
 
+#include "building/TextureHold.h"
 #include "core/HomeObject.h"
 #include "core/Material3D.h"
 #include "core/MaterialInfo.h"
@@ -125,6 +126,10 @@ public:
     const MATERIAL3D& GetSideMaterial(int sideIndex) const;
     void SetSideMaterial(int sideIndex, const MATERIAL3D& material);
     QList<MaterialInfo>& GetSideItems(int sideIndex);
+    // Keeps the cached picture a side's texture slot shows alive while the side shows it (an
+    // empty path lets it go).
+    void HoldSideTexture(int sideIndex, const QString& path);
+    const QString& GetSideTexturePath(int sideIndex) const;
     void SetTileSize(int sideIndex, double width, double height);
     void GetTileSize(int sideIndex, double& width, double& height) const;
     void SetTextureOffset(int sideIndex, double u, double v);
@@ -301,6 +306,10 @@ private:
     int m_nPaperEntry = -1;
     QList<MaterialInfo> m_aSideItems1;
     QList<MaterialInfo> m_aSideItems2;
+    CTextureHold m_sideTexture1;
+    CTextureHold m_sideTexture2;
+    QString m_szSideTexture1;
+    QString m_szSideTexture2;
     double m_dTileSize1[2] = { kNoTiles, kNoTiles };
     double m_dTileSize2[2] = { kNoTiles, kNoTiles };
     double m_dTexOffset1[2] = { 0.0, 0.0 };

@@ -16,6 +16,8 @@ enum FloatBarPicture {
     kFloatBarCopyPicture = 3,
     kFloatBarDeletePicture = 4,
     kFloatBarParametersPicture = 5,
+    // The texture bar's tile-laying button shows picture 5 as well; its turn button has its own.
+    kFloatBarTurnPicture = 6,
 };
 
 // The style folder the bars take their pictures from when they are built ("./style/bluestyle"

@@ -82,6 +82,7 @@ GLWidget::GLWidget(QWidget* parent)
     connect(m_pFloatUI, &MyFloatUI::cancelClicked, this, &GLWidget::hideFloatUi);
     connect(m_pFloatUI2, &MyFloatUI2::finishBtnClicked, this, &GLWidget::finishDrawWall);
     connect(m_pFloatUI2, &MyFloatUI2::cancelBtnClicked, this, &GLWidget::cancelDrawWall);
+    setupMaterials();
     // Named directly, so the static picker is linked into every program using the view.
     if (ObjectPicker* picker = ObjectPicker::GetInstance()) {
         picker->AttachView(this);
@@ -111,6 +112,7 @@ GLWidget::~GLWidget()
     if (CTeminator* editor = CTeminator::GetInstance())
         editor->DetachWindow(this);
     m_mapPicture.Release();
+    releaseMaterials();
     if (context())
         doneCurrent();
     if (_instance == this) {

@@ -15,13 +15,22 @@
 #pragma pop_macro("__GLEW_H__")
 
 #include <QElapsedTimer>
+#include "core/MaterialInfo.h"
+#include "editing/SurfaceMaterials.h"
+
+#include <QList>
 #include <QMetaType>
 #include <QPoint>
 #include <QString>
 
 #include <functional>
+#include <map>
 
 class CFurniture;
+class SpliceShape;
+class TextureFloatUI;
+struct RoomEvent;
+struct WallEvent;
 class CRenderSystem;
 class DownloadControl;
 class HouseTmplDownload;
@@ -40,6 +49,7 @@ class QWheelEvent;
 
 // Signals carry the furniture by pointer; the view needs nothing of its type.
 Q_DECLARE_OPAQUE_POINTER(CFurniture*)
+Q_DECLARE_OPAQUE_POINTER(RoomEvent*)
 
 class GLWidget : public QOpenGLWidget
 {
@@ -106,6 +116,23 @@ public:
     // enters the furniture bill; what could not be placed does not. Returns 0.
     int placeDroppedItem(const QString& category, const QString& path);
 
+    // --- materials on floors and walls (GLWidgetMaterials.cpp) ---------------------------------
+    // Lays the records on the room floor or the run of wall sides under the window point; the
+    // records' counts and amounts are scaled in place. 1 when laid, 0 when the point names no
+    // floor or wall side (said in the error box), -1 when nothing is there.
+    int applyMaterialAtPoint(
+        QList<MaterialInfo>& items, const QPoint& windowPoint, const SurfaceTexture& texture);
+    // The texture of a catalogue picture, processed for the record's category.
+    SurfaceTexture pictureTexture(const MaterialInfo& item);
+    // The texture of a tile pattern (made once per pattern and kept while the view lives).
+    SurfaceTexture patternTexture(const SpliceShape& shape);
+    // The texture bar over a textured surface at the window point; the pick count.
+    int showTextureFloatUiAt(const QPoint& windowPoint);
+    TextureFloatUI* GetTextureFloatUI() const { return m_pTextureFloatUI; }
+    // Where the error box's texts go (a warning box by default; tests catch them).
+    using ErrorPresenter = std::function<void(const QString& text)>;
+    void SetErrorPresenter(ErrorPresenter presenter) { m_errorPresenter = std::move(presenter); }
+
 signals:
     // Wall drawing was finished from the wall-drawing bar.
     void UncheckedDrawWallBtn();
@@ -155,6 +182,14 @@ public slots:
     // A house template was downloaded and unpacked: the main window opens it.
     void OnDownloadSucceedHouseTmp(QString path);
     void downloadHouseTmplTerminate();
+    // Lays the tile pattern the tile-laying dialog chose on the texture bar's surface.
+    void createTexture();
+    void ReadJason(MaterialInfo& materialInfo, QString path);
+    void showErrorInfo(QString text);
+    // Wall-side and floor materials of a project being opened (side 1 first).
+    void OnWallPaperLoadFinished(WallEvent** sides);
+    void OnFloorLoadFinished(RoomEvent* floor);
+    void OnRoomWallPaperLoadFinished(RoomEvent* event);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -192,6 +227,13 @@ private:
     bool placeDroppedOpening(const QString& category, const QString& path);
     bool placeDroppedFurniture(const QString& path);
     void prepareDroppedMaterial(const QString& category);
+    void setupMaterials();
+    void releaseMaterials();
+    void pasteMaterialAt(const QPoint& windowPoint);
+    bool applyMaterialToTarget(
+        QList<MaterialInfo>& items, const SurfaceTarget& target, const SurfaceTexture& texture);
+    SurfaceTexture projectMaterialTexture(
+        const QList<MaterialInfo>& items, const QList<int>& present, int patternCode);
 
     void ReportContextProfileOnce();
     // A frame for input, and one more after it: the edit controller carries out recorded wall
@@ -233,4 +275,8 @@ private:
     // Paces frames while animating, at most one per display refresh.
     QTimer* m_pFrameTimer = nullptr;
     QElapsedTimer m_frameClock;
+    TextureFloatUI* m_pTextureFloatUI = nullptr;
+    ErrorPresenter m_errorPresenter;
+    // Pattern textures by pattern, GL names owned by the view.
+    std::map<QString, SurfaceTexture> m_patternTextures;
 };

@@ -8,6 +8,7 @@
 #include "building/Furniture.h"
 #include "editing/MyFloatUI.h"
 #include "editing/ObjectPickerSlot.h"
+#include "editing/TextureFloatUI.h"
 #include "editing/Teminator.h"
 #include "render/Camera.h"
 #include "render/Scene.h"
@@ -60,9 +61,11 @@ void GLWidget::mousePressEvent(QMouseEvent* event)
         return;
     CTeminator* editor = CTeminator::GetInstance();
     if (editor && editor->mousePressEvent(event)) {
-        // A pending material paste is applied here once material application exists.
+        pasteMaterialAt(p);
+        m_pTextureFloatUI->hide();
         return;
     }
+    m_pTextureFloatUI->hide();
     IObjectPicker* picker = GetObjectPicker();
     if (picker && picker->HandleMouseEvent(event, nullptr, nullptr)) {
         m_bObjectPicked = 1;
@@ -103,6 +106,8 @@ void GLWidget::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     if (CTeminator* editor = CTeminator::GetInstance())
         editor->mouseDoubleClickEvent(event);
+    if (showTextureFloatUiAt(Position(*event)) <= 0)
+        m_pTextureFloatUI->hide();
 }
 
 void GLWidget::mouseMoveEvent(QMouseEvent* event)
