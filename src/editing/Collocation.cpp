@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTextStream>
 #include <QVBoxLayout>
@@ -63,7 +64,8 @@ QList<TileInfo> ReadTileList(const QString& listPath)
     int number = 0;
     while (in.readLineInto(&line)) {
         ++number;
-        const QStringList parts = line.split(u' ', Qt::SkipEmptyParts);
+        const QStringList parts
+            = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         bool widthOk = false;
         bool heightOk = false;
         TileInfo tile;

@@ -1,5 +1,6 @@
 #include "MaterialsFixture.h"
 
+#include "editing/Collocation.h"
 #include "editing/TextureFloatUI.h"
 #include "projectfiles/XMLEvents.h"
 #include "projectfiles/XMLTestSupport.h"
@@ -174,4 +175,138 @@ TEST_F(GLWidgetMaterialsTest, AMissingTextureKeepsItsPathForTheNextSave)
     WaitForMaterialEvents();
     EXPECT_EQ(model.GetWalls()[1]->GetSideItems(0).size(), 1);
     EXPECT_EQ(WriteXMLProject(model).toStdString(), saved.toStdString());
+}
+
+TEST_F(GLWidgetMaterialsTest, APasteWaitsForAFloorOrWallSideAndIsLaidByTheNextPressOnOne)
+{
+    BuildRoom();
+    CDataModel& model = Model();
+    model.m_nCopiedTexture = View().pictureTexture(Record(kTileA, 1, 0)).name;
+    ASSERT_NE(model.m_nCopiedTexture, 0u);
+    model.m_szCopiedPicture = kTileA;
+    model.m_copiedItems = { Record(kTileA, 99, 0) };
+    model.m_dCopiedTileWidth = 60.0;
+    model.m_dCopiedTileHeight = 60.0;
+    const unsigned int pending = model.m_nCopiedTexture;
+    Frame();
+
+    // Empty space: the paste stays pending, nothing is said.
+    SendMouse(QEvent::MouseButtonPress, -400, -400, Qt::LeftButton, Qt::LeftButton);
+    Release(-400, -400);
+    EXPECT_EQ(model.m_nCopiedTexture, pending);
+    EXPECT_TRUE(m_errors.isEmpty());
+    // A wall's top is no surface to lay on: said, and the paste still waits.
+    QList<MaterialInfo> items = model.m_copiedItems;
+    SurfaceTexture texture;
+    texture.name = pending;
+    EXPECT_EQ(View().applyMaterialAtPoint(items, ToWindow(200, 0).toPoint(), texture), 0);
+    EXPECT_EQ(m_errors, QStringList { QStringLiteral("选择区域不是房间地板或者墙壁") });
+    EXPECT_EQ(model.m_nCopiedTexture, pending);
+
+    Press(200, 150);
+    Release(200, 150);
+    EXPECT_EQ(model.m_nCopiedTexture, 0u);
+    CFloor* floor = RoomFloor();
+    EXPECT_EQ(floor->GetTextureName(0), pending);
+    ASSERT_EQ(floor->GetCatalogueItems().size(), 1);
+    ASSERT_GT(floor->GetTileCount(), 0);
+    // Counted afresh from the pattern code (1 for a plain picture) times the floor's tiles.
+    EXPECT_EQ(floor->GetCatalogueItems().first().m_count, floor->GetTileCount());
+    EXPECT_EQ(model.m_materialList.GetItems().size(), 1);
+    EXPECT_EQ(m_errors.size(), 1);
+}
+
+TEST_F(GLWidgetMaterialsTest, TheTextureBarOpensOnATexturedFloorAndClosesOnPressAndClear)
+{
+    BuildRoom();
+    TextureFloatUI* bar = View().GetTextureFloatUI();
+    ASSERT_NE(bar, nullptr);
+    const auto doubleClick = [this](float x, float z) {
+        Press(x, z);
+        Release(x, z);
+        SendMouse(QEvent::MouseButtonDblClick, x, z, Qt::LeftButton, Qt::LeftButton);
+        Release(x, z);
+    };
+    Frame();
+    doubleClick(200, 150);
+    EXPECT_FALSE(bar->isVisible()) << "a floor without a material";
+
+    QList<MaterialInfo> items { Record(kTileA, 1, 0) };
+    ASSERT_EQ(View().applyMaterialAtPoint(
+                  items, ToWindow(200, 150).toPoint(), View().pictureTexture(items.first())),
+        1);
+    Frame();
+    doubleClick(200, 150);
+    ASSERT_TRUE(bar->isVisible());
+    const QPoint at = ToWindow(200, 150).toPoint();
+    EXPECT_EQ(bar->GetPosition(), at + QPoint(10, 4));
+    EXPECT_EQ(bar->geometry().size(), QSize(100, 20));
+    EXPECT_EQ(bar->GetMaterialInfo().m_filePath, kTileA);
+
+    SendMouse(QEvent::MouseButtonPress, -400, -400, Qt::LeftButton, Qt::LeftButton);
+    Release(-400, -400);
+    EXPECT_FALSE(bar->isVisible());
+
+    doubleClick(200, 150);
+    ASSERT_TRUE(bar->isVisible());
+    bar->turnButton()->click();
+    EXPECT_TRUE(bar->isVisible()) << "turning keeps the bar";
+    EXPECT_GT(RoomFloor()->GetTextureAngle(), 0.0);
+    Model().Clear();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(bar->GetTarget().kind, SurfaceTarget::kNone);
+}
+
+TEST_F(GLWidgetMaterialsTest, TheTileLayingDialogLaysTheChosenPatternOnTheBarsFloor)
+{
+    QFile list(QStringLiteral("./model/title.txt"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write((kTileA + " 600 600\n" + kTileB + " 300 300\n").toUtf8());
+    list.close();
+    BuildRoom();
+    CDataModel& model = Model();
+    QList<MaterialInfo> items { Record(kTileA, 1, 0) };
+    ASSERT_EQ(View().applyMaterialAtPoint(
+                  items, ToWindow(200, 150).toPoint(), View().pictureTexture(items.first())),
+        1);
+    Frame();
+    TextureFloatUI* bar = View().GetTextureFloatUI();
+    ASSERT_GT(View().showTextureFloatUiAt(ToWindow(200, 150).toPoint()), 0);
+    ASSERT_TRUE(bar->isVisible());
+
+    bar->collocationButton()->click();
+    EXPECT_FALSE(bar->isVisible());
+    Collocation* dialog = bar->GetCollocation();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("DIY铺设"));
+    CollocationView* grid = dialog->GetView();
+    ASSERT_EQ(grid->GetCandidates().size(), 6);
+
+    // Cell 3 pairs tile A (600) with tile B (300) in kind 1.
+    const QPointF cell = grid->GetCellRects()[3].center();
+    QMouseEvent click(QEvent::MouseButtonDblClick, cell, grid->mapToGlobal(cell), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &click);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(model.m_spliceShape.GetKind(), 1);
+
+    CFloor* floor = RoomFloor();
+    ASSERT_EQ(floor->GetCatalogueItems().size(), 2);
+    const int tiles = floor->GetTileCount();
+    ASSERT_GT(tiles, 0);
+    EXPECT_EQ(floor->GetCatalogueItems()[0].m_filePath, kTileA);
+    EXPECT_EQ(floor->GetCatalogueItems()[0].m_count, 5 * tiles);
+    EXPECT_EQ(floor->GetCatalogueItems()[1].m_filePath, kTileB);
+    EXPECT_EQ(floor->GetCatalogueItems()[1].m_count, 4 * tiles);
+    // The plain tile laid before is off the bill: only the pattern's two lines remain.
+    ASSERT_EQ(model.m_materialList.GetItems().size(), 2);
+    EXPECT_EQ(model.m_materialList.GetItems()[0].m_count, 5 * tiles);
+    EXPECT_TRUE(m_errors.isEmpty());
+
+    // Opened again for the same tile, the bar shows the same dialog.
+    ASSERT_GT(View().showTextureFloatUiAt(ToWindow(200, 150).toPoint()), 0);
+    bar->collocationButton()->click();
+    EXPECT_EQ(bar->GetCollocation(), dialog);
+    dialog->hide();
 }
