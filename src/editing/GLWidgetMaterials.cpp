@@ -7,6 +7,7 @@
 #include "building/Floor.h"
 #include "building/Room.h"
 #include "building/Wall.h"
+#include "catalogue/ItemDescription.h"
 #include "core/GLQt.h"
 #include "editing/MaterialRecords.h"
 #include "editing/Teminator.h"
@@ -157,9 +158,13 @@ SurfaceTexture GLWidget::pictureTexture(const MaterialInfo& item)
     if (!g_pDataModel)
         return result;
     CDataModel& model = *g_pDataModel;
-    // The texture loader processes the picture for the category of the current item.
-    model.GetCurrentItem() = item;
-    model.m_szCurrentCategory = item.m_categoryName;
+    // The texture loader processes the picture for the category of the current item; records
+    // read from descriptions carry the catalogue's full text ("瓷砖/地砖"), drops its word.
+    MaterialInfo current = item;
+    if (!current.m_categoryName.isEmpty())
+        current.m_categoryName = CategoryWordOf(current.m_categoryName);
+    model.GetCurrentItem() = current;
+    model.m_szCurrentCategory = current.m_categoryName;
     model.SetDefaultTexture(item.m_filePath);
     CTexture* texture = model.GetDefaultTexture();
     if (!texture)

@@ -94,6 +94,10 @@ TEST_F(GLWidgetMaterialsTest, WallPaperAndPatternedFloorReopenLookingTheSameAndS
     std::vector<QList<MaterialInfo>> replaced;
     ApplyWallSideMaterial(
         model, *first, 1, { paper }, View().pictureTexture(paper), 0.0, 0.0, replaced);
+    // A floor board is drawn through its running-bond pattern.
+    const MaterialInfo board = Record(kBoard, 2, -1);
+    ApplyWallSideMaterial(
+        model, *first, 2, { board }, View().pictureTexture(board), 0.0, 0.0, replaced);
 
     SpliceShape shape;
     ASSERT_TRUE(shape.SetTwoTilePattern(1, { kTileA, 600, 600, 0.0 }, { kTileB, 300, 300, 0.0 }));
@@ -112,9 +116,12 @@ TEST_F(GLWidgetMaterialsTest, WallPaperAndPatternedFloorReopenLookingTheSameAndS
     const QRect inside = QRectF(ToWindow(60, 60), ToWindow(340, 240)).normalized().toRect();
     const QImage floorBefore = View().grabFramebuffer().copy(inside);
     const QImage paperBefore = TextureImage(View(), first->GetTextureName(0));
+    const QImage boardBefore = TextureImage(View(), first->GetTextureName(1));
+    // Processed as a floor board although its description names a kind of board.
+    EXPECT_EQ(boardBefore.size(), QSize(900, 300));
     const std::vector<float> coordsBefore = first->GetTexCoords();
     const std::vector<BillLine> billBefore = Bill(model);
-    ASSERT_EQ(billBefore.size(), 3u);
+    ASSERT_EQ(billBefore.size(), 4u);
     ASSERT_FALSE(paperBefore.isNull());
 
     const QByteArray saved = WriteXMLProject(model);
@@ -137,6 +144,8 @@ TEST_F(GLWidgetMaterialsTest, WallPaperAndPatternedFloorReopenLookingTheSameAndS
     CWall* reopened = model.GetWalls()[0];
     ASSERT_NE(reopened->GetTextureName(0), 0u);
     EXPECT_EQ(TextureImage(View(), reopened->GetTextureName(0)), paperBefore);
+    ASSERT_NE(reopened->GetTextureName(1), 0u);
+    EXPECT_EQ(TextureImage(View(), reopened->GetTextureName(1)), boardBefore);
     EXPECT_EQ(reopened->GetTexCoords(), coordsBefore);
     EXPECT_EQ(Bill(model), billBefore);
     const QImage floorAfter = View().grabFramebuffer().copy(inside);

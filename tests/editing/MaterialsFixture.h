@@ -34,13 +34,13 @@ protected:
         QDir::setCurrent(m_dir.path());
         g_szCurrentPath = m_dir.path();
         WritePicture(kPaper, Qt::darkRed, Qt::yellow,
-            R"({"categoryname":"墙纸","name":"paper","length":"1000","width":"530","price":"30"})");
+            R"({"categoryname":"墙纸/无纺布墙纸","name":"paper","length":"1000","width":"530","price":"30"})");
         WritePicture(kTileA, Qt::darkBlue, Qt::white,
-            R"({"categoryname":"瓷砖","name":"tile a","spec":"600*600","price":"80"})");
+            R"({"categoryname":"瓷砖/地砖","name":"tile a","spec":"600*600","price":"80"})");
         WritePicture(kTileB, Qt::darkGreen, Qt::white,
-            R"({"categoryname":"瓷砖","name":"tile b","length":"300","width":"300"})");
+            R"({"categoryname":"瓷砖/地砖","name":"tile b","length":"300","width":"300"})");
         WritePicture(kBoard, Qt::darkYellow, Qt::black,
-            R"({"categoryname":"地板","name":"board","length":"900","width":"150"})");
+            R"({"categoryname":"地板/实木地板","name":"board","length":"900","width":"150"})");
         m_textures = std::make_unique<CTextureMan>();
         m_textures->SetCurrentItemProvider(
             [] { return g_pDataModel ? g_pDataModel->GetCurrentItem() : MaterialInfo(); });
