@@ -302,19 +302,15 @@ void GLWidget::prepareDroppedMaterial(const QString& category)
 {
     if (!g_pDataModel)
         return;
-    CDataModel& model = *g_pDataModel;
-    // The texture loader reads the current item to know what kind of picture it loads.
     const bool board = category == MaterialCategory::Floor;
     m_materialInfo.m_count = board ? 2 : 1;
     m_materialInfo.m_nPatternKind = board ? -1 : 0;
-    model.GetCurrentItem() = m_materialInfo;
-    model.SetDefaultTexture(m_materialInfo.m_filePath);
-    double tileWidth = 0.0;
-    double tileHeight = 0.0;
-    if (CTexture* texture = model.GetDefaultTexture())
-        texture->GetTileSize(tileWidth, tileHeight);
+    // The texture is made for the item as the current material, then laid under the drop point.
+    const SurfaceTexture texture = pictureTexture(m_materialInfo);
     qInfo().noquote() << "material" << m_materialInfo.m_name << "ready:" << m_materialInfo.m_filePath
-                      << "tile" << tileWidth << "x" << tileHeight;
+                      << "tile" << texture.tileWidth << "x" << texture.tileHeight;
+    QList<MaterialInfo> items { m_materialInfo };
+    applyMaterialAtPoint(items, m_ptDrop, texture);
 }
 
 bool GLWidget::placeDroppedFurniture(const QString& path)

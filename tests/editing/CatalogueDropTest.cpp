@@ -3,12 +3,14 @@
 
 #include "EditorFixture.h"
 
+#include "building/Floor.h"
 #include "building/Furniture.h"
 #include "building/Room.h"
 #include "catalogue/CatalogueAddress.h"
 #include "catalogue/DownloadControl.h"
 #include "core/Globals.h"
 #include "editing/QDownloadProgressDialog.h"
+#include "render/TextureMan.h"
 #include "support/LocalCatalogueService.h"
 #include "support/TestCatalogue.h"
 
@@ -236,6 +238,8 @@ TEST_F(CatalogueDropTest, ClosingTheProgressDialogCancelsAndLeavesNoFolder)
 
 TEST_F(CatalogueDropTest, ATileBecomesTheCurrentMaterialWithItsSizeListed)
 {
+    CTextureMan textures;
+    textures.SetCurrentItemProvider([] { return g_pDataModel->GetCurrentItem(); });
     ASSERT_TRUE(DropAndWait(kTile, 200, 200));
     const MaterialInfo& current = Model().GetCurrentItem();
     EXPECT_EQ(current.m_categoryName, QStringLiteral("瓷砖"));
@@ -246,6 +250,16 @@ TEST_F(CatalogueDropTest, ATileBecomesTheCurrentMaterialWithItsSizeListed)
     QFile list(m_catalogue.ModelRoot() + QStringLiteral("/title.txt"));
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
     EXPECT_EQ(list.readAll(), QFile::encodeName(picture) + " 600 600\n");
+    // Laid on the room's floor under the drop point, counted by its tiles.
+    CFloor* floor = Model().GetRooms().front()->GetFloor();
+    ASSERT_NE(floor, nullptr);
+    ASSERT_EQ(floor->GetCatalogueItems().size(), 1);
+    EXPECT_EQ(floor->GetCatalogueItems().first().m_filePath, picture);
+    ASSERT_EQ(Model().m_materialList.GetItems().size(), 1);
+    EXPECT_EQ(Model().m_materialList.GetItems().first().m_count, floor->GetTileCount());
+    EXPECT_GT(floor->GetTileCount(), 0);
+    // The surfaces give their pictures back while the cache is there.
+    Model().Clear();
 }
 
 TEST_F(CatalogueDropTest, OnlyDigitTextsStartADownload)
