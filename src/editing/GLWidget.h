@@ -14,10 +14,10 @@
 #include <QOpenGLWidget>
 #pragma pop_macro("__GLEW_H__")
 
-#include <QElapsedTimer>
 #include "core/MaterialInfo.h"
 #include "editing/SurfaceMaterials.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMetaType>
 #include <QPoint>

@@ -125,7 +125,7 @@ void GLWidget::setupMaterials()
     m_pTextureFloatUI->hide();
     connect(m_pTextureFloatUI, &TextureFloatUI::createSpliceShapeClicked, this,
         &GLWidget::createTexture);
-    connect(m_pTextureFloatUI, &TextureFloatUI::surfaceChanged, this, [this] { update(); });
+    connect(m_pTextureFloatUI, &TextureFloatUI::surfaceChanged, this, [this] { ScheduleFrame(); });
     XMLLoadEventDispatcher* loads = XMLLoadEventDispatcher::Instance();
     connect(loads, &XMLLoadEventDispatcher::wallPaperLoadFinished, this,
         &GLWidget::OnWallPaperLoadFinished);
@@ -231,7 +231,7 @@ bool GLWidget::applyMaterialToTarget(
     model.m_nCopiedTexture = 0;
     model.m_szLastTexture = items.isEmpty() ? QString() : items.first().m_filePath;
     model.m_dCopiedAngle = 0.0;
-    update();
+    ScheduleFrame();
     return true;
 }
 
@@ -393,6 +393,7 @@ void GLWidget::OnWallPaperLoadFinished(WallEvent** sides)
         for (const QList<MaterialInfo>& old : replaced)
             model.m_materialList.Subtract(old);
     }
+    ScheduleFrame();
 }
 
 void GLWidget::OnFloorLoadFinished(RoomEvent* event)
@@ -419,6 +420,7 @@ void GLWidget::OnFloorLoadFinished(RoomEvent* event)
     ApplyFloorMaterial(model, room, material.items, texture, event->angle, replaced, false);
     for (const QList<MaterialInfo>& old : replaced)
         model.m_materialList.Subtract(old);
+    ScheduleFrame();
 }
 
 void GLWidget::OnRoomWallPaperLoadFinished(RoomEvent* event)
