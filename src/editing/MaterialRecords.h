@@ -13,7 +13,7 @@
 
 // The record of the item whose picture or model is at path, from the JSON description beside it
 // (a missing description gives empty texts and sizes 0), read as the downloads read it: a tile
-// without length or width takes them from its specification "length*width". The product
+// without length or width takes them from its size text "length*width". The product
 // record ("id", the description's pairs, "文件路径") goes to product when given.
 MaterialInfo ReadMaterialRecord(const QString& path, ObjectInfo* product = nullptr);
 

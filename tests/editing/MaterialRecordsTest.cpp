@@ -43,9 +43,9 @@ TEST(MaterialRecordsTest, RecordsComeFromTheDescriptionBesideThePicture)
         double width;
     };
     const Case cases[] = {
-        { "a tile sized by its specification", R"({"categoryname":"瓷砖","spec":"600*300"})", 600.0,
+        { "a tile sized by its size text", R"({"categoryname":"瓷砖","spec":"600*300"})", 600.0,
             300.0 },
-        { "a specification beyond 10000 is not read",
+        { "a size text beyond 10000 is not read",
             R"({"categoryname":"瓷砖","spec":"20000*300"})", 0.0, 300.0 },
         { "own sizes win",
             R"({"categoryname":"瓷砖","spec":"600*300","length":"800","width":"400"})", 800.0,

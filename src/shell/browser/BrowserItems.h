@@ -43,7 +43,7 @@ public:
     const ObjectInfo& item() const { return m_item; }
 
     // The drag's data: under kMimeType the category, the path (the picture's for floor boards,
-    // tiles and wall paper, else the file's), name, picture path, brand, specification,
+    // tiles and wall paper, else the file's), name, picture path, brand, size text,
     // material, style, colour and price, written through a QDataStream (nothing when category or
     // path is empty); as plain text the item's id when it is a catalogue id (digits), which the
     // 3D view takes as a dropped item.
