@@ -46,6 +46,9 @@ bool WithinPlan(int value)
     return std::abs(value) <= CWall::kMaxCoordinate;
 }
 
+// The sine of the smallest angle a joint direction makes with its wall (about 0.06 degrees).
+constexpr double kMinJointCrossing = 1.0e-3;
+
 // Corners lie as far from the plan as the joint code may place them (CWall::kMaxMitreOffset).
 bool WithinCornerReach(const CPlanPoint& corner)
 {
@@ -469,6 +472,15 @@ bool WallXMLStrategy::loadWall(const tinyxml2::XMLElement* element, int index)
         if (!ascending)
             return Refuse(label()
                 + QStringLiteral(": opening boundaries do not ascend within the wall length"));
+    }
+
+    // A joint along the wall puts both corners of its end on the centre line, and the wall saves
+    // corners it does not read back the same.
+    const double along[2] = { (end.x - start.x) / w.GetLength(), (end.y - start.y) / w.GetLength() };
+    for (const double* joint : joints) {
+        if (std::fabs(along[0] * joint[1] - along[1] * joint[0]) < kMinJointCrossing
+            && (joint[0] != 0.0 || joint[1] != 0.0))
+            return Refuse(label() + QStringLiteral(": sideSlope runs along the wall"));
     }
 
     const CPlanPoint& c3 = cornerCount > 3 ? corners[3] : corners[0];
