@@ -52,6 +52,8 @@ public:
 
     int PartNumber() const { return m_partNumber; }
     qint64 Written() const { return m_written; }
+    // True once the end has been reported (the transfer may still be on its way out).
+    bool IsFinished() const { return m_finished; }
 
 signals:
     // The end of the transfer, with its outcome; sent right before DownloadFinished.

@@ -3,7 +3,8 @@
 #include "building/DataModel.h"
 #include "catalogue/CatalogueAddress.h"
 #include "catalogue/ItemDescription.h"
-#include "catalogue/ZipUnpack.h"
+#include "catalogue/ItemFileFetch.h"
+#include "catalogue/ItemPackage.h"
 #include "core/Globals.h"
 
 #include <QCoreApplication>
@@ -12,8 +13,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QNetworkAccessManager>
-
-#include <minizip/unzip.h>
 
 #include <algorithm>
 
@@ -30,18 +29,10 @@ void RemoveEntry(const QString& path)
         QFile::remove(path);
 }
 
-// Moves a finished temporary file onto its name.
-bool Install(const QString& temporary, const QString& path)
-{
-    QFile::remove(path);
-    return QFile::rename(temporary, path);
-}
-
 } // namespace
 
 DownloadControl::DownloadControl(QObject*)
-    : m_pFile(std::make_unique<QFile>())
-    , m_pMaterialInfo(&m_deliveredInfo)
+    : m_pMaterialInfo(&m_deliveredInfo)
     , m_modelRoot(DefaultModelRoot())
     , m_serviceBase(CatalogueServiceBase())
 {
@@ -112,7 +103,6 @@ void DownloadControl::DeleteDownloadedFiles(const QFileInfo& entry)
         Cancel();
         wait();
     }
-    m_pFile->close();
     qInfo() << "download canceled,the download thread will delete the file which have been "
                "downloaded with no use";
     if (entry.isDir() && !entry.isSymLink()) {
@@ -150,11 +140,9 @@ void DownloadControl::run()
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_workerContext = nullptr;
     }
-    // Transfers still alive (cancelled, or waiting for their deferred deletion) go with the thread.
-    for (const QPointer<Download>& transfer : m_transfers)
-        delete transfer.data();
-    m_transfers.clear();
-    m_pFile->close();
+    // Transfers still alive (cancelled) go with the thread, and their temporary files with them.
+    m_descriptionFetch.reset();
+    m_packageFetch.reset();
     m_manager = nullptr;
     m_secondManager = nullptr;
 }
@@ -191,24 +179,16 @@ HeadAnswer DownloadControl::QueryFileSize(const QUrl& url)
     return QueryHead(*m_manager, url, m_timeoutMs, [this] { return m_cancelled.load(); });
 }
 
-void DownloadControl::StartTransfer(int part, const QUrl& url, qint64 start, qint64 end)
+std::unique_ptr<ItemFileFetch> DownloadControl::MakeFetch(int kind, const QUrl& url, const QString& partPath)
 {
-    auto* transfer = new Download(part, part > kPackageParts / 2 ? m_secondManager : m_manager);
-    transfer->SetModelId(m_id);
-    transfer->SetDownloadType(m_downloadType);
-    transfer->SetTransferTimeout(m_timeoutMs);
-    // The transfers live in this worker thread; their reports are handled here as they come.
-    connect(transfer, &Download::TransferEnded, this,
-        [this](int p, Download::Outcome outcome, const QString& error) { OnTransferEnded(p, outcome, error); },
+    auto fetch = std::make_unique<ItemFileFetch>(
+        kind == 1 ? ItemFileFetch::Kind::Description : ItemFileFetch::Kind::Package, url, partPath,
+        m_manager, m_secondManager);
+    fetch->SetLabels(m_id, kind);
+    fetch->SetTransferTimeout(m_timeoutMs);
+    connect(fetch.get(), &ItemFileFetch::Progress, this, &DownloadControl::UpdateDownloadProgress,
         Qt::DirectConnection);
-    connect(transfer, &Download::DownloadFinished, this,
-        m_downloadType == 1 ? &DownloadControl::JsonDownloadFinished : &DownloadControl::SubPartFinished,
-        Qt::DirectConnection);
-    connect(transfer, &Download::UpdateDownloadProgressBar, this,
-        [this, part](qint64 read, qint64 total, const QString&, qint64) { OnPartProgress(part, read, total); },
-        Qt::DirectConnection);
-    m_transfers.emplace_back(transfer);
-    transfer->StartDownload(url, m_pFile.get(), start, end);
+    return fetch;
 }
 
 void DownloadControl::DownloadJson()
@@ -223,28 +203,19 @@ void DownloadControl::DownloadJson()
             QStringLiteral("no size for the description: %1").arg(head.ok ? QStringLiteral("empty") : head.error));
         return;
     }
-    m_pFile->setFileName(m_jsonPath + kPartSuffix);
-    if (!m_pFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Fail(kDescriptionFailed, QStringLiteral("cannot write %1").arg(m_pFile->fileName()));
-        return;
-    }
-    m_partsDone = 0;
-    m_partsFailed = 0;
-    m_firstError.clear();
-    std::fill(std::begin(m_partRead), std::end(m_partRead), 0);
-    std::fill(std::begin(m_partTotal), std::end(m_partTotal), 0);
-    m_reportedRead = 0;
-    StartTransfer(0, url, 0, head.size);
+    m_descriptionFetch = MakeFetch(1, url, m_jsonPath + kPartSuffix);
+    connect(m_descriptionFetch.get(), &ItemFileFetch::Finished, this,
+        [this](bool ok, const QString& error) { JsonDownloadFinished(ok, error); }, Qt::DirectConnection);
+    m_descriptionFetch->Start(head.size);
 }
 
-void DownloadControl::JsonDownloadFinished()
+void DownloadControl::JsonDownloadFinished(bool ok, const QString& error)
 {
     if (m_cancelled || m_reported)
         return;
-    m_pFile->close();
     qInfo() << "json download finished";
-    if (m_partsFailed > 0) {
-        Fail(kDescriptionFailed, m_firstError);
+    if (!ok) {
+        Fail(kDescriptionFailed, error);
         return;
     }
     QFile part(m_jsonPath + kPartSuffix);
@@ -255,7 +226,7 @@ void DownloadControl::JsonDownloadFinished()
         Fail(kDescriptionFailed, QStringLiteral("the description is not JSON with a categoryname"));
         return;
     }
-    if (!Install(part.fileName(), m_jsonPath)) {
+    if (!InstallFetchedFile(part.fileName(), m_jsonPath)) {
         Fail(kDescriptionFailed, QStringLiteral("cannot install %1").arg(m_jsonPath));
         return;
     }
@@ -307,70 +278,31 @@ void DownloadControl::DownloadZip()
             QStringLiteral("no size for the package: %1").arg(head.ok ? QStringLiteral("empty") : head.error));
         return;
     }
-    m_packageSize = head.size;
-    m_pFile->setFileName(m_zipPath + kPartSuffix);
-    if (!m_pFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Fail(kPackageFailed, QStringLiteral("cannot write %1").arg(m_pFile->fileName()));
-        return;
-    }
     m_partsDone = 0;
-    m_partsFailed = 0;
-    m_wholeBodies = 0;
-    m_partialBodies = 0;
-    m_firstError.clear();
-    std::fill(std::begin(m_partRead), std::end(m_partRead), 0);
-    std::fill(std::begin(m_partTotal), std::end(m_partTotal), 0);
-    m_reportedRead = 0;
-    for (int i = 0; i < kPackageParts; ++i) {
-        const PackageRange range = PackagePartRange(m_packageSize, i);
-        StartTransfer(i + 1, url, range.start, range.end);
-    }
-}
-
-void DownloadControl::OnTransferEnded(int part, Download::Outcome outcome, const QString& error)
-{
-    switch (outcome) {
-    case Download::Outcome::Failed:
-        if (m_partsFailed++ == 0) {
-            m_firstError = QStringLiteral("transfer %1: %2").arg(part).arg(error);
-            // The package cannot be whole now: the other parts need not go on.
-            if (m_workerContext && !m_cancelled)
-                QMetaObject::invokeMethod(m_workerContext, [this] { AbortTransfers(); }, Qt::QueuedConnection);
-        }
-        break;
-    case Download::Outcome::Whole:
-        // Only the transfer from the first byte writes a whole body.
-        if (part <= 1)
-            ++m_wholeBodies;
-        break;
-    case Download::Outcome::Partial:
-        ++m_partialBodies;
-        break;
-    }
+    m_packageFetch = MakeFetch(2, url, m_zipPath + kPartSuffix);
+    connect(m_packageFetch.get(), &ItemFileFetch::PartEnded, this, [this] { SubPartFinished(); },
+        Qt::DirectConnection);
+    connect(m_packageFetch.get(), &ItemFileFetch::Finished, this,
+        [this](bool ok, const QString& error) { PackageDownloadFinished(ok, error); }, Qt::DirectConnection);
+    m_packageFetch->Start(head.size);
 }
 
 void DownloadControl::SubPartFinished()
 {
-    if (m_cancelled || m_reported)
-        return;
     ++m_partsDone;
     qInfo().noquote() << "part " << m_partsDone << " download finished";
-    if (m_partsDone < kPackageParts)
+}
+
+void DownloadControl::PackageDownloadFinished(bool ok, const QString& error)
+{
+    if (m_cancelled || m_reported)
         return;
-    m_pFile->close();
     qInfo() << "model finished download";
-    const QString part = m_zipPath + kPartSuffix;
-    const qint64 received = QFileInfo(part).size();
-    if (m_partsFailed > 0) {
-        Fail(kPackageFailed, m_firstError);
+    if (!ok) {
+        Fail(kPackageFailed, error);
         return;
     }
-    if ((m_wholeBodies == 0 && m_partialBodies != kPackageParts) || received != m_packageSize) {
-        Fail(kPackageFailed,
-            QStringLiteral("the package is not whole: %1 of %2 bytes").arg(received).arg(m_packageSize));
-        return;
-    }
-    if (!Install(part, m_zipPath)) {
+    if (!InstallFetchedFile(m_zipPath + kPartSuffix, m_zipPath)) {
         Fail(kPackageFailed, QStringLiteral("cannot install %1").arg(m_zipPath));
         return;
     }
@@ -391,27 +323,6 @@ void DownloadControl::SubPartFinished()
     Finish(m_categoryWord);
 }
 
-void DownloadControl::OnPartProgress(int part, qint64 bytesRead, qint64 totalBytes)
-{
-    if (part < 0 || part > kPackageParts)
-        return;
-    m_partRead[part] = bytesRead;
-    m_partTotal[part] = std::max<qint64>(totalBytes, 0);
-    qint64 read = 0;
-    qint64 total = 0;
-    for (int i = 0; i <= kPackageParts; ++i) {
-        read += m_partRead[i];
-        total += m_partTotal[i];
-    }
-    total = std::max(total, read);
-    // The package's parts together, so the bar does not jump from part to part; reported by
-    // whole percents (a package arrives in hundreds of pieces) and at the end.
-    if (read == total || read - m_reportedRead >= total / 100 || read < m_reportedRead) {
-        m_reportedRead = read;
-        UpdateDownloadProgress(read, total);
-    }
-}
-
 void DownloadControl::UpdateDownloadProgress(qint64 bytesRead, qint64 totalBytes)
 {
     qInfo().noquote() << "update bytesRead:" << bytesRead << ",totalBytes:" << totalBytes;
@@ -422,15 +333,11 @@ void DownloadControl::UpdateDownloadProgress(qint64 bytesRead, qint64 totalBytes
 
 bool DownloadControl::UnzipModel()
 {
-    unzFile zip = unzOpen64(QFile::encodeName(m_zipPath).constData());
-    if (!zip) {
-        qWarning() << "Cannot open zip file";
-        return false;
-    }
-    qInfo() << "zip file opened";
-    const int result = extractZipHere(zip, m_itemFolder, true, false, nullptr);
-    unzClose(zip);
-    return result == ZipResult::Ok;
+    QString error;
+    if (UnpackItemPackage(m_zipPath, m_itemFolder, &error))
+        return true;
+    qWarning().noquote() << error;
+    return false;
 }
 
 void DownloadControl::Find3dsFile(const QFileInfo& entry)
@@ -469,7 +376,7 @@ QStringList DownloadControl::ListItemFolder() const
 
 void DownloadControl::RemoveAddedFiles()
 {
-    m_pFile->close();
+    // A failed fetch has removed its temporary file itself.
     if (m_itemFolder.isEmpty())
         return;
     if (m_createdFolder) {
@@ -489,10 +396,10 @@ void DownloadControl::RemoveAddedFiles()
 
 void DownloadControl::AbortTransfers()
 {
-    for (const QPointer<Download>& transfer : m_transfers) {
-        if (transfer)
-            transfer->Abort();
-    }
+    if (m_descriptionFetch)
+        m_descriptionFetch->Cancel();
+    if (m_packageFetch)
+        m_packageFetch->Cancel();
 }
 
 void DownloadControl::Fail(const char* code, const QString& error)

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "catalogue/Download.h"
 #include "catalogue/HeadQuery.h"
 #include "catalogue/ProductRecords.h"
 #include "core/MaterialInfo.h"
 
 #include <QFileInfo>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -15,9 +13,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <vector>
 
-class QFile;
+class ItemFileFetch;
 class QNetworkAccessManager;
 struct ItemDescription;
 
@@ -93,8 +90,6 @@ signals:
     void workerFinished(QPrivateSignal);
 
 public slots:
-    void JsonDownloadFinished();
-    void SubPartFinished();
     void UpdateDownloadProgress(qint64 bytesRead, qint64 totalBytes);
 
 protected:
@@ -105,17 +100,19 @@ private:
     void SetModelId(const QString& id);
     HeadAnswer QueryFileSize(const QUrl& url);
     void DownloadJson();
+    void JsonDownloadFinished(bool ok, const QString& error);
     void ParseModelJson();
     void DownloadZip();
+    void SubPartFinished();
+    void PackageDownloadFinished(bool ok, const QString& error);
     bool UnzipModel();
     void Find3dsFile(const QFileInfo& entry);
-    void OnTransferEnded(int part, Download::Outcome outcome, const QString& error);
-    void OnPartProgress(int part, qint64 bytesRead, qint64 totalBytes);
     // Uses a description that was read (from disk, or checked after its transfer).
     void UseDescription(const ItemDescription& description);
     // Every file and folder under the item folder, relative to it.
     QStringList ListItemFolder() const;
-    void StartTransfer(int part, const QUrl& url, qint64 start, qint64 end);
+    // A fetch of the description or the package through the worker's managers.
+    std::unique_ptr<ItemFileFetch> MakeFetch(int kind, const QUrl& url, const QString& partPath);
     // Removes what this download added, then reports the failure.
     void Fail(const char* code, const QString& error);
     void Finish(const QString& code);
@@ -129,7 +126,6 @@ private:
     // --- GUI thread ---------------------------------------------------------------------------
     void OnWorkerFinished();
 
-    std::unique_ptr<QFile> m_pFile;
     qint64 m_downloadType = 0;
     QString m_itemFolder;
     QString m_filePath;
@@ -154,17 +150,10 @@ private:
     bool m_createdFolder = false;
     bool m_retriedDescription = false;
     bool m_reported = false;
-    qint64 m_packageSize = 0;
-    int m_partsFailed = 0;
-    int m_wholeBodies = 0; // 200 answers written from the first byte
-    int m_partialBodies = 0;
-    QString m_firstError;
     ObjectInfo m_record;
     QStringList m_filesBefore; // the item folder's content before this download
-    qint64 m_partRead[11] = {};
-    qint64 m_partTotal[11] = {};
-    qint64 m_reportedRead = 0; // bytes of the last progress report
-    std::vector<QPointer<Download>> m_transfers;
+    std::unique_ptr<ItemFileFetch> m_descriptionFetch;
+    std::unique_ptr<ItemFileFetch> m_packageFetch;
 
     // Handed from the worker to the GUI thread.
     mutable std::mutex m_mutex;

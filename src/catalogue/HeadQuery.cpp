@@ -12,7 +12,6 @@
 HeadAnswer QueryHead(QNetworkAccessManager& manager, const QUrl& url, int timeoutMs,
     const std::function<bool()>& cancelled)
 {
-    HeadAnswer answer;
     qInfo().noquote() << "Getting the file size..." << url.toString();
     QNetworkRequest request(url);
     request.setTransferTimeout(timeoutMs);
@@ -32,31 +31,43 @@ HeadAnswer QueryHead(QNetworkAccessManager& manager, const QUrl& url, int timeou
     if (!reply->isFinished())
         loop.exec();
 
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (cancelled && cancelled()) {
+        HeadAnswer answer;
         answer.error = QStringLiteral("cancelled");
-    } else if (reply->error() != QNetworkReply::NoError) {
-        answer.error = reply->errorString();
+        qWarning().noquote() << "size query of" << url.toString() << "failed:" << answer.error;
+        return answer;
+    }
+    return ReadHeadAnswer(*reply);
+}
+
+HeadAnswer ReadHeadAnswer(QNetworkReply& reply)
+{
+    HeadAnswer answer;
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply.error() != QNetworkReply::NoError) {
+        answer.error = reply.errorString();
     } else if (status != 200) {
         answer.error = QStringLiteral("status %1").arg(status);
-    } else if (!reply->hasRawHeader("Content-Length")) {
+    } else if (!reply.hasRawHeader("Content-Length")) {
         answer.error = QStringLiteral("no Content-Length");
     } else {
         bool numeric = false;
-        answer.size = reply->rawHeader("Content-Length").trimmed().toLongLong(&numeric);
+        answer.size = reply.rawHeader("Content-Length").trimmed().toLongLong(&numeric);
         answer.ok = numeric && answer.size >= 0;
         if (!answer.ok)
             answer.error = QStringLiteral("Content-Length %1 is not a size")
-                               .arg(QString::fromLatin1(reply->rawHeader("Content-Length")));
+                               .arg(QString::fromLatin1(reply.rawHeader("Content-Length")));
     }
-    if (reply->hasRawHeader("Last-Modified")) {
-        answer.lastModified
-            = QDateTime::fromString(QString::fromLatin1(reply->rawHeader("Last-Modified")),
-                QStringLiteral("yyyy/MM/dd hh:mm:ss"));
-    }
+    if (reply.hasRawHeader("Last-Modified"))
+        answer.lastModified = ParseLastModified(reply.rawHeader("Last-Modified"));
     if (answer.ok)
         qInfo().noquote() << "The file size is:" << answer.size;
     else
-        qWarning().noquote() << "size query of" << url.toString() << "failed:" << answer.error;
+        qWarning().noquote() << "size query of" << reply.url().toString() << "failed:" << answer.error;
     return answer;
+}
+
+QDateTime ParseLastModified(const QByteArray& value)
+{
+    return QDateTime::fromString(QString::fromLatin1(value), QStringLiteral("yyyy/MM/dd hh:mm:ss"));
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 // The size and date query of the catalogue service: a HEAD request for an address, waited for in
 // a local event loop of the calling thread (so it may be made on a worker thread that has not
@@ -27,3 +28,10 @@ struct HeadAnswer
 // may be empty.
 HeadAnswer QueryHead(QNetworkAccessManager& manager, const QUrl& url, int timeoutMs,
     const std::function<bool()>& cancelled = {});
+
+// The answer of a finished HEAD reply (what QueryHead returns for it).
+HeadAnswer ReadHeadAnswer(QNetworkReply& reply);
+
+// A "Last-Modified" value in the service's "yyyy/MM/dd hh:mm:ss" form (local time); invalid in
+// any other form.
+QDateTime ParseLastModified(const QByteArray& value);

@@ -1,0 +1,63 @@
+#include "catalogue/ItemPackage.h"
+
+#include "catalogue/ZipUnpack.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <minizip/unzip.h>
+
+#include <cstdio>
+
+namespace {
+
+bool Fail(QString* error, const QString& why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+} // namespace
+
+bool UnpackItemPackage(const QString& packagePath, const QString& itemFolder, QString* error)
+{
+    unzFile zip = unzOpen64(QFile::encodeName(packagePath).constData());
+    if (!zip) {
+        qWarning() << "Cannot open zip file";
+        return Fail(error, QStringLiteral("%1 is no zip archive").arg(packagePath));
+    }
+    qInfo() << "zip file opened";
+    QTemporaryDir staging(QDir(itemFolder).filePath(QStringLiteral(".incoming-XXXXXX")));
+    const int result = staging.isValid() ? extractZipHere(zip, staging.path()) : ZipResult::WriteFailed;
+    unzClose(zip);
+    if (result != ZipResult::Ok)
+        return Fail(error, QStringLiteral("%1 cannot be unpacked (%2)").arg(packagePath).arg(result));
+
+    const QDir incoming(staging.path());
+    const QDir folder(itemFolder);
+    QDirIterator it(staging.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+        QDirIterator::Subdirectories);
+    QStringList files;
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = folder.filePath(incoming.relativeFilePath(source));
+        if (it.fileInfo().isDir()) {
+            if (!QDir().mkpath(target))
+                return Fail(error, QStringLiteral("cannot create %1").arg(target));
+        } else {
+            files.append(source);
+        }
+    }
+    for (const QString& source : files) {
+        const QString target = folder.filePath(incoming.relativeFilePath(source));
+        QDir().mkpath(QFileInfo(target).path());
+        // rename() replaces an older file of that name in one step.
+        if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0)
+            return Fail(error, QStringLiteral("cannot move %1 into place").arg(target));
+    }
+    return true;
+}
