@@ -277,6 +277,8 @@ private:
     void DiscardOpenings(size_t first, size_t last);
     // The side texture coordinate of the point (u along the wall, v up).
     void AddSideTexCoord(int side, double u, double v);
+    // What BuildMesh gives the wall's faces to.
+    class MeshFaces;
     void BuildShadowObject();
 
     CPlanPoint m_ptStart;

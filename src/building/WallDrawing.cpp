@@ -4,6 +4,7 @@
 
 #include "building/Wall.h"
 
+#include "building/WallFaces.h"
 #include "building/WallOpeningCalls.h"
 #include "core/GLQt.h"
 #include "core/PointTests.h"
@@ -65,41 +66,52 @@ double JointOffset(double offset, const double joint[2], const double direction[
     return a == 0.0 ? offset : offset / a;
 }
 
+// The wall's faces given straight to GL; the sides take their normal from the wall's direction.
+struct DrawnFaces
+{
+    double dx;
+    double dz;
+
+    void BeginSide(int side) const
+    {
+        if (side == 1)
+            glNormal3d(dz, 0.0, -dx);
+        else
+            glNormal3d(-dz, 0.0, dx);
+    }
+    void SideVertex(int /*side*/, const CPlanPoint& p, double /*along*/, int y) const
+    {
+        glVertex3i(p.x, y, p.y);
+    }
+    void Normal(double x, double y, double z) const { glNormal3d(x, y, z); }
+    void Vertex(const CPlanPoint& p, int y) const { glVertex3i(p.x, y, p.y); }
+};
+
+// The whole top, then the two ends, each facing along its joint.
+void DrawTopAndEnds(DrawnFaces& faces, const CPlanPoint corner[4], const double startJoint[2],
+    const double endJoint[2], int height)
+{
+    faces.Normal(0.0, 1.0, 0.0);
+    for (int i = 0; i < 4; ++i)
+        faces.Vertex(corner[i], height);
+    faces.Normal(startJoint[1], 0.0, -startJoint[0]);
+    WallFaces::End(faces, corner[0], corner[1], height);
+    faces.Normal(-endJoint[1], 0.0, endJoint[0]);
+    WallFaces::End(faces, corner[2], corner[3], height);
+}
+
 } // namespace
 
 void CWall::Draw()
 {
     if (!(m_dLength > 0.0))
         return;
-    const int H = m_nHeight;
-    const double dx = m_dDirection[0];
-    const double dz = m_dDirection[1];
-    const CPlanPoint& c0 = m_ptCorner[0];
-    const CPlanPoint& c1 = m_ptCorner[1];
-    const CPlanPoint& c2 = m_ptCorner[2];
-    const CPlanPoint& c3 = m_ptCorner[3];
-
+    DrawnFaces faces { m_dDirection[0], m_dDirection[1] };
     glBegin(GL_QUADS);
-    glNormal3d(0.0, 1.0, 0.0);
-    Vertex(c0, H);
-    Vertex(c1, H);
-    Vertex(c2, H);
-    Vertex(c3, H);
+    DrawTopAndEnds(faces, m_ptCorner, m_dStartJoint, m_dEndJoint, m_nHeight);
 
-    glNormal3d(m_dStartJoint[1], 0.0, -m_dStartJoint[0]);
-    Vertex(c0, 0);
-    Vertex(c1, 0);
-    Vertex(c1, H);
-    Vertex(c0, H);
-
-    glNormal3d(-m_dEndJoint[1], 0.0, m_dEndJoint[0]);
-    Vertex(c2, 0);
-    Vertex(c3, 0);
-    Vertex(c3, H);
-    Vertex(c2, H);
-
-    CPlanPoint A = c0;
-    CPlanPoint B = c1;
+    CPlanPoint A = m_ptCorner[0];
+    CPlanPoint B = m_ptCorner[1];
     for (const auto& entry : m_aDoorWindow) {
         CHomeObject* opening = entry.get();
         const bool isDoor = WallOpening::IsDoor(opening);
@@ -107,91 +119,15 @@ void CWall::Draw()
             continue;
         CPlanPoint p[4];
         WallOpening::Corners(opening, p);
-        const int T = WallOpening::Top(opening);
-        const int Bt = isDoor ? 0 : WallOpening::Bottom(opening);
-        const bool below = !isDoor && Bt > 0;
-        const bool above = isDoor ? T < H : (Bt < T && T < H);
-
-        glNormal3d(dz, 0.0, -dx);
-        Vertex(A, 0);
-        Vertex(A, H);
-        Vertex(p[0], H);
-        Vertex(p[0], 0);
-        if (below) {
-            Vertex(p[0], 0);
-            Vertex(p[0], Bt);
-            Vertex(p[3], Bt);
-            Vertex(p[3], 0);
-        }
-        if (above) {
-            Vertex(p[0], T);
-            Vertex(p[0], H);
-            Vertex(p[3], H);
-            Vertex(p[3], T);
-        }
-
-        glNormal3d(-dz, 0.0, dx);
-        Vertex(B, 0);
-        Vertex(p[1], 0);
-        Vertex(p[1], H);
-        Vertex(B, H);
-        if (below) {
-            Vertex(p[1], 0);
-            Vertex(p[2], 0);
-            Vertex(p[2], Bt);
-            Vertex(p[1], Bt);
-        }
-        if (above) {
-            Vertex(p[1], T);
-            Vertex(p[2], T);
-            Vertex(p[2], H);
-            Vertex(p[1], H);
-        }
-
-        const auto lintel = [&]() {
-            glNormal3d(0.0, -1.0, 0.0);
-            Vertex(p[0], T);
-            Vertex(p[3], T);
-            Vertex(p[2], T);
-            Vertex(p[1], T);
-        };
-        if (isDoor || Bt < T) {
-            glNormal3d(dx, 0.0, dz);
-            Vertex(p[0], Bt);
-            Vertex(p[0], T);
-            Vertex(p[1], T);
-            Vertex(p[1], Bt);
-            if (isDoor && T < H)
-                lintel();
-            glNormal3d(-dx, 0.0, -dz);
-            Vertex(p[2], Bt);
-            Vertex(p[2], T);
-            Vertex(p[3], T);
-            Vertex(p[3], Bt);
-        }
-        if (!isDoor && T < H)
-            lintel();
-        if (below) {
-            glNormal3d(0.0, 1.0, 0.0);
-            Vertex(p[0], Bt);
-            Vertex(p[1], Bt);
-            Vertex(p[2], Bt);
-            Vertex(p[3], Bt);
-        }
+        const WallFaces::Opening cut { p, isDoor, isDoor ? 0 : WallOpening::Bottom(opening),
+            WallOpening::Top(opening), m_nHeight };
+        // Drawn sides carry no texture, so the distances along the wall are not needed.
+        WallFaces::SidesToOpening(faces, cut, A, B, 0.0, 0.0, 0.0);
+        WallFaces::Reveals(faces, cut, faces.dx, faces.dz);
         A = p[3];
         B = p[2];
     }
-
-    glNormal3d(dz, 0.0, -dx);
-    Vertex(A, 0);
-    Vertex(A, H);
-    Vertex(c3, H);
-    Vertex(c3, 0);
-    glNormal3d(-dz, 0.0, dx);
-    Vertex(B, 0);
-    Vertex(c2, 0);
-    Vertex(c2, H);
-    Vertex(B, H);
+    WallFaces::Stretch(faces, A, B, m_ptCorner[3], m_ptCorner[2], 0.0, 0.0, m_nHeight);
     glEnd();
 }
 
@@ -199,40 +135,11 @@ void CWall::DrawBox()
 {
     if (!(m_dLength > 0.0))
         return;
-    const int H = m_nHeight;
-    const double dx = m_dDirection[0];
-    const double dz = m_dDirection[1];
-    const CPlanPoint& c0 = m_ptCorner[0];
-    const CPlanPoint& c1 = m_ptCorner[1];
-    const CPlanPoint& c2 = m_ptCorner[2];
-    const CPlanPoint& c3 = m_ptCorner[3];
-
+    DrawnFaces faces { m_dDirection[0], m_dDirection[1] };
     glBegin(GL_QUADS);
-    glNormal3d(0.0, 1.0, 0.0);
-    Vertex(c0, H);
-    Vertex(c1, H);
-    Vertex(c2, H);
-    Vertex(c3, H);
-    glNormal3d(m_dStartJoint[1], 0.0, -m_dStartJoint[0]);
-    Vertex(c0, 0);
-    Vertex(c1, 0);
-    Vertex(c1, H);
-    Vertex(c0, H);
-    glNormal3d(-m_dEndJoint[1], 0.0, m_dEndJoint[0]);
-    Vertex(c2, 0);
-    Vertex(c3, 0);
-    Vertex(c3, H);
-    Vertex(c2, H);
-    glNormal3d(dz, 0.0, -dx);
-    Vertex(c0, 0);
-    Vertex(c0, H);
-    Vertex(c3, H);
-    Vertex(c3, 0);
-    glNormal3d(-dz, 0.0, dx);
-    Vertex(c1, 0);
-    Vertex(c2, 0);
-    Vertex(c2, H);
-    Vertex(c1, H);
+    DrawTopAndEnds(faces, m_ptCorner, m_dStartJoint, m_dEndJoint, m_nHeight);
+    WallFaces::Stretch(
+        faces, m_ptCorner[0], m_ptCorner[1], m_ptCorner[3], m_ptCorner[2], 0.0, 0.0, m_nHeight);
     glEnd();
 }
 

@@ -4,6 +4,7 @@
 #include "building/Wall.h"
 
 #include "building/Furniture.h"
+#include "building/WallFaces.h"
 #include "building/WallOpeningCalls.h"
 
 #include <algorithm>
@@ -67,6 +68,62 @@ void CWall::AddSideTexCoord(int side, double u, double v)
     AddTexCoord((along * c - v * s) / width, (along * s + v * c) / height);
 }
 
+// The faces as mesh quads: the long sides in their own materials and tiled, the rest plain.
+class CWall::MeshFaces
+{
+public:
+    explicit MeshFaces(CWall& wall)
+        : m_wall(wall)
+    {
+    }
+
+    void BeginSide(int side)
+    {
+        const double dx = m_wall.m_dDirection[0];
+        const double dz = m_wall.m_dDirection[1];
+        if (side == 1) {
+            m_wall.SetMaterial(m_wall.m_matSide1);
+            m_wall.SetNormal(dz, 0.0, -dx);
+        } else {
+            m_wall.SetMaterial(m_wall.m_matSide2);
+            m_wall.SetNormal(-dz, 0.0, dx);
+        }
+    }
+    void SideVertex(int side, const CPlanPoint& p, double along, int y)
+    {
+        m_wall.AddSideTexCoord(side, along, y);
+        m_wall.AddVertex(p.x, y, p.y);
+    }
+    void Normal(double x, double y, double z) { m_wall.SetNormal(x, y, z); }
+    void Vertex(const CPlanPoint& p, int y)
+    {
+        m_wall.AddTexCoord(0.0f, 0.0f);
+        m_wall.AddVertex(p.x, y, p.y);
+    }
+    // The top quad a to b to c to d, in the wall's own material.
+    void Top(const CPlanPoint& a, const CPlanPoint& b, const CPlanPoint& c, const CPlanPoint& d)
+    {
+        m_wall.SetMaterial(m_wall.m_matWall);
+        Normal(0.0, 1.0, 0.0);
+        const int H = m_wall.m_nHeight;
+        Vertex(a, H);
+        Vertex(b, H);
+        Vertex(c, H);
+        Vertex(d, H);
+    }
+    // An end face looks along its joint; an end never jointed looks along the axis.
+    void EndNormal(const double joint[2], double sign)
+    {
+        if (joint[0] == 0.0 && joint[1] == 0.0)
+            Normal(sign * m_wall.m_dDirection[0], 0.0, sign * m_wall.m_dDirection[1]);
+        else
+            Normal(-sign * joint[1], 0.0, sign * joint[0]);
+    }
+
+private:
+    CWall& m_wall;
+};
+
 void CWall::BuildMesh(int /*unused1*/, double /*unused2*/, double /*unused3*/)
 {
     ResetGeometry();
@@ -79,72 +136,22 @@ void CWall::BuildMesh(int /*unused1*/, double /*unused2*/, double /*unused3*/)
     m_dArea = H * length;
 
     if (length > 0.0) {
-        const double dx = m_dDirection[0];
-        const double dz = m_dDirection[1];
         const CPlanPoint& c0 = m_ptCorner[0];
         const CPlanPoint& c1 = m_ptCorner[1];
         const CPlanPoint& c2 = m_ptCorner[2];
         const CPlanPoint& c3 = m_ptCorner[3];
-
-        const auto plain = [this](const CPlanPoint& p, int y) {
-            AddTexCoord(0.0f, 0.0f);
-            AddVertex(p.x, y, p.y);
-        };
-        const auto side = [this](int s, const CPlanPoint& p, double u, int v) {
-            AddSideTexCoord(s, u, v);
-            AddVertex(p.x, v, p.y);
-        };
-        const auto side1Faces = [this, dx, dz]() {
-            SetMaterial(m_matSide1);
-            SetNormal(dz, 0.0, -dx);
-        };
-        const auto side2Faces = [this, dx, dz]() {
-            SetMaterial(m_matSide2);
-            SetNormal(-dz, 0.0, dx);
-        };
-        const auto upFaces = [this]() {
-            SetMaterial(m_matWall);
-            SetNormal(0.0f, 1.0f, 0.0f);
-        };
-        // An end face looks along its joint; an end never jointed looks along the axis.
-        const auto endNormal = [this, dx, dz](const double joint[2], double sign) {
-            if (joint[0] == 0.0 && joint[1] == 0.0)
-                SetNormal(sign * dx, 0.0, sign * dz);
-            else
-                SetNormal(-sign * joint[1], 0.0, sign * joint[0]);
-        };
+        MeshFaces faces(*this);
 
         SetMaterial(m_matWall);
         BeginPrimitive(kModeQuads);
-
-        endNormal(m_dStartJoint, -1.0);
-        plain(c0, 0);
-        plain(c1, 0);
-        plain(c1, H);
-        plain(c0, H);
-
-        endNormal(m_dEndJoint, 1.0);
-        plain(c2, 0);
-        plain(c3, 0);
-        plain(c3, H);
-        plain(c2, H);
+        faces.EndNormal(m_dStartJoint, -1.0);
+        WallFaces::End(faces, c0, c1, H);
+        faces.EndNormal(m_dEndJoint, 1.0);
+        WallFaces::End(faces, c2, c3, H);
 
         if (m_aDoorWindow.empty()) {
-            upFaces();
-            plain(c0, H);
-            plain(c1, H);
-            plain(c2, H);
-            plain(c3, H);
-            side1Faces();
-            side(1, c0, 0.0, 0);
-            side(1, c0, 0.0, H);
-            side(1, c3, length, H);
-            side(1, c3, length, 0);
-            side2Faces();
-            side(2, c1, 0.0, 0);
-            side(2, c2, length, 0);
-            side(2, c2, length, H);
-            side(2, c1, 0.0, H);
+            faces.Top(c0, c1, c2, c3);
+            WallFaces::Stretch(faces, c0, c1, c3, c2, 0.0, length, H);
         } else {
             CPlanPoint A = c0;
             CPlanPoint B = c1;
@@ -155,120 +162,20 @@ void CWall::BuildMesh(int /*unused1*/, double /*unused2*/, double /*unused3*/)
                     continue;
                 CPlanPoint p[4];
                 WallOpening::Corners(opening, p);
-                const double b0 = m_dBoundary[2 * i];
-                const double b1 = m_dBoundary[2 * i + 1];
-                const double b2 = m_dBoundary[2 * i + 2];
-                const int T = WallOpening::Top(opening);
-                const int Bt = isDoor ? 0 : WallOpening::Bottom(opening);
-                // A door has nothing below it; a window has wall above only over a real hole.
-                const bool below = !isDoor && Bt > 0;
-                const bool above = isDoor ? T < H : (Bt < T && T < H);
-
-                upFaces();
-                plain(A, H);
-                plain(B, H);
-                plain(p[1], H);
-                plain(p[0], H);
-
-                side1Faces();
-                side(1, A, b0, 0);
-                side(1, A, b0, H);
-                side(1, p[0], b1, H);
-                side(1, p[0], b1, 0);
-                if (below) {
-                    side(1, p[0], b1, 0);
-                    side(1, p[0], b1, Bt);
-                    side(1, p[3], b2, Bt);
-                    side(1, p[3], b2, 0);
-                }
-                if (above) {
-                    side(1, p[0], b1, T);
-                    side(1, p[0], b1, H);
-                    side(1, p[3], b2, H);
-                    side(1, p[3], b2, T);
-                }
-
-                side2Faces();
-                side(2, B, b0, 0);
-                side(2, p[1], b1, 0);
-                side(2, p[1], b1, H);
-                side(2, B, b0, H);
-                if (below) {
-                    side(2, p[1], b1, 0);
-                    side(2, p[2], b2, 0);
-                    side(2, p[2], b2, Bt);
-                    side(2, p[1], b1, Bt);
-                }
-                if (above) {
-                    side(2, p[1], b1, T);
-                    side(2, p[2], b2, T);
-                    side(2, p[2], b2, H);
-                    side(2, p[1], b1, H);
-                }
-
-                upFaces();
-                plain(p[0], H);
-                plain(p[1], H);
-                plain(p[2], H);
-                plain(p[3], H);
-
-                if (isDoor || Bt < T) {
-                    SetNormal(dx, 0.0, dz);
-                    plain(p[0], Bt);
-                    plain(p[0], T);
-                    plain(p[1], T);
-                    plain(p[1], Bt);
-                    if (isDoor && T < H) {
-                        SetNormal(0.0f, -1.0f, 0.0f);
-                        plain(p[0], T);
-                        plain(p[3], T);
-                        plain(p[2], T);
-                        plain(p[1], T);
-                    }
-                    SetNormal(-dx, 0.0, -dz);
-                    plain(p[2], Bt);
-                    plain(p[2], T);
-                    plain(p[3], T);
-                    plain(p[3], Bt);
-                }
-                if (!isDoor) {
-                    if (T < H) {
-                        SetNormal(0.0f, -1.0f, 0.0f);
-                        plain(p[0], T);
-                        plain(p[3], T);
-                        plain(p[2], T);
-                        plain(p[1], T);
-                    }
-                    if (Bt > 0) {
-                        SetNormal(0.0f, 1.0f, 0.0f);
-                        plain(p[0], Bt);
-                        plain(p[1], Bt);
-                        plain(p[2], Bt);
-                        plain(p[3], Bt);
-                    }
-                }
+                const WallFaces::Opening cut { p, isDoor, isDoor ? 0 : WallOpening::Bottom(opening),
+                    WallOpening::Top(opening), H };
+                faces.Top(A, B, p[1], p[0]);
+                WallFaces::SidesToOpening(faces, cut, A, B, m_dBoundary[2 * i],
+                    m_dBoundary[2 * i + 1], m_dBoundary[2 * i + 2]);
+                faces.Top(p[0], p[1], p[2], p[3]);
+                WallFaces::Reveals(faces, cut, m_dDirection[0], m_dDirection[1]);
                 A = p[3];
                 B = p[2];
             }
 
             const int n = GetOpeningCount();
-            const double b0 = m_dBoundary[2 * n];
-            const double b1 = m_dBoundary[2 * n + 1];
-            upFaces();
-            plain(A, H);
-            plain(B, H);
-            plain(c2, H);
-            plain(c3, H);
-            side1Faces();
-            side(1, A, b0, 0);
-            side(1, A, b0, H);
-            side(1, c3, b1, H);
-            side(1, c3, b1, 0);
-            side2Faces();
-            side(2, B, b0, 0);
-            side(2, c2, b1, 0);
-            side(2, c2, b1, H);
-            side(2, B, b0, H);
+            faces.Top(A, B, c2, c3);
+            WallFaces::Stretch(faces, A, B, c3, c2, m_dBoundary[2 * n], m_dBoundary[2 * n + 1], H);
         }
         EndPrimitive();
     }
