@@ -1,7 +1,7 @@
 #include "shell/ProjectCommands.h"
 
 #include "catalogue/ProductRecords.h"
-#include "projectfiles/XMLTestSupport.h"
+#include "shell/support/ProjectCommandsFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,7 +19,6 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <deque>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -27,26 +26,15 @@ using namespace XMLTest;
 
 namespace {
 
-class ProjectCommandsTest : public ::testing::Test
+class ProjectCommandsTest : public ProjectCommandsFixture
 {
 protected:
     void SetUp() override
     {
         m_space.WriteModel(kDoorModel);
         m_space.WriteModel(kChairModel);
-        m_commands = std::make_unique<ProjectCommands>(
-            &m_window, [this](const QString& title) { m_title = title; });
-        m_commands->setDocument(&m_document.model());
-        m_commands->setSceneContentTest([this] { return m_commands->hasDocumentContent(); });
+        MakeCommands();
         m_commands->setHouseTemplateFolder(m_space.Path(QStringLiteral("HouseTmpl")));
-        m_commands->setMessagePresenter([this](QWidget*, const ProjectMessage& message) {
-            m_messages.push_back(message);
-            if (m_answers.empty())
-                return message.defaultButton;
-            const int answer = m_answers.front();
-            m_answers.pop_front();
-            return answer;
-        });
         m_commands->setFileNameAsker(
             [this](QWidget*, const QString&, const QString&, const QString&, bool) {
                 ++m_asked;
@@ -71,20 +59,8 @@ protected:
         return m_space.Path(name);
     }
 
-    Workspace m_space;
-    Document m_document;
-    QWidget m_window;
-    std::unique_ptr<ProjectCommands> m_commands;
-    QString m_title;
-    std::vector<ProjectMessage> m_messages;
-    std::deque<int> m_answers;
-    QString m_fileAnswer;
     int m_asked = 0;
 };
-
-constexpr int kSave = 0;
-constexpr int kCancel = 1;
-constexpr int kDiscard = 2;
 
 } // namespace
 
