@@ -247,16 +247,31 @@ int GLWidget::placeDroppedItem(const QString& category, const QString& path)
     m_materialInfo.m_categoryName = category;
     if (context())
         makeCurrent();
+    // A model that cannot be read is told once, after the placement is done with the GL context.
+    QString modelFailure;
+    const QMetaObject::Connection readFailure
+        = connect(Utils::GetInstance(), &Utils::Load3dsFail, this, [&modelFailure](const QString& message) {
+              if (modelFailure.isEmpty())
+                  modelFailure = message;
+          });
+    QString missed;
     if (isDoorCategory(category) || isWindowCategory(category)) {
-        placeDroppedOpening(category, path);
+        if (!placeDroppedOpening(category, path))
+            missed = tr("门窗只能放在墙上");
     } else if (isSurfaceMaterialCategory(category)) {
         prepareDroppedMaterial(category);
     } else if (isFurnitureCategory(category)) {
-        placeDroppedFurniture(path);
+        if (!placeDroppedFurniture(path))
+            missed = tr("家具只能放在地面上");
     } else {
         qInfo() << "this type doesn't exist";
     }
+    disconnect(readFailure);
     ScheduleFrame();
+    if (!modelFailure.isEmpty())
+        showErrorInfo(modelFailure);
+    else if (!missed.isEmpty())
+        showDropMessage(missed);
     return 0;
 }
 

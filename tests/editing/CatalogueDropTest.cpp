@@ -14,7 +14,9 @@
 #include "support/LocalCatalogueService.h"
 #include "support/TestCatalogue.h"
 
+#include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
 
 #include <algorithm>
@@ -44,6 +46,7 @@ protected:
         m_previousBase = CatalogueServiceBase();
         SetCatalogueServiceBase(m_service->Base());
         View().SetDropMessagePresenter([this](const QString&, const QString& text) { m_messages.append(text); });
+        View().SetErrorPresenter([this](const QString& text) { m_errors.append(text); });
 
         // A room drawn with the wall tool: 0..400 on both axes.
         StartDrawing();
@@ -121,6 +124,7 @@ protected:
     TestCatalogue m_catalogue;
     std::unique_ptr<LocalCatalogueService> m_service;
     QStringList m_messages;
+    QStringList m_errors;
     QString m_previousPath;
     QUrl m_previousBase;
 };
@@ -183,6 +187,27 @@ TEST_F(CatalogueDropTest, ADoorDroppedAwayFromEveryWallIsNeitherPlacedNorBilled)
     for (CWall* wall : Model().GetWalls())
         EXPECT_EQ(wall->GetOpeningCount(), 0);
     EXPECT_EQ(BillCount(QStringLiteral("实木门")), 0);
+    EXPECT_EQ(m_messages, QStringList { QStringLiteral("门窗只能放在墙上") });
+}
+
+TEST_F(CatalogueDropTest, AnInstalledModelThatCannotBeReadIsToldOnceAndPlacesNothing)
+{
+    ASSERT_TRUE(DropAndWait(kChair, 100, 100));
+    ASSERT_EQ(Model().GetFurniture().size(), 1u);
+    const QDir folder(m_catalogue.ItemFolder(QString::fromLatin1(kChair)));
+    const QStringList models = folder.entryList({ QStringLiteral("*.3ds"), QStringLiteral("*.3DS") }, QDir::Files);
+    ASSERT_EQ(models.size(), 1);
+    QFile model(folder.filePath(models.first()));
+    ASSERT_TRUE(model.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    model.write("not a model");
+    model.close();
+
+    ASSERT_TRUE(DropAndWait(kChair, 300, 300));
+    ASSERT_EQ(m_errors.size(), 1) << m_errors.join(u'\n').toStdString();
+    EXPECT_TRUE(m_errors.first().startsWith(QStringLiteral("无法解析3DS"))) << m_errors.first().toStdString();
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+    EXPECT_EQ(Model().GetFurniture().size(), 1u);
+    EXPECT_EQ(BillCount(QStringLiteral("餐椅")), 1);
 }
 
 TEST_F(CatalogueDropTest, FailedDownloadsSayWhatFailedAndPlaceNothing)
