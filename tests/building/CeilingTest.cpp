@@ -1,13 +1,17 @@
 #include "building/Ceiling.h"
 
 #include "building/Room.h"
-#include "core/TextureSource.h"
+#include "support/CountingTextures.h"
+#include "support/SurfaceFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+using SurfaceFixtures::kRectangle;
+using SurfaceFixtures::TexCoordAt;
 
 namespace {
 
@@ -23,39 +27,6 @@ struct RoomCeiling
         ceiling.SetOutline(room.GetOutline(), height);
         ceiling.SetArea(room.GetArea());
     }
-};
-
-const std::vector<CPlanPoint> kRectangle = { { 0, 0 }, { 300, 0 }, { 300, 400 }, { 0, 400 } };
-
-bool TexCoordAt(const CCeiling& ceiling, int x, int z, float& s, float& t)
-{
-    const std::vector<float>& v = ceiling.GetVertices();
-    for (size_t i = 0; i * 3 + 2 < v.size(); ++i) {
-        if (v[3 * i] == float(x) && v[3 * i + 2] == float(z)) {
-            s = ceiling.GetTexCoords()[2 * i];
-            t = ceiling.GetTexCoords()[2 * i + 1];
-            return true;
-        }
-    }
-    return false;
-}
-
-class CountingSource : public ITextureSource
-{
-public:
-    CTexture* AcquireTexture(const QString&) override
-    {
-        ++acquired;
-        return reinterpret_cast<CTexture*>(&token);
-    }
-    void BindTexture(CTexture*) override { }
-    void ReleaseTexture(CTexture*) override { ++released; }
-
-    int acquired = 0;
-    int released = 0;
-
-private:
-    int token = 0;
 };
 
 } // namespace
@@ -170,8 +141,7 @@ TEST(CeilingTest, FootprintIsACopyOfTheInnerRegion)
 
 TEST(CeilingTest, CornersAndTextureReferences)
 {
-    CountingSource source;
-    SetTextureSource(&source);
+    CountingTextures textures;
     {
         CCeiling ceiling;
         ceiling.SetCorners(kRectangle.data(), 4);
@@ -182,7 +152,6 @@ TEST(CeilingTest, CornersAndTextureReferences)
         ceiling.SetTextureName(QStringLiteral("/c.jpg"));
         EXPECT_NE(ceiling.GetTexture(), nullptr);
     }
-    SetTextureSource(nullptr);
-    EXPECT_EQ(source.acquired, 1);
-    EXPECT_EQ(source.released, 1);
+    EXPECT_EQ(textures.taken.size(), 1u);
+    EXPECT_EQ(textures.released, 1);
 }

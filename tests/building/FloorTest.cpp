@@ -4,8 +4,9 @@
 #include "building/Wall.h"
 #include "core/Globals.h"
 #include "core/ModelData.h"
-#include "core/TextureSource.h"
+#include "support/CountingTextures.h"
 #include "support/GLTestContext.h"
+#include "support/SurfaceFixtures.h"
 #include "support/WallFixtures.h"
 
 #include <QByteArray>
@@ -23,6 +24,8 @@
 #include <memory>
 #include <vector>
 
+using SurfaceFixtures::kRectangle;
+using SurfaceFixtures::TexCoordAt;
 using WallFixtures::MakeWall;
 
 namespace {
@@ -41,22 +44,6 @@ struct RoomFloor
     }
 };
 
-const std::vector<CPlanPoint> kRectangle = { { 0, 0 }, { 300, 0 }, { 300, 400 }, { 0, 400 } };
-
-// The texture coordinate of the mesh vertex at the plan point; fails the test when none is there.
-bool TexCoordAt(const CFloor& floor, int x, int z, float& s, float& t)
-{
-    const std::vector<float>& v = floor.GetVertices();
-    for (size_t i = 0; i * 3 + 2 < v.size(); ++i) {
-        if (v[3 * i] == float(x) && v[3 * i + 2] == float(z)) {
-            s = floor.GetTexCoords()[2 * i];
-            t = floor.GetTexCoords()[2 * i + 1];
-            return true;
-        }
-    }
-    return false;
-}
-
 QByteArray Int32(qint32 value)
 {
     char bytes[4];
@@ -74,31 +61,6 @@ QByteArray GroundRecord(const std::vector<CPlanPoint>& corners, const QByteArray
 
 const std::vector<CPlanPoint> kGroundCorners
     = { { -500, -500 }, { -500, 500 }, { 900, 500 }, { 900, -500 } };
-
-class CountingSource : public ITextureSource
-{
-public:
-    CTexture* AcquireTexture(const QString& path) override
-    {
-        acquired.push_back(path);
-        return reinterpret_cast<CTexture*>(&token);
-    }
-    void BindTexture(CTexture*) override { }
-    void ReleaseTexture(CTexture*) override { ++released; }
-
-    std::vector<QString> acquired;
-    int released = 0;
-
-private:
-    int token = 0;
-};
-
-class ScopedSource
-{
-public:
-    explicit ScopedSource(ITextureSource* source) { SetTextureSource(source); }
-    ~ScopedSource() { SetTextureSource(nullptr); }
-};
 
 } // namespace
 
@@ -371,8 +333,7 @@ TEST(FloorTest, ShadowSwitch)
 
 TEST(FloorTest, TextureReferencesAreGivenBack)
 {
-    CountingSource source;
-    ScopedSource scoped(&source);
+    CountingTextures textures;
     {
         CFloor floor;
         floor.SetTextureName(QStringLiteral("/t/a.jpg"));
@@ -381,8 +342,8 @@ TEST(FloorTest, TextureReferencesAreGivenBack)
         floor.SetTextureName(QStringLiteral("/t/b.jpg"));
         EXPECT_EQ(floor.GetTextureName(), QStringLiteral("/t/b.jpg"));
     }
-    EXPECT_EQ(source.acquired.size(), 2u);
-    EXPECT_EQ(source.released, 2);
+    EXPECT_EQ(textures.taken.size(), 2u);
+    EXPECT_EQ(textures.released, 2);
 }
 
 TEST(FloorTest, GroundRecordIsReadWithTheBaseFolderInFront)

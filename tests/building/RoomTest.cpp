@@ -6,9 +6,10 @@
 #include "building/WallDoor.h"
 #include "core/Globals.h"
 #include "core/SceneHooks.h"
-#include "core/TextureSource.h"
 #include "core/Vector.h"
+#include "support/CountingTextures.h"
 #include "support/GLTestContext.h"
+#include "support/SurfaceFixtures.h"
 #include "support/WallFixtures.h"
 
 #include <QBuffer>
@@ -24,11 +25,10 @@
 #include <memory>
 #include <vector>
 
+using SurfaceFixtures::kRectangle;
 using WallFixtures::MakeWall;
 
 namespace {
-
-const std::vector<CPlanPoint> kRectangle = { { 0, 0 }, { 300, 0 }, { 300, 400 }, { 0, 400 } };
 
 std::unique_ptr<CRoom> MakeRoom(const std::vector<CPlanPoint>& points)
 {
@@ -519,36 +519,6 @@ public:
     ~ScopedSceneAdder() { SetSceneObjectAdder(nullptr); }
 };
 
-// Counts the references the holders take and give back.
-class CountingSource : public ITextureSource
-{
-public:
-    CTexture* AcquireTexture(const QString& path) override
-    {
-        acquired.push_back(path);
-        return reinterpret_cast<CTexture*>(&token);
-    }
-    void BindTexture(CTexture*) override { }
-    void ReleaseTexture(CTexture* texture) override
-    {
-        EXPECT_EQ(texture, reinterpret_cast<CTexture*>(&token));
-        ++released;
-    }
-
-    std::vector<QString> acquired;
-    int released = 0;
-
-private:
-    int token = 0;
-};
-
-class ScopedSource
-{
-public:
-    explicit ScopedSource(ITextureSource* source) { SetTextureSource(source); }
-    ~ScopedSource() { SetTextureSource(nullptr); }
-};
-
 } // namespace
 
 TEST(RoomTest, ApplyFloorMaterialListsTheFloorOnceAndMeshesIt)
@@ -616,8 +586,7 @@ TEST(RoomTest, CeilingTexturePathTooLongIsLeftOut)
 
 TEST(RoomTest, FloorTextureReferencesAreGivenBack)
 {
-    CountingSource source;
-    ScopedSource scoped(&source);
+    CountingTextures textures;
     {
         CRoom room;
         room.SetFloorTexture(QStringLiteral("/a.jpg"));
@@ -625,11 +594,11 @@ TEST(RoomTest, FloorTextureReferencesAreGivenBack)
         EXPECT_EQ(room.GetFloorTexture(), QStringLiteral("/a.jpg"));
         EXPECT_NE(room.GetFloorTextureObject(), nullptr);
         room.SetFloorTexture(QStringLiteral("/b.jpg"));
-        EXPECT_EQ(source.released, 1);
+        EXPECT_EQ(textures.released, 1);
     }
-    EXPECT_EQ(source.acquired,
+    EXPECT_EQ(textures.taken,
         (std::vector<QString> { QStringLiteral("/a.jpg"), QStringLiteral("/b.jpg") }));
-    EXPECT_EQ(source.released, 2);
+    EXPECT_EQ(textures.released, 2);
 }
 
 TEST(RoomTest, CarpetsAreOwnedUntilHandedBack)

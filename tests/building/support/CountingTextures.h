@@ -1,13 +1,16 @@
 #pragma once
 
 // Stands in for the texture cache while it lives: one fake texture per path, with the references
-// holders take and give back counted.
+// holders take and give back counted. Giving back a texture it never handed out fails the test.
 
 #include "core/TextureSource.h"
 
 #include <QString>
 
+#include <gtest/gtest.h>
+
 #include <map>
+#include <vector>
 
 class CountingTextures : public ITextureSource
 {
@@ -20,6 +23,7 @@ public:
     CTexture* AcquireTexture(const QString& path) override
     {
         ++acquired[path];
+        taken.push_back(path);
         int& count = held[path];
         ++count;
         return reinterpret_cast<CTexture*>(&count);
@@ -29,13 +33,18 @@ public:
     {
         ++released;
         for (auto& [path, count] : held) {
-            if (reinterpret_cast<CTexture*>(&count) == texture)
+            if (reinterpret_cast<CTexture*>(&count) == texture) {
                 --count;
+                return;
+            }
         }
+        ADD_FAILURE() << "a texture given back that was never handed out";
     }
 
     // References taken per path, and those still held (taken minus given back).
     std::map<QString, int> acquired;
+    // Every path asked for, in order.
+    std::vector<QString> taken;
     std::map<QString, int> held;
     int released = 0;
     int binds = 0;
