@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -124,62 +125,38 @@ TEST(PointTestsTest, PtInPolygonWithoutPoints)
     EXPECT_EQ(PtInPolygon(6, 5, one, 1), 0);
 }
 
-// The polygon test with every corner's flag worked out up front; the routine now works them
-// out only for a point on the row of some corner, and must answer the same everywhere.
-int PtInPolygonWithAllFlags(int x, int y, const CPlanPoint* points, int count)
+// On the lattices below every corner is a multiple of 10 and every point asked a multiple of 5,
+// so a point off an edge is more than half a unit from it: the answer is exact. A point on the
+// boundary is inside; any other is inside when a ray from it crosses the boundary an odd number
+// of times (half-open rows, so a ray through a corner counts the edges above it only).
+int OnBoundaryOrEvenOdd(int x, int y, const std::vector<CPlanPoint>& points)
 {
-    for (int i = 0; i < count; ++i) {
-        if (points[i].x == x && points[i].y == y)
+    const size_t count = points.size();
+    for (size_t i = 0; i < count; ++i) {
+        const CPlanPoint& a = points[i];
+        const CPlanPoint& b = points[(i + 1) % count];
+        const std::int64_t cross
+            = (std::int64_t(b.x) - a.x) * (y - a.y) - (std::int64_t(b.y) - a.y) * (x - a.x);
+        if (cross == 0 && std::min(a.x, b.x) <= x && x <= std::max(a.x, b.x)
+            && std::min(a.y, b.y) <= y && y <= std::max(a.y, b.y))
             return 1;
     }
-    std::vector<char> flagged(static_cast<size_t>(count));
-    for (int k = 0; k < count; ++k) {
-        const CPlanPoint& prev = points[(k + count - 1) % count];
-        const CPlanPoint& next = points[(k + 1) % count];
-        const std::int64_t dy1 = std::int64_t(points[k].y) - prev.y;
-        const std::int64_t dy2 = std::int64_t(next.y) - points[k].y;
-        flagged[size_t(k)] = dy1 * dy2 < 0 || (dy1 * dy2 == 0 && dy1 > dy2);
-    }
-    int crossings = 0;
-    const auto passVertex = [&](int index) {
-        if (flagged[size_t(index)])
-            ++crossings;
-        else
-            flagged[size_t(index)] = 1;
-    };
-    for (int i = 0; i < count; ++i) {
-        const int j = (i + 1) % count;
+    bool inside = false;
+    for (size_t i = 0; i < count; ++i) {
         const CPlanPoint& a = points[i];
-        const CPlanPoint& b = points[j];
-        if ((std::int64_t(a.y) - y) * (std::int64_t(b.y) - y) > 0 || (a.x > x && b.x > x))
+        const CPlanPoint& b = points[(i + 1) % count];
+        if ((a.y > y) == (b.y > y))
             continue;
-        if (a.y == b.y) {
-            if (a.y == y && (std::int64_t(a.x) - x) * (std::int64_t(x) - b.x) >= 0)
-                return 1;
-            continue;
-        }
-        const double k = (double(a.x) - b.x) / (double(a.y) - b.y);
-        const double edgeX = b.x + (double(y) - b.y) * k;
-        if ((std::int64_t(a.x) - x) * (std::int64_t(b.x) - x) <= 0) {
-            const double distance = std::fabs(edgeX - x);
-            if (std::fabs(k) <= 1.0 ? distance <= 0.5 : distance <= 0.5 * std::fabs(k))
-                return 1;
-        }
-        if (edgeX > x + 0.5)
-            continue;
-        if (std::fabs(edgeX - a.x) < 1e-8 && y == a.y)
-            passVertex(i);
-        if (std::fabs(edgeX - b.x) < 1e-8 && y == b.y)
-            passVertex(j);
-        if (y != a.y && y != b.y)
-            ++crossings;
+        const double crossingX = a.x + double(y - a.y) * (b.x - a.x) / (b.y - a.y);
+        if (x < crossingX)
+            inside = !inside;
     }
-    return crossings % 2 == 1 ? 1 : 0;
+    return inside ? 1 : 0;
 }
 
 // Small random polygons on a coarse lattice, so that points on corner rows, on edges, at corners
 // and on self-crossings are common; every lattice point around each polygon is asked.
-TEST(PointTestsTest, PtInPolygonAnswersAsWithEveryCornerFlagged)
+TEST(PointTestsTest, PtInPolygonAnswersAsTheBoundaryAndEvenOddRule)
 {
     struct Case
     {
@@ -203,8 +180,8 @@ TEST(PointTestsTest, PtInPolygonAnswersAsWithEveryCornerFlagged)
                     int(random() % unsigned(c.spread)) * 10);
             for (int x = -10; x <= c.spread * 10; x += 5) {
                 for (int y = -10; y <= c.spread * 10; y += 5) {
-                    ASSERT_EQ(PtInPolygon(x, y, points.data(), count),
-                        PtInPolygonWithAllFlags(x, y, points.data(), count))
+                    ASSERT_EQ(
+                        PtInPolygon(x, y, points.data(), count), OnBoundaryOrEvenOdd(x, y, points))
                         << "polygon " << polygon << " at " << x << ", " << y;
                 }
             }
