@@ -1,5 +1,6 @@
 #include "building/Floor.h"
 
+#include "building/ShadowFaces.h"
 #include "building/SurfaceRecord.h"
 #include "building/Wall.h"
 #include "core/GL.h"
@@ -20,19 +21,11 @@ namespace {
 constexpr double kTextureTurn = 0.7853981852531433;
 constexpr double kFullTurn = 6.2831854820251465;
 
-bool FaceIndicesValid(const t3DObject& object, const tTriangleFace& face)
-{
-    for (const int index : face.vertIndex) {
-        if (index < 0 || index >= static_cast<int>(object.vertices.size()))
-            return false;
-    }
-    return true;
-}
-
+// Single precision, as floors have always been worked out.
 void CalcFacePlanes(t3DObject& object)
 {
     for (tTriangleFace& face : object.faces) {
-        if (!FaceIndicesValid(object, face))
+        if (!ShadowFaces::IndicesValid(face, object.vertices.size()))
             continue;
         const CVector3& p1 = object.vertices[static_cast<size_t>(face.vertIndex[0])];
         const CVector3& p2 = object.vertices[static_cast<size_t>(face.vertIndex[1])];
@@ -42,30 +35,6 @@ void CalcFacePlanes(t3DObject& object)
         face.plane[2] = p1.x * (p2.y - p3.y) + p2.x * (p3.y - p1.y) + p3.x * (p1.y - p2.y);
         face.plane[3] = -(p1.x * (p2.y * p3.z - p3.y * p2.z) + p2.x * (p3.y * p1.z - p1.y * p3.z)
             + p3.x * (p1.y * p2.z - p2.y * p1.z));
-    }
-}
-
-// Neighbour entry l of a face names the face (index + 1) sharing the edge from vertex l to l + 1.
-void FindFaceNeighbours(t3DObject& object)
-{
-    std::vector<tTriangleFace>& faces = object.faces;
-    for (size_t j = 0; j < faces.size(); ++j) {
-        for (size_t k = j + 1; k < faces.size(); ++k) {
-            for (int l = 0; l < 3; ++l) {
-                if (faces[j].neighbour[l] != 0)
-                    continue;
-                const int a1 = faces[j].vertIndex[l];
-                const int a2 = faces[j].vertIndex[(l + 1) % 3];
-                for (int m = 0; m < 3; ++m) {
-                    const int b1 = faces[k].vertIndex[m];
-                    const int b2 = faces[k].vertIndex[(m + 1) % 3];
-                    if ((a1 == b1 && a2 == b2) || (a1 == b2 && a2 == b1)) {
-                        faces[j].neighbour[l] = static_cast<int>(k) + 1;
-                        faces[k].neighbour[m] = static_cast<int>(j) + 1;
-                    }
-                }
-            }
-        }
     }
 }
 
@@ -257,7 +226,7 @@ void CFloor::SetCastShadow(bool on)
     }
     for (t3DObject& object : m_pModelData->objects) {
         if (!IsShadowMeshRecord(object))
-            FindFaceNeighbours(object);
+            ShadowFaces::LinkNeighboursPairwise(object);
     }
 }
 

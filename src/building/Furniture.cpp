@@ -1,6 +1,7 @@
 #include "building/Furniture.h"
 
 #include "building/ModelMan.h"
+#include "building/ShadowFaces.h"
 #include "core/GL.h"
 #include "core/Globals.h"
 #include "core/ModelRefCounts.h"
@@ -66,15 +67,6 @@ void RejectRecord(QDataStream& in, QDataStream::Status status, const QString& re
 {
     qWarning().noquote() << "Furniture record rejected:" << reason;
     in.setStatus(status);
-}
-
-bool FaceIndicesValid(const tTriangleFace& face, size_t vertexCount)
-{
-    for (int index : face.vertIndex) {
-        if (index < 0 || size_t(index) >= vertexCount)
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -399,7 +391,7 @@ void CFurniture::BuildConnectivity(tModelData& model)
         std::vector<tTriangleFace>& faces = object.faces;
         for (size_t i = 0; i < faces.size(); ++i) {
             tTriangleFace& face = faces[i];
-            if (!FaceIndicesValid(face, vertexCount))
+            if (!ShadowFaces::IndicesValid(face, vertexCount))
                 continue;
             for (int e = 0; e < 3; ++e) {
                 if (face.neighbour[e] != 0)
@@ -431,19 +423,8 @@ void CFurniture::ComputeFacePlanes(tModelData& model)
         if (IsShadowMeshRecord(object))
             continue;
         for (tTriangleFace& face : object.faces) {
-            if (!FaceIndicesValid(face, object.vertices.size()))
-                continue;
-            const CVector3& p1 = object.vertices[size_t(face.vertIndex[0])];
-            const CVector3& p2 = object.vertices[size_t(face.vertIndex[1])];
-            const CVector3& p3 = object.vertices[size_t(face.vertIndex[2])];
-            const double x1 = p1.x, y1 = p1.y, z1 = p1.z;
-            const double x2 = p2.x, y2 = p2.y, z2 = p2.z;
-            const double x3 = p3.x, y3 = p3.y, z3 = p3.z;
-            face.plane[0] = float(y1 * (z2 - z3) + y2 * (z3 - z1) + y3 * (z1 - z2));
-            face.plane[1] = float(z1 * (x2 - x3) + z2 * (x3 - x1) + z3 * (x1 - x2));
-            face.plane[2] = float(x1 * (y2 - y3) + x2 * (y3 - y1) + x3 * (y1 - y2));
-            face.plane[3] = float(
-                -(x1 * (y2 * z3 - y3 * z2) + x2 * (y3 * z1 - y1 * z3) + x3 * (y1 * z2 - y2 * z1)));
+            if (ShadowFaces::IndicesValid(face, object.vertices.size()))
+                ShadowFaces::ComputePlane(face, object);
         }
     }
 }
