@@ -1,5 +1,6 @@
 #include "render/TextureMan.h"
 
+#include "TextureTestSupport.h"
 #include "core/Globals.h"
 #include "core/Material3D.h"
 #include "core/MaterialInfo.h"
@@ -15,16 +16,9 @@
 
 #include <memory>
 
-namespace {
+using TextureTest::Item;
 
-MaterialInfo Item(QStringView category, double length, double width)
-{
-    MaterialInfo item;
-    item.m_categoryName = category.toString();
-    item.m_length = length;
-    item.m_width = width;
-    return item;
-}
+namespace {
 
 class TextureManTest : public ::testing::Test
 {
@@ -38,11 +32,8 @@ protected:
 
     QString Picture(const QString& name)
     {
-        QImage picture(4, 4, QImage::Format_ARGB32);
-        picture.fill(qRgb(120, 80, 40));
-        const QString path = m_dir.filePath(name);
-        EXPECT_TRUE(picture.save(path, "PNG"));
-        return path;
+        return TextureTest::WritePicture(
+            m_dir, name, TextureTest::FilledPicture(4, 4, qRgb(120, 80, 40)));
     }
 
     QTemporaryDir m_dir;
@@ -74,10 +65,7 @@ TEST_F(TextureManTest, EmptyOrUnreadablePathsGiveNullAndLeaveTheCache)
 {
     ASSERT_NE(m_cache->GetTexture(Picture("kept.png"), Item(u"", 0, 0)), nullptr);
 
-    QFile garbage(m_dir.filePath("garbage.png"));
-    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
-    garbage.write("no picture");
-    garbage.close();
+    const QString garbage = TextureTest::WriteNonPicture(m_dir, "garbage.png", "no picture");
 
     struct Case
     {
@@ -87,7 +75,7 @@ TEST_F(TextureManTest, EmptyOrUnreadablePathsGiveNullAndLeaveTheCache)
     const Case cases[] = {
         { "empty path", QString() },
         { "missing file", m_dir.filePath("missing.png") },
-        { "unreadable file", garbage.fileName() },
+        { "unreadable file", garbage },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

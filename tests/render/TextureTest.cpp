@@ -3,6 +3,7 @@
 #include "core/GLQt.h"
 #include "core/MaterialInfo.h"
 
+#include "TextureTestSupport.h"
 #include "support/GLTestContext.h"
 
 #include <QByteArray>
@@ -15,30 +16,11 @@
 
 #include <vector>
 
+using TextureTest::FilledPicture;
+using TextureTest::Item;
+using TextureTest::WritePicture;
+
 namespace {
-
-MaterialInfo Item(QStringView category, double length, double width)
-{
-    MaterialInfo item;
-    item.m_categoryName = category.toString();
-    item.m_length = length;
-    item.m_width = width;
-    return item;
-}
-
-QImage FilledPicture(int width, int height, QRgb colour)
-{
-    QImage picture(width, height, QImage::Format_ARGB32);
-    picture.fill(colour);
-    return picture;
-}
-
-QString WritePicture(const QTemporaryDir& dir, const QString& name, const QImage& picture)
-{
-    const QString path = dir.filePath(name);
-    EXPECT_TRUE(picture.save(path, "PNG"));
-    return path;
-}
 
 QByteArray FileBytes(const QString& path)
 {
@@ -194,10 +176,8 @@ TEST_F(TextureFiles, OtherCategoriesKeepThePictureAsItIs)
 
 TEST_F(TextureFiles, UnreadablePicturesFailWithoutChangingTheTexture)
 {
-    QFile garbage(m_dir.filePath("garbage.png"));
-    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
-    garbage.write("not a picture at all");
-    garbage.close();
+    const QString garbage
+        = TextureTest::WriteNonPicture(m_dir, "garbage.png", "not a picture at all");
 
     struct Case
     {
@@ -206,7 +186,7 @@ TEST_F(TextureFiles, UnreadablePicturesFailWithoutChangingTheTexture)
     };
     const Case cases[] = {
         { "missing file", m_dir.filePath("missing.png") },
-        { "not a picture", garbage.fileName() },
+        { "not a picture", garbage },
         { "folder", m_dir.path() },
         { "empty path", QString() },
     };
