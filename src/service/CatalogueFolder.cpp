@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -68,8 +69,10 @@ ServiceReply ServeFile(const QString& path, const ServiceRequest& request, const
     ServiceReply reply;
     reply.contentType = type;
     const QDateTime modified = QFileInfo(file).lastModified();
-    reply.headers.emplace_back(
-        "Last-Modified", modified.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")).toLatin1());
+    reply.headers.emplace_back("Last-Modified",
+        request.faults.httpDates
+            ? QLocale::c().toString(modified.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1()
+            : modified.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")).toLatin1());
     reply.headers.emplace_back("Accept-Ranges", "bytes");
     const QByteArray range = request.Header("Range");
     const ByteRangeAnswer answer = request.faults.ignoreRange || range.isEmpty()

@@ -49,6 +49,7 @@ struct ServiceFaults
     qint64 cutShortAfter = -1; // close the connection after this many body bytes
     int delayMs = 0; // answer this much later
     bool hold = false; // keep the answers until ReleaseHeld()
+    bool httpDates = false; // "Last-Modified" in the usual HTTP form, not the protocol's
 
     bool Hits(unsigned kind) const { return (kinds & kind) != 0; }
 };

@@ -143,6 +143,7 @@ MainWindow::MainWindow()
     connectViewCommands();
     connectExportCommands();
     connectDialogs();
+    connectModelUpdate();
     // The right pane's B, F and O act on this window only.
     new PlainKeyScope(this);
 
@@ -327,6 +328,8 @@ void MainWindow::connectProjectCommands()
 
 MainWindow::~MainWindow()
 {
+    // A model update still running stops with the window.
+    endModelSync(true);
     // Textures are freed in a GL context: the view's context is current while the managers go.
     QOpenGLWidget* view = findChild<QOpenGLWidget*>();
     const bool contextMade = view && view->context();

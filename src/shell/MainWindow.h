@@ -18,6 +18,7 @@ class ExportCommands;
 class HelpCenterDialog;
 class MaterialReportDialog;
 class LeftFrame;
+class ModelInfoSync;
 class MainViewWidget3;
 class ProjectCommands;
 class ViewCommands;
@@ -116,6 +117,10 @@ public:
     AuthorityCheck* authorityCheck() const;
     MaterialReportDialog* reportDialog() const;
     HelpCenterDialog* helpCenterDialog() const;
+    // The model-information update while it runs: its thread object and its two dialogs.
+    ModelInfoSync* modelSync() const;
+    QProgressDialog* updateCheckDialog() const;
+    QDownloadProgressDialog* modelUpdateDialog() const;
     QList<QMenu*> menus() const;
     // No menu: the tool bar has no context menu.
     QMenu* createPopupMenu() override;
@@ -168,6 +173,21 @@ public slots:
     // dialog goes and the textures are made.
     void OnXMLLoaded();
 
+    // The model-information update ("模型信息更新"): the check behind "检查模型更新", then the
+    // outdated models one after the other behind the update dialog; every way out ends the sync
+    // thread and deletes it.
+    void UpdateModelInfo();
+    void OnInitUpdateDialog();
+    void OnStartUpdateModel();
+    void OnOneModelUpdateSuccess();
+    void OnOneModelUpdateFailed(QString modelId, QString error);
+    void OnUpdateSyncProgressDialog(qint64 bytesRead, qint64 totalBytes, QString modelId, qint64 downloadType);
+    void OnModelInfoSyncSucceed();
+    void OnModelInfoSyncFailed();
+    void OnmodelInfoSyncExit();
+    // One file of a model: 0 its description, anything else its package.
+    void OnStartProgressDownload(QString modelId, qint64 kind);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -188,6 +208,10 @@ private:
     void connectViewCommands();
     void connectExportCommands();
     void connectDialogs();
+    void connectModelUpdate();
+    // Ends the sync thread (stopping what runs), deletes it (later, or now when the window goes)
+    // and closes its dialogs.
+    void endModelSync(bool deleteNow = false);
     void deleteManagers();
     void animateRightPane(const QRect& target, int milliseconds, bool elastic);
 
@@ -195,7 +219,7 @@ private:
     double m_aDrawingBounds[4] = {0.0, 0.0, 0.0, 0.0};
     QProgressDialog* m_pLoadingDialog = nullptr;
     QProgressDialog* m_pTextureDialog = nullptr;
-    QProgressDialog* m_pUpdateCheckDialog = nullptr;
+    QPointer<QProgressDialog> m_pUpdateCheckDialog;
     QDownloadProgressDialog* m_pDownloadDialog = nullptr;
 
     QMenu* m_pFileMenu = nullptr;
@@ -255,4 +279,6 @@ private:
     QPointer<AuthorityCheck> m_pAuthorityCheck;
     QPointer<MaterialReportDialog> m_pReportDialog;
     QPointer<HelpCenterDialog> m_pHelpCenter;
+    QPointer<ModelInfoSync> m_pModelSync;
+    QPointer<QDownloadProgressDialog> m_pModelUpdateDialog;
 };
