@@ -310,9 +310,6 @@ void DownloadControl::PackageDownloadFinished(bool ok, const QString& error)
         Fail(kPackageFailed, QStringLiteral("the package cannot be unpacked"));
         return;
     }
-    if (!QFileInfo(m_filePath).isFile()
-        && QFileInfo(m_filePath).suffix().compare(QLatin1String("3DS"), Qt::CaseInsensitive) == 0)
-        Find3dsFile(QFileInfo(m_itemFolder));
     if (!QFileInfo(m_filePath).isFile()) {
         // The view tells the user that the item's model is missing.
         Fail(m_categoryWord.toUtf8().constData(), QStringLiteral("the package holds no %1").arg(m_filePath));
@@ -333,35 +330,14 @@ void DownloadControl::UpdateDownloadProgress(qint64 bytesRead, qint64 totalBytes
 
 bool DownloadControl::UnzipModel()
 {
+    // A model found anywhere in the package becomes the main file.
+    const QFileInfo main(m_filePath);
+    const bool gather = !main.isFile() && main.suffix().compare(QLatin1String("3DS"), Qt::CaseInsensitive) == 0;
     QString error;
-    if (UnpackItemPackage(m_zipPath, m_itemFolder, &error))
+    if (UnpackItemPackage(m_zipPath, m_itemFolder, &error, gather ? main.fileName() : QString()))
         return true;
     qWarning().noquote() << error;
     return false;
-}
-
-void DownloadControl::Find3dsFile(const QFileInfo& entry)
-{
-    if (entry.isDir() && !entry.isSymLink()) {
-        // Name order, so "the first 3DS file met" is the same on every machine.
-        const QFileInfoList children = QDir(entry.filePath())
-                                           .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot
-                                                   | QDir::Hidden | QDir::System,
-                                               QDir::Name);
-        for (const QFileInfo& child : children) {
-            Find3dsFile(child);
-            if (child.isDir() && !child.isSymLink())
-                QDir(entry.filePath()).rmdir(child.fileName()); // only when emptied
-        }
-        return;
-    }
-    if (entry.suffix().compare(QLatin1String("3DS"), Qt::CaseInsensitive) == 0) {
-        SetFound3dsPath(entry.filePath());
-        QFile::rename(entry.filePath(), m_filePath);
-        return;
-    }
-    // A rename onto a name that exists (itself included) fails and leaves the file where it is.
-    QFile::rename(entry.filePath(), m_itemFolder + u'/' + entry.fileName());
 }
 
 QStringList DownloadControl::ListItemFolder() const

@@ -106,7 +106,6 @@ private:
     void SubPartFinished();
     void PackageDownloadFinished(bool ok, const QString& error);
     bool UnzipModel();
-    void Find3dsFile(const QFileInfo& entry);
     // Uses a description that was read (from disk, or checked after its transfer).
     void UseDescription(const ItemDescription& description);
     // Every file and folder under the item folder, relative to it.
@@ -121,7 +120,6 @@ private:
 
     void SetJsonPath(const QString& path) { m_jsonPath = path; }
     void SetFilePath(const QString& path) { m_filePath = path; }
-    void SetFound3dsPath(const QString& path) { m_found3dsPath = path; }
 
     // --- GUI thread ---------------------------------------------------------------------------
     void OnWorkerFinished();
@@ -129,7 +127,6 @@ private:
     qint64 m_downloadType = 0;
     QString m_itemFolder;
     QString m_filePath;
-    QString m_found3dsPath;
     QString m_jsonPath;
     QString m_zipPath;
     QString m_id;

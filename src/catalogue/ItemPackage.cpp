@@ -21,9 +21,34 @@ bool Fail(QString* error, const QString& why)
     return false;
 }
 
+// Moves the first 3DS model under entry onto modelPath and every other file to the top folder.
+void GatherModelFiles(const QFileInfo& entry, const QString& topFolder, const QString& modelPath)
+{
+    if (entry.isDir() && !entry.isSymLink()) {
+        // Name order, so "the first 3DS file met" is the same on every machine.
+        const QFileInfoList children = QDir(entry.filePath())
+                                           .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                                   | QDir::Hidden | QDir::System,
+                                               QDir::Name);
+        for (const QFileInfo& child : children) {
+            GatherModelFiles(child, topFolder, modelPath);
+            if (child.isDir() && !child.isSymLink())
+                QDir(entry.filePath()).rmdir(child.fileName()); // only when emptied
+        }
+        return;
+    }
+    // A rename onto a name that exists (itself included) fails and leaves the file where it is.
+    if (entry.suffix().compare(QLatin1String("3DS"), Qt::CaseInsensitive) == 0) {
+        QFile::rename(entry.filePath(), modelPath);
+        return;
+    }
+    QFile::rename(entry.filePath(), topFolder + u'/' + entry.fileName());
+}
+
 } // namespace
 
-bool UnpackItemPackage(const QString& packagePath, const QString& itemFolder, QString* error)
+bool UnpackItemPackage(const QString& packagePath, const QString& itemFolder, QString* error,
+    const QString& gatherModelAs)
 {
     unzFile zip = unzOpen64(QFile::encodeName(packagePath).constData());
     if (!zip) {
@@ -36,6 +61,9 @@ bool UnpackItemPackage(const QString& packagePath, const QString& itemFolder, QS
     unzClose(zip);
     if (result != ZipResult::Ok)
         return Fail(error, QStringLiteral("%1 cannot be unpacked (%2)").arg(packagePath).arg(result));
+
+    if (!gatherModelAs.isEmpty())
+        GatherModelFiles(QFileInfo(staging.path()), staging.path(), staging.filePath(gatherModelAs));
 
     const QDir incoming(staging.path());
     const QDir folder(itemFolder);

@@ -258,9 +258,13 @@ void ModelInfoSync::OnFetchFinished(ItemFileFetch* fetch, bool package, bool ok,
         return;
     }
     if (package) {
-        // Unpacked from the temporary file: the old package and files stay until it came out whole.
+        // Unpacked from the temporary file: the old package and files stay until it came out
+        // whole. The new model takes the main file's place, as a first download leaves it.
+        const QString mainFile = ReadItemDescription(folder + u'/' + id + QStringLiteral(".json"), id, folder).mainFilePath;
+        const QFileInfo main(mainFile);
+        const bool model = main.suffix().compare(QLatin1String("3DS"), Qt::CaseInsensitive) == 0;
         QString why;
-        if (!UnpackItemPackage(part, folder, &why)) {
+        if (!UnpackItemPackage(part, folder, &why, model ? main.fileName() : QString())) {
             QFile::remove(part);
             ModelFailed(why);
             return;

@@ -6,7 +6,6 @@
 #include <QStringList>
 
 QString g_stylePath = QStringLiteral("./style/bluestyle");
-QMap<QString, int> g_modelUpdateMap;
 CHomeObject* g_pInfoObject = nullptr;
 
 QString StyleSheetPath(const QString& styleFolder)

@@ -1,20 +1,16 @@
 #pragma once
 
-#include <QMap>
 #include <QString>
 
 class CHomeObject;
 
 // Process-wide objects of the application shell that exist before main (beside the scene, the
-// render systems, the catalogue records and the DXF store, which live with their subsystems).
+// render systems, the catalogue records, the model update list and the DXF store, which live with
+// their subsystems).
 
 // The current style folder: "./style/bluestyle" at start, "./style/greenstyle" after the green
 // style command. Style sheets and pane pictures are taken from it.
 extern QString g_stylePath;
-
-// Catalogue model id -> which of its files must be fetched again (0 description, 1 package,
-// 2 both); filled by the model-information check.
-extern QMap<QString, int> g_modelUpdateMap;
 
 // The furniture whose catalogue fields the property tree shows; null until a furniture is
 // clicked, and null again once that furniture leaves the home or the document is cleared.

@@ -49,11 +49,17 @@ protected:
     }
     void TearDown() override { g_modelUpdateMap.clear(); }
 
-    // An item the service serves, its description and package dated kServiceTime.
-    void Serve(const QString& id, const QByteArray& model = "new model")
+    // An item the service serves, its description and package dated kServiceTime; the package
+    // holds its model as <id>.3DS, or nested with a texture.
+    void Serve(const QString& id, bool nested = false)
     {
-        m_catalogue.AddItem(id, TestCatalogue::Description(QStringLiteral("沙发"), QStringLiteral("家具/客厅")),
-            { { (id + QStringLiteral(".3DS")).toUtf8(), model } });
+        const QJsonObject description = TestCatalogue::Description(QStringLiteral("沙发"), QStringLiteral("家具/客厅"));
+        if (nested) {
+            m_catalogue.AddItem(id, description,
+                { { "models/", {} }, { "models/sofa.3ds", "new model" }, { "models/tex/cloth.jpg", "cloth" } });
+        } else {
+            m_catalogue.AddItem(id, description, { { (id + QStringLiteral(".3DS")).toUtf8(), "new model" } });
+        }
         DateServed(id);
     }
     void DateServed(const QString& id)
@@ -213,11 +219,12 @@ TEST_F(ModelInfoSyncTest, NoModelFolderIsAnnouncedAsNothingToUpdate)
     EXPECT_TRUE(g_modelUpdateMap.isEmpty());
 }
 
-// A touched item is found, both files fetched, the package unpacked over the old model, and the
-// model leaves the list only then; a second check finds it up to date.
+// A touched item is found, both files fetched, the package unpacked over the old model (its
+// nested model taking the main file's place), and the model leaves the list only then; a second
+// check finds it up to date.
 TEST_F(ModelInfoSyncTest, ATouchedItemIsFetchedAndLeavesTheListWhenUnpacked)
 {
-    Serve(QStringLiteral("7"));
+    Serve(QStringLiteral("7"), true);
     Downloaded(QStringLiteral("7"), kServiceTime.addSecs(-60), kServiceTime.addSecs(-60));
     std::unique_ptr<ModelInfoSync> sync = MakeSync();
     ASSERT_TRUE(Check(*sync));
@@ -246,6 +253,9 @@ TEST_F(ModelInfoSyncTest, ATouchedItemIsFetchedAndLeavesTheListWhenUnpacked)
     EXPECT_EQ(ReadAll(Local(QStringLiteral("7"), ".zip")), ReadAll(Served(QStringLiteral("7"), ".zip")));
     EXPECT_TRUE(LeftOvers().isEmpty()) << LeftOvers().join(u' ').toStdString();
     EXPECT_TRUE(sync->NextModel().isEmpty());
+    EXPECT_EQ(QDir(m_catalogue.ItemFolder(QStringLiteral("7"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        (QStringList { QStringLiteral("7.3DS"), QStringLiteral("7.json"), QStringLiteral("7.zip"),
+            QStringLiteral("cloth.jpg") }));
 
     // Touching the service's package makes only the package outdated.
     std::unique_ptr<ModelInfoSync> again = MakeSync();

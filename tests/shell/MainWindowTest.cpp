@@ -158,7 +158,7 @@ TEST_F(MainWindowTest, StylesSwitchFolderSheetAndCheckState)
     EXPECT_EQ(g_stylePath, QStringLiteral("./style/bluestyle"));
 }
 
-TEST_F(MainWindowTest, MenusHoldEveryCommandAndLaterOnesWaitDisabled)
+TEST_F(MainWindowTest, MenusHoldEveryCommandAndItsActionIsLive)
 {
     MainWindow window;
     const QList<QMenu*> menus = window.menus();
@@ -171,12 +171,10 @@ TEST_F(MainWindowTest, MenusHoldEveryCommandAndLaterOnesWaitDisabled)
     EXPECT_EQ(menus[0]->actions().at(2)->text(), QStringLiteral("打开xml"));
     EXPECT_TRUE(window.exitAction()->isEnabled());
     EXPECT_TRUE(window.blueStyleAction()->isEnabled());
-    // The document commands and printing are connected; the dialogs come later.
+    // The document commands, printing and the model update are connected.
     for (QAction* connected : {window.newAction(), window.openXmlAction(), window.saveAction(), window.saveAsAction(),
-             window.printAction(), window.printPreviewAction()})
+             window.printAction(), window.printPreviewAction(), window.modelInfoUpdateAction()})
         EXPECT_TRUE(connected->isEnabled()) << qPrintable(connected->objectName());
-    for (QAction* later : {window.modelInfoUpdateAction()})
-        EXPECT_FALSE(later->isEnabled()) << qPrintable(later->objectName());
     EXPECT_EQ(window.createPopupMenu(), nullptr);
 }
 

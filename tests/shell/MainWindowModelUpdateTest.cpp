@@ -1,0 +1,237 @@
+// The main window's 模型信息更新 against the catalogue service started here: the check dialog,
+// the update dialog's texts model by model, the message when nothing is newer, and that every
+// way out (the last "确定", a cancel, closing the window) ends and deletes the sync thread.
+
+#include "shell/MainWindow.h"
+
+#include "catalogue/CatalogueAddress.h"
+#include "catalogue/ModelInfoSync.h"
+#include "core/Globals.h"
+#include "editing/QDownloadProgressDialog.h"
+#include "support/LocalCatalogueService.h"
+#include "support/TestCatalogue.h"
+
+#include <QAction>
+#include <QDirIterator>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QDateTime kServiceTime(QDate(2026, 1, 1), QTime(12, 0, 0));
+
+void SetFileTime(const QString& path, const QDateTime& time)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(time, QFileDevice::FileModificationTime)) << path.toStdString();
+}
+
+struct MainWindowModelUpdateTest : ::testing::Test
+{
+    QString previousFolder;
+    QString previousCurrentPath;
+    QUrl previousBase;
+    TestCatalogue catalogue;
+    std::unique_ptr<LocalCatalogueService> service;
+
+    void SetUp() override
+    {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        previousFolder = QDir::currentPath();
+        QDir::setCurrent(QStringLiteral(WENDMOOR_RESOURCES_DIR));
+        g_modelUpdateMap.clear();
+        service = std::make_unique<LocalCatalogueService>(catalogue.Folder());
+        ASSERT_TRUE(service->IsListening());
+    }
+    void TearDown() override
+    {
+        g_modelUpdateMap.clear();
+        QDir::setCurrent(previousFolder);
+    }
+
+    // The window's downloads go to this test's service and model folder.
+    void PointAtTheService()
+    {
+        SetCatalogueServiceBase(service->Base());
+        g_szCurrentPath = catalogue.AppFolder();
+    }
+
+    // An item served and downloaded; an outdated download is a minute older than the service.
+    void Item(const QString& id, bool outdated)
+    {
+        catalogue.AddItem(id, TestCatalogue::Description(QStringLiteral("书桌"), QStringLiteral("家具/书房")),
+            { { (id + QStringLiteral(".3DS")).toUtf8(), "new model" } });
+        const QString served = catalogue.Folder() + QStringLiteral("/items/") + id + u'/' + id;
+        const QString local = catalogue.ItemFolder(id) + u'/' + id;
+        QDir().mkpath(catalogue.ItemFolder(id));
+        for (const char* suffix : { ".json", ".zip" }) {
+            SetFileTime(served + QLatin1String(suffix), kServiceTime);
+            ASSERT_TRUE(QFile::copy(served + QLatin1String(suffix), local + QLatin1String(suffix)));
+            SetFileTime(local + QLatin1String(suffix), outdated ? kServiceTime.addSecs(-60) : kServiceTime);
+        }
+        TestCatalogue::Write(local + QStringLiteral(".3DS"), "old model");
+    }
+
+    QStringList PartialFiles() const
+    {
+        QStringList found;
+        QDirIterator it(catalogue.ModelRoot(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+            QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.endsWith(QLatin1String(".part")) || path.contains(QLatin1String(".incoming")))
+                found.append(path);
+        }
+        return found;
+    }
+};
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(MainWindowModelUpdateTest, OutdatedModelsAreUpdatedOneAfterTheOtherBehindTheUpdateDialog)
+{
+    Item(QStringLiteral("7"), true);
+    Item(QStringLiteral("8"), true);
+    Item(QStringLiteral("9"), false);
+    MainWindow window;
+    window.resize(1200, 800);
+    window.show();
+    PointAtTheService();
+
+    QAction* action = window.modelInfoUpdateAction();
+    ASSERT_TRUE(action->isEnabled());
+    action->trigger();
+    QPointer<ModelInfoSync> sync = window.modelSync();
+    ASSERT_NE(sync, nullptr);
+    QProgressDialog* check = window.updateCheckDialog();
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->labelText(), QStringLiteral("检查模型更新"));
+    EXPECT_EQ(check->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(check->isVisible());
+
+    // The status line as each step leaves it (the window's own handlers run first).
+    QStringList statuses;
+    auto status = [&window, &statuses] {
+        if (QDownloadProgressDialog* dialog = window.modelUpdateDialog())
+            statuses.append(dialog->m_pStatusLabel->text());
+    };
+    QObject::connect(sync, &ModelInfoSync::InitUpdateDialog, &window, status);
+    QObject::connect(sync, &ModelInfoSync::OneModelUpdateSuccess, &window, status);
+
+    ASSERT_TRUE(QTest::qWaitFor([&statuses] { return statuses.size() == 3; }, 20000));
+    EXPECT_EQ(statuses, (QStringList { QStringLiteral("当前更新7,还剩余1个模型待更新"),
+                            QStringLiteral("当前更新8,还剩余0个模型待更新"), QStringLiteral("模型更新完毕") }));
+    EXPECT_EQ(window.updateCheckDialog(), nullptr);
+    QDownloadProgressDialog* dialog = window.modelUpdateDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->m_pProgressBar->value(), 300);
+    EXPECT_EQ(dialog->m_pProgressBar->maximum(), 300);
+    EXPECT_TRUE(dialog->m_pCloseButton->isVisible());
+    EXPECT_TRUE(g_modelUpdateMap.isEmpty());
+    for (const char* id : { "7", "8" })
+        EXPECT_EQ(ReadAll(catalogue.ItemFolder(QLatin1String(id)) + u'/' + QLatin1String(id) + QStringLiteral(".3DS")), "new model");
+    EXPECT_EQ(ReadAll(catalogue.ItemFolder(QStringLiteral("9")) + QStringLiteral("/9.3DS")), "old model");
+
+    // "确定" closes the dialog and the sync goes with it.
+    dialog->m_pCloseButton->click();
+    EXPECT_EQ(window.modelSync(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&sync] { return sync.isNull(); })) << "the sync thread is not deleted";
+}
+
+TEST_F(MainWindowModelUpdateTest, NothingNewerSaysSoAndEndsTheSync)
+{
+    Item(QStringLiteral("7"), false);
+    MainWindow window;
+    window.resize(1200, 800);
+    window.show();
+    PointAtTheService();
+
+    window.modelInfoUpdateAction()->trigger();
+    QPointer<ModelInfoSync> sync = window.modelSync();
+    ASSERT_NE(sync, nullptr);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        box = window.findChild<QMessageBox*>();
+        return box && box->isVisible();
+    }, 20000));
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("模型更新"));
+    EXPECT_EQ(box->text(), QStringLiteral("没有需要更新的模型"));
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(window.updateCheckDialog(), nullptr);
+    EXPECT_EQ(window.modelUpdateDialog(), nullptr);
+    // The thread does not idle until the program ends.
+    EXPECT_TRUE(QTest::qWaitFor([&sync] { return sync.isNull(); }));
+    box->button(QMessageBox::Ok)->click();
+
+    // The action starts a new check afterwards.
+    window.modelInfoUpdateAction()->trigger();
+    EXPECT_NE(window.modelSync(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&window] { return window.modelSync() == nullptr; }, 20000));
+}
+
+TEST_F(MainWindowModelUpdateTest, CancellingTheUpdateRemovesItsPartialFilesAndClosingTheWindowEndsTheCheck)
+{
+    Item(QStringLiteral("7"), true);
+    {
+        MainWindow window;
+        window.resize(1200, 800);
+        window.show();
+        PointAtTheService();
+        window.modelInfoUpdateAction()->trigger();
+        QPointer<ModelInfoSync> sync = window.modelSync();
+        ASSERT_NE(sync, nullptr);
+        // Once the list is shown, the package's requests wait at the service.
+        QObject::connect(sync, &ModelInfoSync::InitUpdateDialog, &window, [this] {
+            ServiceFaults hold;
+            hold.kinds = unsigned(ResourceKind::Package);
+            hold.hold = true;
+            service->Service().SetFaults(hold);
+        });
+        ASSERT_TRUE(QTest::qWaitFor([this] { return service->Service().HeldCount() >= 1; }, 20000));
+        service->Service().ReleaseHeld(); // the package's size
+        ASSERT_TRUE(QTest::qWaitFor([this] { return service->Service().HeldCount() >= 10; }, 20000));
+        EXPECT_FALSE(PartialFiles().isEmpty());
+        ASSERT_NE(window.modelUpdateDialog(), nullptr);
+        window.modelUpdateDialog()->reject();
+        EXPECT_EQ(window.modelSync(), nullptr);
+        EXPECT_TRUE(PartialFiles().isEmpty()) << PartialFiles().join(u' ').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&sync] { return sync.isNull(); }));
+        EXPECT_EQ(g_modelUpdateMap.value(QStringLiteral("7"), -1), 1) << "the description was updated";
+        EXPECT_EQ(ReadAll(catalogue.ItemFolder(QStringLiteral("7")) + QStringLiteral("/7.3DS")), "old model");
+    }
+    service->Service().SetFaults(ServiceFaults {});
+    service->Service().ReleaseHeld();
+
+    // The check waits for the service when the window closes: it is stopped and deleted.
+    ServiceFaults hold;
+    hold.hold = true;
+    service->Service().SetFaults(hold);
+    QPointer<ModelInfoSync> sync;
+    {
+        MainWindow window;
+        window.show();
+        PointAtTheService();
+        window.modelInfoUpdateAction()->trigger();
+        sync = window.modelSync();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return service->Service().HeldCount() >= 1; }, 20000));
+    }
+    EXPECT_TRUE(sync.isNull());
+    service->Service().SetFaults(ServiceFaults {});
+    service->Service().ReleaseHeld();
+}
