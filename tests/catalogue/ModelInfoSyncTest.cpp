@@ -6,7 +6,6 @@
 #include "support/LocalCatalogueService.h"
 #include "support/TestCatalogue.h"
 
-#include <QDirIterator>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -17,18 +16,6 @@ namespace {
 
 // The service's files are all of this time.
 const QDateTime kServiceTime(QDate(2026, 1, 1), QTime(12, 0, 0));
-
-bool SetFileTime(const QString& path, const QDateTime& time)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite) && file.setFileTime(time, QFileDevice::FileModificationTime);
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 struct Outcome
 {
@@ -65,8 +52,8 @@ protected:
     void DateServed(const QString& id)
     {
         const QString folder = m_catalogue.Folder() + QStringLiteral("/items/") + id + u'/' + id;
-        ASSERT_TRUE(SetFileTime(folder + QStringLiteral(".json"), kServiceTime));
-        ASSERT_TRUE(SetFileTime(folder + QStringLiteral(".zip"), kServiceTime));
+        ASSERT_TRUE(TestCatalogue::SetModified(folder + QStringLiteral(".json"), kServiceTime));
+        ASSERT_TRUE(TestCatalogue::SetModified(folder + QStringLiteral(".zip"), kServiceTime));
     }
     QString Served(const QString& id, const char* suffix) const
     {
@@ -86,11 +73,11 @@ protected:
         if (descriptionTime.isValid()) {
             TestCatalogue::Write(Local(id, ".json"),
                 QJsonDocument(TestCatalogue::Description(QStringLiteral("旧沙发"), QStringLiteral("家具"))).toJson());
-            ASSERT_TRUE(SetFileTime(Local(id, ".json"), descriptionTime));
+            ASSERT_TRUE(TestCatalogue::SetModified(Local(id, ".json"), descriptionTime));
         }
         if (packageTime.isValid()) {
             TestCatalogue::Write(Local(id, ".zip"), m_catalogue.Zip({ { (id + QStringLiteral(".3DS")).toUtf8(), "old model" } }));
-            ASSERT_TRUE(SetFileTime(Local(id, ".zip"), packageTime));
+            ASSERT_TRUE(TestCatalogue::SetModified(Local(id, ".zip"), packageTime));
         }
     }
 
@@ -128,19 +115,7 @@ protected:
         return m_outcome;
     }
 
-    // Files under the model root that an update leaves only while it runs.
-    QStringList LeftOvers() const
-    {
-        QStringList found;
-        QDirIterator it(m_catalogue.ModelRoot(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-            QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (path.endsWith(QLatin1String(".part")) || path.contains(QLatin1String(".incoming")))
-                found.append(path);
-        }
-        return found;
-    }
+    QStringList LeftOvers() const { return m_catalogue.TemporaryFiles(); }
 
     TestCatalogue m_catalogue;
     std::unique_ptr<LocalCatalogueService> m_service;
@@ -238,19 +213,19 @@ TEST_F(ModelInfoSyncTest, ATouchedItemIsFetchedAndLeavesTheListWhenUnpacked)
             if (type == 1 && listedWhilePackageArrives < 0) {
                 EXPECT_EQ(id, QStringLiteral("7"));
                 listedWhilePackageArrives = g_modelUpdateMap.value(QStringLiteral("7"), -1);
-                descriptionWhilePackageArrives = ReadAll(Local(QStringLiteral("7"), ".json"));
+                descriptionWhilePackageArrives = TestCatalogue::Read(Local(QStringLiteral("7"), ".json"));
             }
         });
     QObject::connect(sync.get(), &ModelInfoSync::OneModelUpdateSuccess, sync.get(), [&] {
-        EXPECT_EQ(ReadAll(Local(QStringLiteral("7"), ".3DS")), "new model") << "listed off before unpacking";
+        EXPECT_EQ(TestCatalogue::Read(Local(QStringLiteral("7"), ".3DS")), "new model") << "listed off before unpacking";
     });
     const Outcome outcome = Update(*sync, QStringLiteral("7"));
     EXPECT_EQ(outcome.succeeded, 1);
     EXPECT_EQ(outcome.failed, 0) << outcome.error.toStdString();
     EXPECT_EQ(listedWhilePackageArrives, 1);
-    EXPECT_EQ(descriptionWhilePackageArrives, ReadAll(Served(QStringLiteral("7"), ".json")));
+    EXPECT_EQ(descriptionWhilePackageArrives, TestCatalogue::Read(Served(QStringLiteral("7"), ".json")));
     EXPECT_TRUE(g_modelUpdateMap.isEmpty());
-    EXPECT_EQ(ReadAll(Local(QStringLiteral("7"), ".zip")), ReadAll(Served(QStringLiteral("7"), ".zip")));
+    EXPECT_EQ(TestCatalogue::Read(Local(QStringLiteral("7"), ".zip")), TestCatalogue::Read(Served(QStringLiteral("7"), ".zip")));
     EXPECT_TRUE(LeftOvers().isEmpty()) << LeftOvers().join(u' ').toStdString();
     EXPECT_TRUE(sync->NextModel().isEmpty());
     EXPECT_EQ(QDir(m_catalogue.ItemFolder(QStringLiteral("7"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
@@ -261,7 +236,7 @@ TEST_F(ModelInfoSyncTest, ATouchedItemIsFetchedAndLeavesTheListWhenUnpacked)
     std::unique_ptr<ModelInfoSync> again = MakeSync();
     ASSERT_TRUE(Check(*again));
     EXPECT_TRUE(g_modelUpdateMap.isEmpty());
-    ASSERT_TRUE(SetFileTime(Served(QStringLiteral("7"), ".zip"), QDateTime::currentDateTime().addSecs(60)));
+    ASSERT_TRUE(TestCatalogue::SetModified(Served(QStringLiteral("7"), ".zip"), QDateTime::currentDateTime().addSecs(60)));
     std::unique_ptr<ModelInfoSync> third = MakeSync();
     ASSERT_TRUE(Check(*third));
     EXPECT_EQ(g_modelUpdateMap, (QMap<QString, int> { { QStringLiteral("7"), 1 } }));
@@ -300,13 +275,13 @@ TEST_F(ModelInfoSyncTest, AFailedUpdateKeepsTheOldFilesAndTheListEntry)
         const QString id = QStringLiteral("9");
         Serve(id);
         if (!c.description.isEmpty() || !c.package.isEmpty()) {
-            const QByteArray description = c.description.isEmpty() ? ReadAll(Served(id, ".json")) : c.description;
-            const QByteArray package = c.package.isEmpty() ? ReadAll(Served(id, ".zip")) : c.package;
+            const QByteArray description = c.description.isEmpty() ? TestCatalogue::Read(Served(id, ".json")) : c.description;
+            const QByteArray package = c.package.isEmpty() ? TestCatalogue::Read(Served(id, ".zip")) : c.package;
             m_catalogue.AddRaw(id, description, package);
             DateServed(id);
         }
         Downloaded(id, kServiceTime.addSecs(-60), kServiceTime.addSecs(-60));
-        const QByteArray oldPackage = ReadAll(Local(id, ".zip"));
+        const QByteArray oldPackage = TestCatalogue::Read(Local(id, ".zip"));
         std::unique_ptr<ModelInfoSync> sync = MakeSync();
         ASSERT_TRUE(Check(*sync));
         m_service->Service().SetFaults(c.faults);
@@ -315,10 +290,10 @@ TEST_F(ModelInfoSyncTest, AFailedUpdateKeepsTheOldFilesAndTheListEntry)
         EXPECT_EQ(outcome.failed, 1);
         EXPECT_EQ(outcome.succeeded, 0);
         EXPECT_EQ(g_modelUpdateMap.value(id, -1), c.listedAfter);
-        EXPECT_EQ(ReadAll(Local(id, ".3DS")), "old model");
-        EXPECT_EQ(ReadAll(Local(id, ".zip")), oldPackage);
+        EXPECT_EQ(TestCatalogue::Read(Local(id, ".3DS")), "old model");
+        EXPECT_EQ(TestCatalogue::Read(Local(id, ".zip")), oldPackage);
         if (c.listedAfter == 2) {
-            EXPECT_NE(ReadAll(Local(id, ".json")), ReadAll(Served(id, ".json")));
+            EXPECT_NE(TestCatalogue::Read(Local(id, ".json")), TestCatalogue::Read(Served(id, ".json")));
         }
         EXPECT_TRUE(LeftOvers().isEmpty()) << LeftOvers().join(u' ').toStdString();
         // Tried once in this run: the next model is another one.
@@ -333,7 +308,7 @@ TEST_F(ModelInfoSyncTest, StopDuringThePackageLeavesNoPartialFileAndReportsNothi
     Downloaded(QStringLiteral("7"), kServiceTime.addSecs(60), kServiceTime.addSecs(-60));
     std::unique_ptr<ModelInfoSync> sync = MakeSync();
     ASSERT_TRUE(Check(*sync));
-    const QByteArray oldPackage = ReadAll(Local(QStringLiteral("7"), ".zip"));
+    const QByteArray oldPackage = TestCatalogue::Read(Local(QStringLiteral("7"), ".zip"));
 
     // The package's head goes through; its ten parts wait at the service.
     ServiceFaults hold;
@@ -354,7 +329,7 @@ TEST_F(ModelInfoSyncTest, StopDuringThePackageLeavesNoPartialFileAndReportsNothi
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(m_outcome.succeeded + m_outcome.failed, 0);
-    EXPECT_EQ(ReadAll(Local(QStringLiteral("7"), ".zip")), oldPackage);
+    EXPECT_EQ(TestCatalogue::Read(Local(QStringLiteral("7"), ".zip")), oldPackage);
     EXPECT_EQ(g_modelUpdateMap.value(QStringLiteral("7"), -1), 1);
     EXPECT_TRUE(LeftOvers().isEmpty());
 }

@@ -12,7 +12,6 @@
 #include "support/TestCatalogue.h"
 
 #include <QAction>
-#include <QDirIterator>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -27,12 +26,6 @@
 namespace {
 
 const QDateTime kServiceTime(QDate(2026, 1, 1), QTime(12, 0, 0));
-
-void SetFileTime(const QString& path, const QDateTime& time)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(time, QFileDevice::FileModificationTime)) << path.toStdString();
-}
 
 struct MainWindowModelUpdateTest : ::testing::Test
 {
@@ -73,32 +66,26 @@ struct MainWindowModelUpdateTest : ::testing::Test
         const QString local = catalogue.ItemFolder(id) + u'/' + id;
         QDir().mkpath(catalogue.ItemFolder(id));
         for (const char* suffix : { ".json", ".zip" }) {
-            SetFileTime(served + QLatin1String(suffix), kServiceTime);
+            ASSERT_TRUE(TestCatalogue::SetModified(served + QLatin1String(suffix), kServiceTime));
             ASSERT_TRUE(QFile::copy(served + QLatin1String(suffix), local + QLatin1String(suffix)));
-            SetFileTime(local + QLatin1String(suffix), outdated ? kServiceTime.addSecs(-60) : kServiceTime);
+            ASSERT_TRUE(TestCatalogue::SetModified(
+                local + QLatin1String(suffix), outdated ? kServiceTime.addSecs(-60) : kServiceTime));
         }
         TestCatalogue::Write(local + QStringLiteral(".3DS"), "old model");
     }
 
-    QStringList PartialFiles() const
+    QStringList PartialFiles() const { return catalogue.TemporaryFiles(); }
+
+    // Shows the window, points it at the service and starts the update; the sync it made.
+    QPointer<ModelInfoSync> StartUpdate(MainWindow& window)
     {
-        QStringList found;
-        QDirIterator it(catalogue.ModelRoot(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-            QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (path.endsWith(QLatin1String(".part")) || path.contains(QLatin1String(".incoming")))
-                found.append(path);
-        }
-        return found;
+        window.resize(1200, 800);
+        window.show();
+        PointAtTheService();
+        window.modelInfoUpdateAction()->trigger();
+        return window.modelSync();
     }
 };
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -108,14 +95,8 @@ TEST_F(MainWindowModelUpdateTest, OutdatedModelsAreUpdatedOneAfterTheOtherBehind
     Item(QStringLiteral("8"), true);
     Item(QStringLiteral("9"), false);
     MainWindow window;
-    window.resize(1200, 800);
-    window.show();
-    PointAtTheService();
-
-    QAction* action = window.modelInfoUpdateAction();
-    ASSERT_TRUE(action->isEnabled());
-    action->trigger();
-    QPointer<ModelInfoSync> sync = window.modelSync();
+    ASSERT_TRUE(window.modelInfoUpdateAction()->isEnabled());
+    QPointer<ModelInfoSync> sync = StartUpdate(window);
     ASSERT_NE(sync, nullptr);
     QProgressDialog* check = window.updateCheckDialog();
     ASSERT_NE(check, nullptr);
@@ -145,8 +126,8 @@ TEST_F(MainWindowModelUpdateTest, OutdatedModelsAreUpdatedOneAfterTheOtherBehind
     EXPECT_TRUE(dialog->m_pCloseButton->isVisible());
     EXPECT_TRUE(g_modelUpdateMap.isEmpty());
     for (const char* id : { "7", "8" })
-        EXPECT_EQ(ReadAll(catalogue.ItemFolder(QLatin1String(id)) + u'/' + QLatin1String(id) + QStringLiteral(".3DS")), "new model");
-    EXPECT_EQ(ReadAll(catalogue.ItemFolder(QStringLiteral("9")) + QStringLiteral("/9.3DS")), "old model");
+        EXPECT_EQ(TestCatalogue::Read(catalogue.ItemFolder(QLatin1String(id)) + u'/' + QLatin1String(id) + QStringLiteral(".3DS")), "new model");
+    EXPECT_EQ(TestCatalogue::Read(catalogue.ItemFolder(QStringLiteral("9")) + QStringLiteral("/9.3DS")), "old model");
 
     // "确定" closes the dialog and the sync goes with it.
     dialog->m_pCloseButton->click();
@@ -158,12 +139,7 @@ TEST_F(MainWindowModelUpdateTest, NothingNewerSaysSoAndEndsTheSync)
 {
     Item(QStringLiteral("7"), false);
     MainWindow window;
-    window.resize(1200, 800);
-    window.show();
-    PointAtTheService();
-
-    window.modelInfoUpdateAction()->trigger();
-    QPointer<ModelInfoSync> sync = window.modelSync();
+    QPointer<ModelInfoSync> sync = StartUpdate(window);
     ASSERT_NE(sync, nullptr);
     QMessageBox* box = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -190,11 +166,7 @@ TEST_F(MainWindowModelUpdateTest, CancellingTheUpdateRemovesItsPartialFilesAndCl
     Item(QStringLiteral("7"), true);
     {
         MainWindow window;
-        window.resize(1200, 800);
-        window.show();
-        PointAtTheService();
-        window.modelInfoUpdateAction()->trigger();
-        QPointer<ModelInfoSync> sync = window.modelSync();
+        QPointer<ModelInfoSync> sync = StartUpdate(window);
         ASSERT_NE(sync, nullptr);
         // Once the list is shown, the package's requests wait at the service.
         QObject::connect(sync, &ModelInfoSync::InitUpdateDialog, &window, [this] {
@@ -213,7 +185,7 @@ TEST_F(MainWindowModelUpdateTest, CancellingTheUpdateRemovesItsPartialFilesAndCl
         EXPECT_TRUE(PartialFiles().isEmpty()) << PartialFiles().join(u' ').toStdString();
         EXPECT_TRUE(QTest::qWaitFor([&sync] { return sync.isNull(); }));
         EXPECT_EQ(g_modelUpdateMap.value(QStringLiteral("7"), -1), 1) << "the description was updated";
-        EXPECT_EQ(ReadAll(catalogue.ItemFolder(QStringLiteral("7")) + QStringLiteral("/7.3DS")), "old model");
+        EXPECT_EQ(TestCatalogue::Read(catalogue.ItemFolder(QStringLiteral("7")) + QStringLiteral("/7.3DS")), "old model");
     }
     service->Service().SetFaults(ServiceFaults {});
     service->Service().ReleaseHeld();
@@ -225,10 +197,7 @@ TEST_F(MainWindowModelUpdateTest, CancellingTheUpdateRemovesItsPartialFilesAndCl
     QPointer<ModelInfoSync> sync;
     {
         MainWindow window;
-        window.show();
-        PointAtTheService();
-        window.modelInfoUpdateAction()->trigger();
-        sync = window.modelSync();
+        sync = StartUpdate(window);
         ASSERT_TRUE(QTest::qWaitFor([this] { return service->Service().HeldCount() >= 1; }, 20000));
     }
     EXPECT_TRUE(sync.isNull());

@@ -7,8 +7,10 @@
 #include "ZipPack.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -105,6 +107,30 @@ public:
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
             file.write(data);
+    }
+    static QByteArray Read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static bool SetModified(const QString& path, const QDateTime& time)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadWrite) && file.setFileTime(time, QFileDevice::FileModificationTime);
+    }
+
+    // Files under the model root that a download or update leaves only while it runs: temporary
+    // ".part" files and staging folders.
+    QStringList TemporaryFiles() const
+    {
+        QStringList found;
+        QDirIterator it(ModelRoot(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.endsWith(QLatin1String(".part")) || path.contains(QLatin1String("/.incoming")))
+                found.append(path);
+        }
+        return found;
     }
 
 private:
