@@ -155,6 +155,7 @@ void CDataModel::Clear()
 
     m_materialList.Clear();
     m_furnitureList.Clear();
+    m_keptFurnitureRecords.clear();
     ModelRefCounts::Clear();
     ReleaseDefaultTexture();
     if (ITextureSource* textures = GetTextureSource())

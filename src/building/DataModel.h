@@ -6,6 +6,7 @@
 #include "core/MaterialList.h"
 #include "core/SpliceShape.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QPoint>
@@ -170,6 +171,9 @@ public:
 
     CMaterialList m_materialList; // floors, ceilings and wall sides (tiles, floor boards, paper)
     CMaterialList m_furnitureList; // doors, windows and furniture
+    // Furniture read from a project without its model, each element as read: written back on
+    // save so a later open can still fetch the model. Emptied by Clear.
+    QList<QByteArray> m_keptFurnitureRecords;
     MATERIAL3D m_matDefault1;
     MATERIAL3D m_matDefault2;
     unsigned int m_nCopiedTexture = 0; // GL name of the copied surface material

@@ -6,6 +6,7 @@
 #include "core/MaterialInfo.h"
 #include "core/PlanPoint.h"
 
+#include <QByteArray>
 #include <QList>
 
 #include <memory>
@@ -150,6 +151,18 @@ public:
 
     int GetWallId() const { return m_nWallId; }
     void SetWallId(int id) { m_nWallId = id; }
+
+    // A door or window read from a project without its model: its element as read, written back
+    // on save so a later open can still fetch the model. Position and half width (along the
+    // wall) tell whether it still fits the wall then.
+    struct KeptOpening
+    {
+        QByteArray record;
+        double position = 0.0;
+        double halfWidth = 0.0;
+    };
+    std::vector<KeptOpening>& KeptOpenings() { return m_aKeptOpenings; }
+    const std::vector<KeptOpening>& KeptOpenings() const { return m_aKeptOpenings; }
     int GetLinkId() const { return m_nLinkId; }
     void SetLinkId(int id) { m_nLinkId = id; }
     short GetWallTag() const { return m_nWallTag; }
@@ -292,6 +305,7 @@ private:
     int m_nHeight = kDefaultHeight;
     MATERIAL3D m_matWall;
     std::vector<std::unique_ptr<CHomeObject>> m_aDoorWindow;
+    std::vector<KeptOpening> m_aKeptOpenings;
     double m_dBoundary[kBoundaryCount] = {};
     short m_nWallTag = 0;
     int m_bCastShadow = 0;

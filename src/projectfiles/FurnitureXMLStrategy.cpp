@@ -2,7 +2,10 @@
 
 #include "building/DataModel.h"
 #include "building/Furniture.h"
+#include "projectfiles/XMLKeptRecords.h"
 #include "projectfiles/XMLNumbers.h"
+
+#include <QtDebug>
 
 #include <tinyxml2.h>
 
@@ -47,6 +50,10 @@ tinyxml2::XMLElement* FurnitureXMLStrategy::save(tinyxml2::XMLElement* root)
             continue;
         furniture->UpdateFromTransform();
         saveOne(furniture, root->InsertNewChildElement("Furniture"));
+    }
+    for (const QByteArray& record : m_model.m_keptFurnitureRecords) {
+        if (!AppendXmlRecord(root, record))
+            qWarning().noquote() << "a kept furniture record is no XML element:" << record;
     }
     return root;
 }
@@ -110,6 +117,7 @@ bool FurnitureXMLStrategy::load(const tinyxml2::XMLElement* root)
          element = element->NextSiblingElement("Furniture"), ++index) {
         if (StopRequested() || !loadOne(element, index)) {
             m_aFurniture.clear();
+            m_keptRecords.clear();
             return false;
         }
     }
@@ -154,6 +162,7 @@ bool FurnitureXMLStrategy::loadOne(const tinyxml2::XMLElement* element, int inde
     QString path;
     if (!NormalisePath(rawPath, path)) {
         m_report.dropped.append(label() + QStringLiteral(": ") + rawPath.trimmed());
+        m_keptRecords.append(KeepXmlRecord(element));
         return true;
     }
 
@@ -167,6 +176,7 @@ bool FurnitureXMLStrategy::loadOne(const tinyxml2::XMLElement* element, int inde
     furniture->SetCentre(centre[0], centre[1], centre[2]);
     if (!m_cache.Load(*furniture, path)) {
         m_report.dropped.append(label() + QStringLiteral(": ") + path);
+        m_keptRecords.append(KeepXmlRecord(element));
         return true;
     }
     furniture->SetModelName(path);

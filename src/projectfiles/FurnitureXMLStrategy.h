@@ -17,10 +17,11 @@ public:
     ~FurnitureXMLStrategy() override;
 
     // Builds every furniture (model read, scaled, placed) into the batch; the document is not
-    // touched. A furniture whose model cannot be read is dropped and listed in the report.
+    // touched. A furniture whose model cannot be read is dropped and listed in the report; its
+    // element is kept (KeptRecords) for the document to write back.
     bool load(const tinyxml2::XMLElement* root) override;
     // One "Furniture" per furniture of the document (each first takes its placement back from
-    // its transform).
+    // its transform), then the document's kept furniture records as they were read.
     tinyxml2::XMLElement* save(tinyxml2::XMLElement* root) override;
     tinyxml2::XMLElement* saveOne(CObject* object, tinyxml2::XMLElement* element) override;
 
@@ -30,6 +31,7 @@ public:
 
     std::vector<std::unique_ptr<CFurniture>>& Furniture() { return m_aFurniture; }
     XMLCatalogueRecords& Catalogue() { return m_catalogue; }
+    QList<QByteArray>& KeptRecords() { return m_keptRecords; }
     int DistinctModelsRead() const { return m_cache.DistinctModelsRead(); }
 
 private:
@@ -39,4 +41,5 @@ private:
     std::map<QString, int> m_scaleByModel; // DescriptionScale of each model's description
     std::vector<std::unique_ptr<CFurniture>> m_aFurniture;
     XMLCatalogueRecords m_catalogue;
+    QList<QByteArray> m_keptRecords;
 };

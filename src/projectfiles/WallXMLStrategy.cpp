@@ -5,6 +5,7 @@
 #include "building/WallDoor.h"
 #include "building/WallWindow.h"
 #include "core/ModelData.h"
+#include "projectfiles/XMLKeptRecords.h"
 #include "projectfiles/XMLNumbers.h"
 
 #include <QStringList>
@@ -335,6 +336,7 @@ void WallXMLStrategy::writeOpenings(CWall& wall, tinyxml2::XMLElement* element)
             XmlAddTextChild(e, "filePath", ProjectPathForSaving(door->GetModelPath()));
         }
     }
+    AppendKeptOpenings(wall, element, kMaxOpenings);
 }
 
 // --- loading
@@ -580,6 +582,7 @@ bool WallXMLStrategy::loadOpening(
     QString path;
     if (!NormalisePath(rawPath, path)) {
         m_report.dropped.append(label() + QStringLiteral(": ") + rawPath.trimmed());
+        wall.KeptOpenings().push_back({ KeepXmlRecord(element), position, width });
         return true;
     }
 
@@ -614,6 +617,7 @@ bool WallXMLStrategy::loadOpening(
 
     if (!m_cache.Load(*opening, path)) {
         m_report.dropped.append(label() + QStringLiteral(": ") + path);
+        wall.KeptOpenings().push_back({ KeepXmlRecord(element), position, width });
         return true;
     }
     const bool inserted

@@ -326,6 +326,7 @@ void FurnitureLoaderThread::TakeBatch(XMLProjectBatch& batch)
 {
     std::lock_guard<std::mutex> lock(m_resultMutex);
     batch.furniture = std::move(m_batch.furniture);
+    batch.keptFurniture = std::move(m_batch.keptFurniture);
     HandOverCatalogue(batch);
 }
 
@@ -357,6 +358,7 @@ void FurnitureLoaderThread::loadFurniture(const QString& path)
         return;
     }
     m_batch.furniture = std::move(furniture.Furniture());
+    m_batch.keptFurniture = std::move(furniture.KeptRecords());
     m_batch.catalogue = std::move(furniture.Catalogue());
     m_pDocument = std::move(parsed);
     publish.unlock();

@@ -34,6 +34,7 @@ bool CommitXMLProject(
     for (auto& furniture : batch.furniture)
         model.AddFurniture(furniture.release());
     batch.furniture.clear();
+    model.m_keptFurnitureRecords = std::move(batch.keptFurniture);
 
     RebuildRooms(model);
     if (!batch.rooms.empty() && model.GetRooms().empty()) {

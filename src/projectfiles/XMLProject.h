@@ -27,6 +27,8 @@ struct XMLProjectBatch
     std::vector<XMLWallMaterial> wallMaterials;
     std::vector<XMLRoomRecord> rooms;
     std::vector<std::unique_ptr<CFurniture>> furniture;
+    // Furniture elements whose model was not there, as read (the document writes them back).
+    QList<QByteArray> keptFurniture;
     XMLCatalogueRecords catalogue;
 };
 

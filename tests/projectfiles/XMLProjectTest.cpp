@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,87 @@ TEST_F(XMLProjectTest, ReadsBackWhatItWrote)
 
     // Saved again, the reloaded design gives the same file.
     EXPECT_EQ(WriteXMLProject(reloaded.model()), m_saved);
+}
+
+// Regression: doors, windows and furniture whose models were missing vanished from the document,
+// and the next save wrote the project without them.
+TEST_F(XMLProjectTest, ElementsOpenedWithoutTheirModelsAreSavedAsReadAndComeBackWithThem)
+{
+    const QString path = m_space.Path(QStringLiteral("fixture.xml"));
+    m_space.Write(QStringLiteral("fixture.xml"), m_saved);
+    const QByteArray doorModel = m_space.Read(kDoorModel);
+    const QByteArray chairModel = m_space.Read(kChairModel);
+    QFile::remove(m_space.Path(kDoorModel));
+    QFile::remove(m_space.Path(kChairModel));
+
+    Document without;
+    XMLLoadReport report;
+    ASSERT_TRUE(LoadProject(without.model(), path, report)) << report.error.toStdString();
+    EXPECT_EQ(report.dropped.size(), 2);
+    EXPECT_EQ(ElementCounts(without.model()), (std::array<std::size_t, 4> { 2, 0, 0, 0 }));
+    const QByteArray resaved = WriteXMLProject(without.model());
+    tinyxml2::XMLDocument xml;
+    ASSERT_EQ(xml.Parse(resaved.constData(), size_t(resaved.size())), tinyxml2::XML_SUCCESS);
+    const tinyxml2::XMLElement* root = xml.RootElement();
+    EXPECT_EQ(
+        ChildNames(root), (std::vector<std::string> { "Wall", "Wall", "ViewCenter", "Furniture" }));
+    const tinyxml2::XMLElement* door = root->FirstChildElement("Wall")->FirstChildElement("WallDoor");
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(ChildNames(door),
+        (std::vector<std::string> { "position", "width", "bottom", "height", "filePath" }));
+    EXPECT_STREQ(door->FirstChildElement("filePath")->GetText(), "./model/d1/door.3ds");
+
+    // With the models back, the file saved without them opens as the original and saves the same.
+    m_space.Write(kDoorModel, doorModel);
+    m_space.Write(kChairModel, chairModel);
+    m_space.Write(QStringLiteral("resaved.xml"), resaved);
+    Document with;
+    ASSERT_TRUE(LoadProject(with.model(), m_space.Path(QStringLiteral("resaved.xml")), report))
+        << report.error.toStdString();
+    EXPECT_TRUE(report.dropped.isEmpty());
+    EXPECT_EQ(ElementCounts(with.model()), (std::array<std::size_t, 4> { 2, 1, 0, 1 }));
+    EXPECT_EQ(WriteXMLProject(with.model()), m_saved);
+}
+
+// A kept door the design no longer has room for would make the file unreadable: it is left out.
+TEST_F(XMLProjectTest, AKeptDoorIsSavedOnlyWhileItStillFitsItsWall)
+{
+    const QString path = m_space.Path(QStringLiteral("fixture.xml"));
+    m_space.Write(QStringLiteral("fixture.xml"), m_saved);
+    const QByteArray doorModel = m_space.Read(kDoorModel);
+    struct Case
+    {
+        const char* name;
+        std::function<void(CWall&)> edit;
+        std::size_t openingsAfterReopen;
+    };
+    const Case cases[] = {
+        { "wall untouched", [](CWall&) {}, 1 },
+        { "a door placed over it since",
+            [](CWall& wall) { wall.CreateDoor(230.0, 40.0)->SetModelPath(kDoorModel); }, 1 },
+        { "a door placed beside it since",
+            [](CWall& wall) { wall.CreateDoor(330.0, 30.0)->SetModelPath(kDoorModel); }, 2 },
+        { "wall shortened under it",
+            [](CWall& wall) {
+                wall.SetEndpoints(CPlanPoint(0, 0), CPlanPoint(250, 0), CWall::kSquareBoth);
+            },
+            0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(m_space.Path(kDoorModel));
+        Document without;
+        XMLLoadReport report;
+        ASSERT_TRUE(LoadProject(without.model(), path, report)) << report.error.toStdString();
+        c.edit(*without.model().GetWalls()[0]);
+        m_space.Write(QStringLiteral("edited.xml"), WriteXMLProject(without.model()));
+
+        m_space.Write(kDoorModel, doorModel);
+        Document reopened;
+        ASSERT_TRUE(LoadProject(reopened.model(), m_space.Path(QStringLiteral("edited.xml")), report))
+            << report.error.toStdString();
+        EXPECT_EQ(ElementCounts(reopened.model())[1], c.openingsAfterReopen);
+    }
 }
 
 TEST(XMLProjectWriteTest, EmptyDesignWritesTheViewCentreAtTheOrigin)

@@ -341,6 +341,11 @@ TEST_F(ProjectCommandsTest, MissingModelsAreAskedAboutAndDroppedOnesReported)
     EXPECT_EQ(Titles(), (QStringList { QStringLiteral("模型文件缺失"), QStringLiteral("警告") }));
     EXPECT_TRUE(m_messages[1].informativeText.contains(kDoorModel));
     EXPECT_EQ(m_document.model().GetWalls()[0]->GetOpeningCount(), 0);
+    // Regression: the door skipped with "否" was gone from the next save.
+    m_messages.clear();
+    m_answers = { 0 };
+    ASSERT_TRUE(m_commands->saveToFile(m_space.Path(QStringLiteral("again.xml"))));
+    EXPECT_TRUE(m_space.Read(QStringLiteral("again.xml")).contains("<filePath>./model/d1/door.3ds</filePath>"));
 }
 
 TEST_F(ProjectCommandsTest, TemplateMenuListsEveryFileSortedIgnoringCase)
