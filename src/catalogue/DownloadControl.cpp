@@ -116,6 +116,13 @@ void DownloadControl::DeleteDownloadedFiles(const QFileInfo& entry)
     }
 }
 
+void DownloadControl::CancelAndRemoveAddedFiles()
+{
+    Cancel();
+    wait();
+    RemoveAddedFiles();
+}
+
 // --- worker thread -------------------------------------------------------------------------
 
 void DownloadControl::run()
@@ -427,7 +434,7 @@ void DownloadControl::OnWorkerFinished()
         m_deliveredInfo = m_resultInfo;
         record = m_resultRecord;
     }
-    if (valid) {
+    if (valid && m_deliversToDocument) {
         if (g_pDataModel)
             g_pDataModel->GetCurrentItem() = m_deliveredInfo;
         AddObjectInfo(record, m_id);

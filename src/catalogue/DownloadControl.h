@@ -76,6 +76,12 @@ public:
 
     // Removes a file, or a folder with everything in it (after the thread has stopped).
     void DeleteDownloadedFiles(const QFileInfo& entry);
+    // Cancels, waits for the thread, then removes only what this download added to the item
+    // folder (the folder itself when it made it); what was there before stays.
+    void CancelAndRemoveAddedFiles();
+    // Whether a success becomes the data model's current item and enters the product list; on
+    // by default (a dropped item is placed next).
+    void SetDeliversToDocument(bool deliver) { m_deliversToDocument = deliver; }
 
     // The default model root: "model" under the working folder.
     static QString DefaultModelRoot();
@@ -139,6 +145,7 @@ private:
     QString m_modelRoot;
     QUrl m_serviceBase;
     int m_timeoutMs = kDefaultTransferTimeoutMs;
+    bool m_deliversToDocument = true;
 
     // Worker-only state.
     QNetworkAccessManager* m_manager = nullptr;
