@@ -296,6 +296,10 @@ void MainWindow::connectProjectCommands()
         action->setEnabled(true);
     commands->buildHouseTemplateMenu(m_pHouseTypeMenu);
     setCloseGuard([commands] { return commands->closeRequested(); });
+    commands->setMissingModelDownloader([this](const QStringList& models) {
+        m_missingModels = models;
+        downloadMissingModel();
+    });
 
     connect(commands, &ProjectCommands::loadXMLtoScreen, this, &MainWindow::loadXMLtoScreen);
     connect(commands, &ProjectCommands::show3DView, this, [this] {

@@ -20,6 +20,7 @@ class MaterialReportDialog;
 class LeftFrame;
 class ModelInfoSync;
 class MainViewWidget3;
+class ModelMissingDownload;
 class ProjectCommands;
 class ViewCommands;
 class QAction;
@@ -188,6 +189,14 @@ public slots:
     // One file of a model: 0 its description, anything else its package.
     void OnStartProgressDownload(QString modelId, qint64 kind);
 
+    // The models a project lacks (by item id), fetched one after another behind the window-modal
+    // download dialog; returns when every one has ended or the user cancelled.
+    bool downloadMissingModel();
+    void OnOneModelDownloadSuccess();
+    void OnDownloadSyncProgressDialog(qint64 received, qint64 total, QString name, qint64 kind);
+    // The dialog was closed or cancelled: the download stops (its partial files go) and is freed.
+    void OnmodelDownloadExit();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -214,6 +223,7 @@ private:
     void endModelSync(bool deleteNow = false);
     void deleteManagers();
     void animateRightPane(const QRect& target, int milliseconds, bool elastic);
+    void startNextMissingModel();
 
     DXFReader m_dxfReader;
     double m_aDrawingBounds[4] = {0.0, 0.0, 0.0, 0.0};
@@ -263,6 +273,8 @@ private:
     QWidget* m_pLogo = nullptr;
     QWidget* m_pBrandLogo = nullptr;
     QStringList m_missingModels;
+    QPointer<ModelMissingDownload> m_pModelMissingDownload;
+    QPointer<QDownloadProgressDialog> m_pMissingModelDialog;
 
     CatalogueTree m_catalogue;
     // The lists the central view is built with.

@@ -412,12 +412,32 @@ bool ProjectCommands::checkXML(const QString& file)
             m_downloadMissing(m_missingModels);
         else
             qInfo() << "No model download is available; loading without the missing models";
+        tellStillMissing(missing);
         return true;
     case 1:
         return true;
     default:
         return false;
     }
+}
+
+void ProjectCommands::tellStillMissing(const QStringList& missing)
+{
+    QStringList still;
+    for (const QString& path : missing) {
+        if (!QFileInfo::exists(ProjectFileLocation(path)))
+            still.append(path);
+    }
+    if (still.isEmpty())
+        return;
+    ProjectMessage message;
+    message.kind = ProjectMessage::Kind::Warning;
+    message.withParent = true;
+    message.title = tr("模型文件缺失");
+    message.text = tr("以下模型未能下载，户型将不含它们继续加载（保存时保留其记录）:");
+    message.informativeText = still.join(u'\n');
+    message.buttons = { { QStringLiteral("Yes"), QMessageBox::AcceptRole } };
+    ask(message);
 }
 
 bool ProjectCommands::loadXML(const QString& file)

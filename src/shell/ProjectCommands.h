@@ -187,6 +187,8 @@ private:
     // the dialog was cancelled.
     std::shared_ptr<ParsedProject> parseInBackground(const QString& file);
     void reportDropped(const XMLLoadReport& report);
+    // After a missing-model download: the files that are still not there, told once.
+    void tellStillMissing(const QStringList& missing);
 
     QWidget* m_pMainWindow;
     TitleSetter m_setTitle;
