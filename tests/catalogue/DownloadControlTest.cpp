@@ -94,17 +94,7 @@ protected:
         return m_result;
     }
 
-    // Every file and folder under the model root, relative to it.
-    QStringList ModelFiles() const
-    {
-        QStringList files;
-        QDirIterator it(m_catalogue.ModelRoot(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-            QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files.append(QDir(m_catalogue.ModelRoot()).relativeFilePath(it.next()));
-        files.sort();
-        return files;
-    }
+    QStringList ModelFiles() const { return m_catalogue.ModelFiles(); }
 
     QStringList RequestLog() const { return m_service->Service().RequestLog(); }
 

@@ -8,7 +8,6 @@
 #include "support/TestCatalogue.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -76,16 +75,7 @@ protected:
         return ids;
     }
 
-    QStringList ModelFiles() const
-    {
-        QStringList files;
-        QDirIterator it(m_catalogue.ModelRoot(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-            QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files.append(QDir(m_catalogue.ModelRoot()).relativeFilePath(it.next()));
-        files.sort();
-        return files;
-    }
+    QStringList ModelFiles() const { return m_catalogue.ModelFiles(); }
 
     TestCatalogue m_catalogue;
     std::unique_ptr<LocalCatalogueService> m_service;

@@ -6,16 +6,17 @@
 #include "shell/MainWindow.h"
 
 #include "catalogue/CatalogueAddress.h"
+#include "catalogue/ModelMissingDownload.h"
 #include "core/Globals.h"
 #include "editing/QDownloadProgressDialog.h"
 #include "projectfiles/XMLTestSupport.h"
 #include "render/Scene.h"
 #include "shell/ProjectCommands.h"
+#include "shell/support/ProjectCommandsFixture.h"
 #include "support/LocalCatalogueService.h"
 #include "support/TestCatalogue.h"
 
 #include <QApplication>
-#include <QDirIterator>
 #include <QLabel>
 #include <QTimer>
 
@@ -55,14 +56,7 @@ protected:
         g_szCurrentPath = m_catalogue.AppFolder();
         SetCatalogueServiceBase(m_service->Base());
         ProjectCommands* commands = m_window->projectCommands();
-        commands->setMessagePresenter([this](QWidget*, const ProjectMessage& message) {
-            m_messages.push_back(message);
-            if (m_answers.empty())
-                return message.defaultButton;
-            const int answer = m_answers.front();
-            m_answers.pop_front();
-            return answer;
-        });
+        commands->setMessagePresenter(ScriptedMessages(m_messages, m_answers));
 
         // The fixture design with catalogue models: a door on the first wall, a chair.
         Document source;
@@ -85,15 +79,7 @@ protected:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    QStringList ModelFiles() const
-    {
-        QStringList files;
-        QDirIterator it(m_catalogue.ModelRoot(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files.append(QDir(m_catalogue.ModelRoot()).relativeFilePath(it.next()));
-        files.sort();
-        return files;
-    }
+    QStringList ModelFiles() const { return m_catalogue.ModelFiles(QDir::Files | QDir::Hidden); }
     int Openings() const
     {
         int count = 0;
@@ -176,7 +162,8 @@ TEST_F(MainWindowMissingModelsTest, SkippedModelsAreSavedAndFetchedOneByOneWhenT
     const std::vector<CObject*> objects = CScene::GetInstance()->GetObjects();
     EXPECT_NE(std::find(objects.begin(), objects.end(), g_pDataModel->GetFurniture().front()), objects.end());
     EXPECT_EQ(m_window->findChild<QDownloadProgressDialog*>(), nullptr);
-    EXPECT_EQ(m_window->findChild<QThread*>(), nullptr);
+    // The download's thread has ended and goes with the next turn of the event loop.
+    EXPECT_TRUE(WaitUntil([this] { return !m_window->findChild<ModelMissingDownload*>(); }));
 }
 
 TEST_F(MainWindowMissingModelsTest, AFailedOrCancelledModelIsToldAndLeavesNoPartialFiles)
@@ -213,7 +200,8 @@ TEST_F(MainWindowMissingModelsTest, AFailedOrCancelledModelIsToldAndLeavesNoPart
     EXPECT_EQ(m_messages[1].informativeText, kDoorPath + u'\n' + kChairPath);
     EXPECT_TRUE(ModelFiles().isEmpty()) << ModelFiles().join(u' ').toStdString();
     EXPECT_EQ(Openings(), 0);
-    EXPECT_EQ(m_window->findChild<QThread*>(), nullptr);
+    // The download's thread has ended and goes with the next turn of the event loop.
+    EXPECT_TRUE(WaitUntil([this] { return !m_window->findChild<ModelMissingDownload*>(); }));
     m_service->Service().SetFaults(ServiceFaults {});
     m_service->Service().ReleaseHeld();
 }

@@ -43,6 +43,16 @@ public:
     QString AppFolder() const { return m_dir.filePath(QStringLiteral("app")); }
     QString ModelRoot() const { return m_dir.filePath(QStringLiteral("app/model")); }
     QString ItemFolder(const QString& id) const { return ModelRoot() + u'/' + id; }
+    // What lies under the model root (files, folders), relative to it and sorted.
+    QStringList ModelFiles(QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) const
+    {
+        QStringList files;
+        QDirIterator it(ModelRoot(), filters, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(QDir(ModelRoot()).relativeFilePath(it.next()));
+        files.sort();
+        return files;
+    }
 
     static QJsonObject Description(const QString& name, const QString& category)
     {

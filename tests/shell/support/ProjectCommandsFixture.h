@@ -21,6 +21,20 @@ constexpr int kSave = 0;
 constexpr int kCancel = 1;
 constexpr int kDiscard = 2;
 
+// Records each message and answers it from answers (its default button once they run out).
+inline ProjectCommands::MessagePresenter ScriptedMessages(
+    std::vector<ProjectMessage>& messages, std::deque<int>& answers)
+{
+    return [&messages, &answers](QWidget*, const ProjectMessage& message) {
+        messages.push_back(message);
+        if (answers.empty())
+            return message.defaultButton;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    };
+}
+
 class ProjectCommandsFixture : public ::testing::Test
 {
 protected:
@@ -31,14 +45,7 @@ protected:
             &m_window, [this](const QString& title) { m_title = title; });
         m_commands->setDocument(&m_document.model());
         m_commands->setSceneContentTest([this] { return m_commands->hasDocumentContent(); });
-        m_commands->setMessagePresenter([this](QWidget*, const ProjectMessage& message) {
-            m_messages.push_back(message);
-            if (m_answers.empty())
-                return message.defaultButton;
-            const int answer = m_answers.front();
-            m_answers.pop_front();
-            return answer;
-        });
+        m_commands->setMessagePresenter(ScriptedMessages(m_messages, m_answers));
     }
 
     XMLTest::Workspace m_space;
