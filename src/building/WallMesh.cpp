@@ -52,6 +52,18 @@ void SetShadowObjectName(char (&name)[255])
     name[sizeof(name) - 1] = '\0';
 }
 
+// The counted objects of the wall's model that take part in shadow volumes.
+template <class Visit> void ForEachCastingObject(tModelData* model, Visit visit)
+{
+    if (!model)
+        return;
+    const size_t count = std::min(model->objects.size(), static_cast<size_t>(model->objectCount));
+    for (size_t o = 0; o < count; ++o) {
+        if (!IsShadowMeshName(model->objects[o].name))
+            visit(model->objects[o]);
+    }
+}
+
 } // namespace
 
 void CWall::AddSideTexCoord(int side, double u, double v)
@@ -289,31 +301,15 @@ void CWall::SetCastShadow(bool on)
 
 void CWall::CalcShadowPlanes()
 {
-    tModelData* model = GetModelData();
-    if (!model)
-        return;
-    const size_t count = std::min(model->objects.size(), static_cast<size_t>(model->objectCount));
-    for (size_t o = 0; o < count; ++o) {
-        t3DObject& object = model->objects[o];
-        if (IsShadowMeshName(object.name))
-            continue;
+    ForEachCastingObject(GetModelData(), [](t3DObject& object) {
         for (tTriangleFace& face : object.faces) {
             if (ShadowFaces::IndicesValid(face, object.vertices.size()))
                 ShadowFaces::ComputePlane(face, object);
         }
-    }
+    });
 }
 
 void CWall::BuildShadowConnectivity()
 {
-    tModelData* model = GetModelData();
-    if (!model)
-        return;
-    const size_t count = std::min(model->objects.size(), static_cast<size_t>(model->objectCount));
-    for (size_t o = 0; o < count; ++o) {
-        t3DObject& object = model->objects[o];
-        if (IsShadowMeshName(object.name))
-            continue;
-        ShadowFaces::LinkNeighboursPairwise(object);
-    }
+    ForEachCastingObject(GetModelData(), ShadowFaces::LinkNeighboursPairwise);
 }
