@@ -3,6 +3,7 @@
 // CPU time), MB/s and our time relative to dxflib's. Usage: bench_dxf <seconds per file>
 // <file.dxf>...  Timing only: nothing here is a test. bench_dxf --only-ours <file.dxf>... reads
 // with our reader alone, for profiling.
+#include "../BenchTiming.h"
 #include "projectfiles/DXFReader.h"
 #include "projectfiles/DXFStore.h"
 
@@ -13,18 +14,13 @@
 #include <QLoggingCategory>
 #include <QString>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct Counts
 {
@@ -87,62 +83,15 @@ Counts ReadDxflib(const std::string& path)
     return Counts { collector.lines.size(), collector.circles.size(), collector.arcs.size() };
 }
 
-// CPU time of this thread (user and system), which other work on a busy machine disturbs less
-// than the wall clock.
-double ThreadCpuMs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-struct Timing
-{
-    double wallMs;
-    double cpuMs;
-};
-
-// Median wall and CPU ms per read of each reader; the readers take turns, one sample each per
-// round, so load on the machine during the run hits both alike.
-std::vector<Timing> MeasureMs(const std::vector<std::function<Counts()>>& readers,
+// Median wall and CPU ms per read of each reader, the readers taking turns.
+std::vector<BenchTiming::Timing> MeasureMs(const std::vector<std::function<Counts()>>& readers,
     std::vector<Counts>& results, double seconds, int minRounds = 9)
 {
-    const std::size_t n = readers.size();
-    results.assign(n, Counts());
-    std::vector<int> callsPerSample(n, 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        results[i] = readers[i](); // warm the file cache and the allocator
-        const Clock::time_point start = Clock::now();
-        results[i] = readers[i]();
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        callsPerSample[i] = ms >= 2.0 ? 1 : static_cast<int>(2.0 / std::max(ms, 0.001)) + 1;
-    }
-    std::vector<std::vector<double>> wall(n);
-    std::vector<std::vector<double>> cpu(n);
-    const Clock::time_point begin = Clock::now();
-    for (int round = 0;; ++round) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const Clock::time_point start = Clock::now();
-            const double cpuStart = ThreadCpuMs();
-            for (int call = 0; call < callsPerSample[i]; ++call)
-                results[i] = readers[i]();
-            cpu[i].push_back((ThreadCpuMs() - cpuStart) / callsPerSample[i]);
-            wall[i].push_back(
-                std::chrono::duration<double, std::milli>(Clock::now() - start).count()
-                / callsPerSample[i]);
-        }
-        if (round + 1 >= minRounds
-            && std::chrono::duration<double>(Clock::now() - begin).count() >= seconds)
-            break;
-    }
-    auto median = [](std::vector<double>& s) {
-        std::sort(s.begin(), s.end());
-        return s[s.size() / 2];
-    };
-    std::vector<Timing> medians;
-    for (std::size_t i = 0; i < n; ++i)
-        medians.push_back(Timing { median(wall[i]), median(cpu[i]) });
-    return medians;
+    results.assign(readers.size(), Counts());
+    std::vector<std::function<void()>> calls;
+    for (std::size_t i = 0; i < readers.size(); ++i)
+        calls.push_back([&readers, &results, i] { results[i] = readers[i](); });
+    return BenchTiming::TakeTurns(calls, seconds, minRounds, 2.0);
 }
 
 } // namespace
@@ -168,16 +117,16 @@ int main(int argc, char** argv)
     std::printf("%-18s %7s %6s %6s %5s | %9s %7s %8s | %9s %7s %8s | %6s %6s\n", "file", "MB",
         "lines", "circ", "arcs", "ours ms", "MB/s", "cpu ms", "dxflib ms", "MB/s", "cpu ms",
         "ratio", "cpu");
-    Timing ours { 0, 0 };
-    Timing theirs { 0, 0 };
+    BenchTiming::Timing ours { 0, 0 };
+    BenchTiming::Timing theirs { 0, 0 };
     for (int i = first + 1; i < argc; ++i) {
         const QString path = QString::fromLocal8Bit(argv[i]);
         const std::string stdPath = argv[i];
         const double mb = QFileInfo(path).size() / 1e6;
         std::vector<Counts> results;
-        const std::vector<Timing> t = MeasureMs(
-            { [&] { return ReadOurs(path); }, [&] { return ReadDxflib(stdPath); } }, results,
-            seconds);
+        const std::vector<BenchTiming::Timing> t
+            = MeasureMs({ [&] { return ReadOurs(path); }, [&] { return ReadDxflib(stdPath); } },
+                results, seconds);
         ours.wallMs += t[0].wallMs;
         ours.cpuMs += t[0].cpuMs;
         theirs.wallMs += t[1].wallMs;

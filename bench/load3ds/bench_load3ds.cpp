@@ -2,6 +2,7 @@
 // vertices and smooth normals), and prints ms per model, MB/s and our time relative to each.
 // Usage: bench_load3ds [--only-ours] <file.3ds>...   Timing only: nothing here is a test.
 // --only-ours skips the references (for profiling our loader alone).
+#include "../BenchTiming.h"
 #include "core/HomeObject.h"
 #include "models/LoadHomeObject3ds.h"
 
@@ -15,8 +16,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -24,44 +23,17 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Milliseconds per call of each loader: the loaders take turns, one sample of each per round, and
-// the median of the rounds is reported, so load on the machine during the run hits all alike.
+// Median milliseconds per call of each loader, the loaders taking turns.
 std::vector<double> MeasureMs(const std::vector<std::function<std::size_t()>>& loaders,
     std::vector<std::size_t>& results, double seconds = 3.0, int minRounds = 15)
 {
-    const std::size_t n = loaders.size();
-    results.assign(n, 0);
-    // Small files are loaded several times per sample, so a sample lasts about a millisecond.
-    std::vector<int> callsPerSample(n, 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        results[i] = loaders[i](); // warm the file cache and the allocator
-        const Clock::time_point start = Clock::now();
-        results[i] = loaders[i]();
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        callsPerSample[i] = ms >= 1.0 ? 1 : static_cast<int>(1.0 / std::max(ms, 0.001)) + 1;
-    }
-    std::vector<std::vector<double>> samples(n);
-    const Clock::time_point begin = Clock::now();
-    for (int round = 0;; ++round) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const Clock::time_point start = Clock::now();
-            for (int call = 0; call < callsPerSample[i]; ++call)
-                results[i] = loaders[i]();
-            samples[i].push_back(
-                std::chrono::duration<double, std::milli>(Clock::now() - start).count()
-                / callsPerSample[i]);
-        }
-        const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
-        if (round + 1 >= minRounds && elapsed >= seconds)
-            break;
-    }
+    results.assign(loaders.size(), 0);
+    std::vector<std::function<void()>> calls;
+    for (std::size_t i = 0; i < loaders.size(); ++i)
+        calls.push_back([&loaders, &results, i] { results[i] = loaders[i](); });
     std::vector<double> medians;
-    for (std::vector<double>& s : samples) {
-        std::sort(s.begin(), s.end());
-        medians.push_back(s[s.size() / 2]);
-    }
+    for (const BenchTiming::Timing& t : BenchTiming::TakeTurns(calls, seconds, minRounds, 1.0))
+        medians.push_back(t.wallMs);
     return medians;
 }
 

@@ -5,6 +5,7 @@
 //
 // Each plan is measured by a list of methods that take turns round by round, the full rebuild of a
 // document (walls to rooms with their floors and ceilings) among them.
+#include "../BenchTiming.h"
 #include "DocumentRebuild.h"
 #include "RoomPlans.h"
 
@@ -13,7 +14,6 @@
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -22,7 +22,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Kernel = CGAL::Exact_predicates_exact_constructions_kernel;
 using Traits = CGAL::Arr_segment_traits_2<Kernel>;
 using Arrangement = CGAL::Arrangement_2<Traits>;
@@ -57,41 +56,17 @@ int CgalRooms(const RoomPlan& plan)
     return static_cast<int>(rooms.size());
 }
 
-// Median milliseconds per call of each method; the methods alternate so that load on the machine
-// hits all alike. Short calls are repeated within a sample.
+// Median milliseconds per call of each method, the methods taking turns.
 std::vector<double> MeasureMs(const std::vector<Method>& methods, const RoomPlan& plan,
     double seconds, std::vector<int>& rooms)
 {
-    const std::size_t n = methods.size();
-    rooms.assign(n, 0);
-    std::vector<int> callsPerSample(n, 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        rooms[i] = methods[i].run(plan);
-        const Clock::time_point start = Clock::now();
-        methods[i].run(plan);
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        callsPerSample[i] = ms >= 2.0 ? 1 : static_cast<int>(2.0 / std::max(ms, 0.001)) + 1;
-    }
-    std::vector<std::vector<double>> samples(n);
-    const Clock::time_point begin = Clock::now();
-    for (int round = 0;; ++round) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const Clock::time_point start = Clock::now();
-            for (int call = 0; call < callsPerSample[i]; ++call)
-                methods[i].run(plan);
-            samples[i].push_back(
-                std::chrono::duration<double, std::milli>(Clock::now() - start).count()
-                / callsPerSample[i]);
-        }
-        if (round + 1 >= 15
-            && std::chrono::duration<double>(Clock::now() - begin).count() >= seconds)
-            break;
-    }
+    rooms.assign(methods.size(), 0);
+    std::vector<std::function<void()>> calls;
+    for (std::size_t i = 0; i < methods.size(); ++i)
+        calls.push_back([&methods, &plan, &rooms, i] { rooms[i] = methods[i].run(plan); });
     std::vector<double> medians;
-    for (std::vector<double>& s : samples) {
-        std::sort(s.begin(), s.end());
-        medians.push_back(s[s.size() / 2]);
-    }
+    for (const BenchTiming::Timing& t : BenchTiming::TakeTurns(calls, seconds, 15, 2.0))
+        medians.push_back(t.wallMs);
     return medians;
 }
 
@@ -138,8 +113,7 @@ int main(int argc, char** argv)
         finderMs[p] = ms[kFinder];
         cgalMs[p] = ms[kCgal];
         fullMs[p] = ms[kFull];
-        std::printf(
-            "%-15s %6zu %6d %6d | %9.3f %9.3f %9.3f %9.3f %9.3f | %10.2fx %8.2fx %11.3f\n",
+        std::printf("%-15s %6zu %6d %6d | %9.3f %9.3f %9.3f %9.3f %9.3f | %10.2fx %8.2fx %11.3f\n",
             plan.name.c_str(), plan.walls.size(), document.GraphNodes(), found[kFinder],
             ms[kFinder], ms[kCyclesOnly], ms[kCgal], ms[kFull], ms[kUnchanged],
             ms[kFinder] / ms[kCgal], ms[kFull] / ms[kCgal],
