@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "core/ModelRefCounts.h"
 #include "core/ObjectWork.h"
+#include "core/PlanGeometry.h"
 #include "models/3DModel.h"
 #include "platform/GLContext.h"
 
@@ -29,18 +30,6 @@ constexpr float kMeshScale = 200.0f;
 constexpr int kMaxModelNameBytes = 1023;
 // Angles convert with pi as the single-precision constant, carried in double arithmetic.
 constexpr double kPi = double(3.1415927f);
-
-// Truncates towards zero; values beyond int (or NaN) are clamped rather than undefined.
-int TruncateToInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    if (value >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    return static_cast<int>(value);
-}
 
 bool FitsPlanInt(double value)
 {
@@ -194,8 +183,8 @@ void CFurniture::SetPosition(double x, double z)
 {
     m_x = x;
     m_z = z;
-    m_nPlanX = TruncateToInt(x);
-    m_nPlanZ = TruncateToInt(z);
+    m_nPlanX = TruncateToPlan(x);
+    m_nPlanZ = TruncateToPlan(z);
 }
 
 void CFurniture::SetCentre(double x, double y, double z)
@@ -227,8 +216,8 @@ void CFurniture::GetPosition(double& x, double& y, double& z) const
 
 void CFurniture::GetPlanPosition(int& x, int& z) const
 {
-    x = TruncateToInt(m_x);
-    z = TruncateToInt(m_z);
+    x = TruncateToPlan(m_x);
+    z = TruncateToPlan(m_z);
 }
 
 void CFurniture::SetModelName(const QString& name)

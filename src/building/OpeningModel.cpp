@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/ModelData.h"
 #include "core/Object.h"
+#include "core/PlanGeometry.h"
 #include "core/SceneHooks.h"
 #include "models/Utils.h"
 
@@ -94,17 +95,6 @@ bool Reject(QDataStream& in, QDataStream::Status status, const char* kind, const
 }
 
 } // namespace
-
-int TruncateToPlan(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    if (value >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    return int(value);
-}
 
 double OpeningModelAngle(double dx, double dz)
 {

@@ -19,9 +19,6 @@ class CWall;
 class QDataStream;
 struct tModelData;
 
-// Truncates toward zero; values beyond int, and NaN, are clamped rather than undefined.
-int TruncateToPlan(double value);
-
 // Turn of an opening's model about the vertical axis, in degrees, for the wall direction d.
 double OpeningModelAngle(double dx, double dz);
 

@@ -7,6 +7,7 @@
 #include "building/WallFaces.h"
 #include "building/WallOpeningCalls.h"
 #include "core/GLQt.h"
+#include "core/PlanGeometry.h"
 #include "core/PointTests.h"
 
 #include <algorithm>
@@ -33,18 +34,6 @@ constexpr double kSnapFullTurn = 6.2831854820251465;
 void Vertex(const CPlanPoint& p, int y)
 {
     glVertex3i(p.x, y, p.y);
-}
-
-// Truncates toward zero, clamped to the int range.
-int TruncateClamped(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(value);
 }
 
 int ClampToInt(std::int64_t value)
@@ -333,6 +322,6 @@ void SnapAngle(const CPlanPoint& origin, CPlanPoint& point, int steps)
     if (q - k >= 0.5)
         k += 1.0;
     const double snapped = k * 2.0 * kSnapPi / steps;
-    point.x = ClampToInt(std::int64_t(origin.x) + TruncateClamped(r * std::cos(snapped)));
-    point.y = ClampToInt(std::int64_t(origin.y) - TruncateClamped(r * std::sin(snapped)));
+    point.x = ClampToInt(std::int64_t(origin.x) + TruncateToPlan(r * std::cos(snapped)));
+    point.y = ClampToInt(std::int64_t(origin.y) - TruncateToPlan(r * std::sin(snapped)));
 }

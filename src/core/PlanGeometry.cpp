@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -42,6 +43,17 @@ bool OverlapPoint(double a1, double b1, double a2, double b2, double& at)
 }
 
 } // namespace
+
+int TruncateToPlan(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    if (value >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return int(value);
+}
 
 CPlanPoint RoundToPlanPoint(float x, float /*y*/, float z)
 {

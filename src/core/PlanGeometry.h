@@ -23,6 +23,9 @@ struct PlanSegment
 // The parameter IntersectSegments gives both segments when they neither cross nor overlap.
 constexpr double kNoCrossing = -2.0;
 
+// Truncates toward zero; values beyond int, and NaN, are clamped rather than undefined.
+int TruncateToPlan(double value);
+
 // Rounds the scene point's x and z half away from zero (in float); y is ignored.
 CPlanPoint RoundToPlanPoint(float x, float y, float z);
 CPlanPoint RoundToPlanPoint(const CVector3& point);

@@ -157,15 +157,6 @@ TEST(PlaceOpeningTest, CentreOnTheWallAxis)
     EXPECT_DOUBLE_EQ(p.centreZ, -50.0 + 200.0);
 }
 
-TEST(TruncateToPlanTest, TowardZeroAndClamped)
-{
-    EXPECT_EQ(TruncateToPlan(2.9), 2);
-    EXPECT_EQ(TruncateToPlan(-2.9), -2);
-    EXPECT_EQ(TruncateToPlan(1e300), std::numeric_limits<int>::max());
-    EXPECT_EQ(TruncateToPlan(-1e300), std::numeric_limits<int>::min());
-    EXPECT_EQ(TruncateToPlan(std::nan("")), 0);
-}
-
 TEST(OpeningModelFitTest, SizesAnOffCentreMeshToACentredBox)
 {
     CHomeObject object;

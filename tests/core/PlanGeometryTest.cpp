@@ -6,6 +6,16 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
+
+TEST(TruncateToPlanTest, TowardZeroAndClamped)
+{
+    EXPECT_EQ(TruncateToPlan(2.9), 2);
+    EXPECT_EQ(TruncateToPlan(-2.9), -2);
+    EXPECT_EQ(TruncateToPlan(1e300), std::numeric_limits<int>::max());
+    EXPECT_EQ(TruncateToPlan(-1e300), std::numeric_limits<int>::min());
+    EXPECT_EQ(TruncateToPlan(std::nan("")), 0);
+}
 
 TEST(PlanGeometryTest, RoundToPlanPointRoundsHalfAwayFromZeroAndIgnoresY)
 {
