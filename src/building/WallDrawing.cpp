@@ -102,14 +102,10 @@ void CWall::Draw()
     CPlanPoint A = m_ptCorner[0];
     CPlanPoint B = m_ptCorner[1];
     for (const auto& entry : m_aDoorWindow) {
-        CHomeObject* opening = entry.get();
-        const bool isDoor = WallOpening::IsDoor(opening);
-        if (!isDoor && !WallOpening::IsWindow(opening))
-            continue;
         CPlanPoint p[4];
-        WallOpening::Corners(opening, p);
-        const WallFaces::Opening cut { p, isDoor, isDoor ? 0 : WallOpening::Bottom(opening),
-            WallOpening::Top(opening), m_nHeight };
+        WallFaces::Opening cut {};
+        if (!WallOpening::FacesCut(entry.get(), m_nHeight, p, cut))
+            continue;
         // Drawn sides carry no texture, so the distances along the wall are not needed.
         WallFaces::SidesToOpening(faces, cut, A, B, 0.0, 0.0, 0.0);
         WallFaces::Reveals(faces, cut, faces.dx, faces.dz);

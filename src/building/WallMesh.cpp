@@ -169,14 +169,10 @@ void CWall::BuildMesh(int /*unused1*/, double /*unused2*/, double /*unused3*/)
             CPlanPoint A = c0;
             CPlanPoint B = c1;
             for (size_t i = 0; i < m_aDoorWindow.size(); ++i) {
-                CHomeObject* opening = m_aDoorWindow[i].get();
-                const bool isDoor = WallOpening::IsDoor(opening);
-                if (!isDoor && !WallOpening::IsWindow(opening))
-                    continue;
                 CPlanPoint p[4];
-                WallOpening::Corners(opening, p);
-                const WallFaces::Opening cut { p, isDoor, isDoor ? 0 : WallOpening::Bottom(opening),
-                    WallOpening::Top(opening), H };
+                WallFaces::Opening cut {};
+                if (!WallOpening::FacesCut(m_aDoorWindow[i].get(), H, p, cut))
+                    continue;
                 faces.Top(A, B, p[1], p[0]);
                 WallFaces::SidesToOpening(faces, cut, A, B, m_dBoundary[2 * i],
                     m_dBoundary[2 * i + 1], m_dBoundary[2 * i + 2]);

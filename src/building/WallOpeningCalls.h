@@ -4,6 +4,7 @@
 // as everywhere else; these helpers keep the casts in one place for the wall's sources.
 
 #include "building/WallDoor.h"
+#include "building/WallFaces.h"
 #include "building/WallWindow.h"
 #include "core/HomeObject.h"
 #include "core/Object.h"
@@ -116,6 +117,19 @@ inline void SubtractHole(CHomeObject* o, CRgn& region)
         door->SubtractHole(region);
     else if (CWallWindow* window = AsWindow(o))
         window->SubtractHole(region);
+}
+
+// The opening as the wall's faces are cut round it, its corners written to `corner`; false for an
+// object that is neither a door nor a window.
+inline bool FacesCut(
+    CHomeObject* o, int wallHeight, CPlanPoint (&corner)[4], WallFaces::Opening& cut)
+{
+    const bool isDoor = IsDoor(o);
+    if (!isDoor && !IsWindow(o))
+        return false;
+    Corners(o, corner);
+    cut = { corner, isDoor, isDoor ? 0 : Bottom(o), Top(o), wallHeight };
+    return true;
 }
 
 } // namespace WallOpening
