@@ -49,8 +49,9 @@ void MainWindow::UpdateModelInfo()
     auto* check = new QProgressDialog(tr("检查模型更新"), QString(), 0, 0, this);
     check->setWindowModality(Qt::WindowModal);
     check->setMinimumDuration(0);
-    // Closing the check (Esc or the window's close) stops it.
+    // Closing the check (its window's close, or Esc, which only rejects) stops it.
     connect(check, &QProgressDialog::canceled, this, &MainWindow::OnmodelInfoSyncExit);
+    connect(check, &QDialog::rejected, this, &MainWindow::OnmodelInfoSyncExit);
     m_pUpdateCheckDialog = check;
     sync->start(QThread::HighestPriority);
     check->show();

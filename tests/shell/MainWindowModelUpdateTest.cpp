@@ -190,7 +190,8 @@ TEST_F(MainWindowModelUpdateTest, CancellingTheUpdateRemovesItsPartialFilesAndCl
     service->Service().SetFaults(ServiceFaults {});
     service->Service().ReleaseHeld();
 
-    // The check waits for the service when the window closes: it is stopped and deleted.
+    // The check waits for the service when Esc closes its dialog, or the window closes: it is
+    // stopped and deleted either way.
     ServiceFaults hold;
     hold.hold = true;
     service->Service().SetFaults(hold);
@@ -199,6 +200,13 @@ TEST_F(MainWindowModelUpdateTest, CancellingTheUpdateRemovesItsPartialFilesAndCl
         MainWindow window;
         sync = StartUpdate(window);
         ASSERT_TRUE(QTest::qWaitFor([this] { return service->Service().HeldCount() >= 1; }, 20000));
+        ASSERT_NE(window.updateCheckDialog(), nullptr);
+        QTest::keyClick(window.updateCheckDialog(), Qt::Key_Escape);
+        EXPECT_EQ(window.modelSync(), nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&sync] { return sync.isNull(); }));
+
+        sync = StartUpdate(window);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return service->Service().HeldCount() >= 2; }, 20000));
     }
     EXPECT_TRUE(sync.isNull());
     service->Service().SetFaults(ServiceFaults {});
