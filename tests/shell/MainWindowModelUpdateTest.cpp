@@ -76,6 +76,20 @@ struct MainWindowModelUpdateTest : ::testing::Test
 
     QStringList PartialFiles() const { return catalogue.TemporaryFiles(); }
 
+    // The update dialog's status line as each step of the window's sync leaves it (the window's
+    // own handlers run first).
+    static void RecordStatuses(MainWindow& window, QStringList& statuses)
+    {
+        auto status = [&window, &statuses] {
+            if (QDownloadProgressDialog* dialog = window.modelUpdateDialog())
+                statuses.append(dialog->m_pStatusLabel->text());
+        };
+        ModelInfoSync* sync = window.modelSync();
+        QObject::connect(sync, &ModelInfoSync::InitUpdateDialog, &window, status);
+        QObject::connect(sync, &ModelInfoSync::OneModelUpdateSuccess, &window, status);
+        QObject::connect(sync, &ModelInfoSync::OneModelUpdateFailed, &window, status);
+    }
+
     // Shows the window, points it at the service and starts the update; the sync it made.
     QPointer<ModelInfoSync> StartUpdate(MainWindow& window)
     {
@@ -104,14 +118,8 @@ TEST_F(MainWindowModelUpdateTest, OutdatedModelsAreUpdatedOneAfterTheOtherBehind
     EXPECT_EQ(check->windowModality(), Qt::WindowModal);
     EXPECT_TRUE(check->isVisible());
 
-    // The status line as each step leaves it (the window's own handlers run first).
     QStringList statuses;
-    auto status = [&window, &statuses] {
-        if (QDownloadProgressDialog* dialog = window.modelUpdateDialog())
-            statuses.append(dialog->m_pStatusLabel->text());
-    };
-    QObject::connect(sync, &ModelInfoSync::InitUpdateDialog, &window, status);
-    QObject::connect(sync, &ModelInfoSync::OneModelUpdateSuccess, &window, status);
+    RecordStatuses(window, statuses);
 
     ASSERT_TRUE(QTest::qWaitFor([&statuses] { return statuses.size() == 3; }, 20000));
     EXPECT_EQ(statuses, (QStringList { QStringLiteral("当前更新7,还剩余1个模型待更新"),
@@ -133,6 +141,32 @@ TEST_F(MainWindowModelUpdateTest, OutdatedModelsAreUpdatedOneAfterTheOtherBehind
     dialog->m_pCloseButton->click();
     EXPECT_EQ(window.modelSync(), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&sync] { return sync.isNull(); })) << "the sync thread is not deleted";
+}
+
+// A model whose package is no zip is passed over: the next one is updated, the end says how many
+// were not, and the failed one stays listed with its package.
+TEST_F(MainWindowModelUpdateTest, AModelThatCannotBeUpdatedIsCountedAtTheEndAndStaysListed)
+{
+    Item(QStringLiteral("6"), true);
+    Item(QStringLiteral("7"), true);
+    const QString servedPackage = catalogue.Folder() + QStringLiteral("/items/6/6.zip");
+    TestCatalogue::Write(servedPackage, "not a zip archive");
+    ASSERT_TRUE(TestCatalogue::SetModified(servedPackage, kServiceTime));
+    MainWindow window;
+    QPointer<ModelInfoSync> sync = StartUpdate(window);
+    ASSERT_NE(sync, nullptr);
+    QStringList statuses;
+    RecordStatuses(window, statuses);
+
+    ASSERT_TRUE(QTest::qWaitFor([&statuses] { return statuses.size() == 3; }, 20000));
+    EXPECT_EQ(statuses, (QStringList { QStringLiteral("当前更新6,还剩余1个模型待更新"),
+                            QStringLiteral("当前更新7,还剩余0个模型待更新"),
+                            QStringLiteral("模型更新完毕，1个模型未能更新，下次检查时再更新") }));
+    EXPECT_EQ(g_modelUpdateMap, (QMap<QString, int> { { QStringLiteral("6"), 1 } }));
+    EXPECT_EQ(TestCatalogue::Read(catalogue.ItemFolder(QStringLiteral("6")) + QStringLiteral("/6.3DS")), "old model");
+    EXPECT_EQ(TestCatalogue::Read(catalogue.ItemFolder(QStringLiteral("7")) + QStringLiteral("/7.3DS")), "new model");
+    ASSERT_NE(window.modelUpdateDialog(), nullptr);
+    EXPECT_TRUE(window.modelUpdateDialog()->m_pCloseButton->isVisible());
 }
 
 TEST_F(MainWindowModelUpdateTest, NothingNewerSaysSoAndEndsTheSync)
