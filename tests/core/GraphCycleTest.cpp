@@ -1,5 +1,7 @@
 #include "core/GraphCycle.h"
 
+#include "support/OutlineArea.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,21 +13,10 @@
 #include <utility>
 #include <vector>
 
+using OutlineArea::Outline;
+using OutlineArea::TwiceArea;
+
 namespace {
-
-using Outline = std::vector<CPlanPoint>;
-
-// Twice the signed area, positive counter-clockwise (x right, y up).
-std::int64_t TwiceArea(const Outline& outline)
-{
-    std::int64_t sum = 0;
-    for (size_t i = 0; i < outline.size(); ++i) {
-        const CPlanPoint& a = outline[i];
-        const CPlanPoint& b = outline[(i + 1) % outline.size()];
-        sum += std::int64_t(a.x) * b.y - std::int64_t(b.x) * a.y;
-    }
-    return sum;
-}
 
 std::vector<Outline> Cycles(const GraphCycle& graph)
 {

@@ -1,6 +1,7 @@
 #include "core/Triangulation.h"
 
 #include "core/PointTests.h"
+#include "support/OutlineArea.h"
 
 #include <gtest/gtest.h>
 
@@ -10,27 +11,10 @@
 #include <string>
 #include <vector>
 
+using OutlineArea::Outline;
+using OutlineArea::TwiceArea;
+
 namespace {
-
-using Outline = std::vector<CPlanPoint>;
-
-// Twice the signed area: positive counter-clockwise (x right, y up).
-std::int64_t TwiceArea(const CPlanPoint& a, const CPlanPoint& b, const CPlanPoint& c)
-{
-    return (std::int64_t(b.x) - a.x) * (std::int64_t(c.y) - a.y)
-        - (std::int64_t(b.y) - a.y) * (std::int64_t(c.x) - a.x);
-}
-
-std::int64_t TwiceArea(const Outline& outline)
-{
-    std::int64_t sum = 0;
-    for (size_t i = 0; i < outline.size(); ++i) {
-        const CPlanPoint& a = outline[i];
-        const CPlanPoint& b = outline[(i + 1) % outline.size()];
-        sum += std::int64_t(a.x) * b.y - std::int64_t(b.x) * a.y;
-    }
-    return sum;
-}
 
 Outline Reversed(Outline outline)
 {
