@@ -19,16 +19,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 timeout_seconds="${WENDMOOR_RUN_TIMEOUT:-120}"
 
-# Starts Xvfb on a display it picks itself (-displayfd does not race with other servers).
-start_display() {
-  local fifo; fifo="$(mktemp -u)"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  local number; read -r number <"$fifo"
-  rm -f "$fifo"
-  export DISPLAY=":$number"
-}
+# shellcheck source=display.sh
+source "$root/tools/display.sh"
 
 # The id of the mapped main window, or nothing: its title is "WendmoorDesign", blanks and the
 # document title (the splash screen is titled "WendmoorDesign" alone).

@@ -14,18 +14,9 @@ if ! command -v soffice >/dev/null 2>&1 && [ "$(id -u)" -eq 0 ]; then
       libreoffice-calc-nogui; } || echo "test: LibreOffice could not be installed; its test is skipped" >&2
 fi
 
-# One X server for the whole run. -displayfd lets the server pick a free display itself, which
-# does not race with other servers started at the same time (xvfb-run -a can).
-start_display() {
-  local fifo; fifo="$(mktemp -u)"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  local number; read -r number <"$fifo"
-  rm -f "$fifo"
-  export DISPLAY=":$number"
-  trap 'kill "$xvfb_pid" 2>/dev/null' EXIT
-}
+# One X server for the whole run.
+# shellcheck source=display.sh
+source "$root/tools/display.sh"
 
 run_suite() {
   local dir="$1"; shift
@@ -49,6 +40,7 @@ export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 start_display
+trap 'kill "$xvfb_pid" 2>/dev/null' EXIT
 echo "== normal build =="
 run_suite "$root/build/test"
 echo "== sanitizer build (address, undefined) =="

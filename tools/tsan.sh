@@ -14,14 +14,11 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g
   -DWENDMOOR_WERROR=ON -DWENDMOOR_TEST_PER_SUITE=ON -DWENDMOOR_TSAN=ON
 cmake --build "$build" -j "$(nproc)" --target test_projectfiles test_shell
 
-fifo="$(mktemp -u)"
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r number <"$fifo"
-rm -f "$fifo"
+# shellcheck source=display.sh
+source "$root/tools/display.sh"
+start_display
 trap 'kill "$xvfb_pid" 2>/dev/null' EXIT
-export DISPLAY=":$number" QT_QPA_PLATFORM=xcb
+export QT_QPA_PLATFORM=xcb
 # No session bus: the D-Bus library would fork a launcher from Qt's D-Bus thread (see test.sh).
 export DBUS_SESSION_BUS_ADDRESS="disabled:"
 # Xlib's display lock is taken and released across its client libraries in ways the mutex
