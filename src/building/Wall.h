@@ -110,6 +110,8 @@ public:
     void SetEndDirection(const double joint[2], int end);
     // As SetEndDirection, with the corners at the offset (truncated to whole centimetres).
     void SetEndDirectionWidth(const double joint[2], double offset, int end);
+    // Puts one end's corners (side 1, side 2) where a saved design has them; the joint stays.
+    void SetEndCorners(int end, const CPlanPoint& sideOne, const CPlanPoint& sideTwo);
     void GetJoint(int end, double joint[2]) const;
     // Places all four corners from the stored joints and rebuilds the openings' own meshes; the
     // caller rebuilds the wall's mesh and joints.

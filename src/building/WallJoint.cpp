@@ -84,6 +84,18 @@ void CWall::SetEndDirectionWidth(const double joint[2], double offset, int end)
     PlaceEndCorners(end, stored, TruncateToInt(offset));
 }
 
+void CWall::SetEndCorners(int end, const CPlanPoint& sideOne, const CPlanPoint& sideTwo)
+{
+    if (end == 0) {
+        m_ptCorner[0] = sideOne;
+        m_ptCorner[1] = sideTwo;
+        m_ptCorner[4] = sideOne;
+    } else if (end == 1) {
+        m_ptCorner[3] = sideOne;
+        m_ptCorner[2] = sideTwo;
+    }
+}
+
 void CWall::GetJoint(int end, double joint[2]) const
 {
     if (end != 0 && end != 1)

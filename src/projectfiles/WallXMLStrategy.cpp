@@ -70,6 +70,14 @@ bool IsJointDirection(const double joint[2])
     return std::fabs(std::hypot(joint[0], joint[1]) - 1.0) <= 1.0e-3;
 }
 
+// How far a joint direction written with six digits may be from the one that placed the corners.
+constexpr double kJointDigitsError = 1.0e-6;
+
+bool Near(const CPlanPoint& a, const CPlanPoint& b, double reach)
+{
+    return std::fabs(double(a.x) - b.x) <= reach && std::fabs(double(a.y) - b.y) <= reach;
+}
+
 // Where SetEndDirectionWidth puts a corner: origin + truncated offset × direction, truncated.
 CPlanPoint CornerAt(const CPlanPoint& origin, const double direction[2], int offset)
 {
@@ -85,9 +93,11 @@ int CornerOffset(const CPlanPoint& origin, const double joint[2], const CPlanPoi
     double estimate = ((along.x - origin.x) * joint[0] + (along.y - origin.y) * joint[1]) / squared;
     estimate = std::clamp(estimate, -CWall::kMaxMitreOffset, CWall::kMaxMitreOffset);
     const double reverse[2] = { -joint[0], -joint[1] };
-    int best = static_cast<int>(std::lround(estimate));
+    // Truncated corners put the estimate within 1.5 of the offset that wrote them.
+    const int nearest = static_cast<int>(std::lround(estimate));
+    int best = nearest;
     double bestError = std::numeric_limits<double>::max();
-    for (int candidate = best - 1; candidate <= best + 1; ++candidate) {
+    for (int candidate = nearest - 1; candidate <= nearest + 1; ++candidate) {
         const CPlanPoint a = CornerAt(origin, joint, candidate);
         const CPlanPoint b = CornerAt(origin, reverse, candidate);
         const double error = std::hypot(double(a.x - along.x), double(a.y - along.y))
@@ -492,8 +502,19 @@ bool WallXMLStrategy::loadWall(const tinyxml2::XMLElement* element, int index)
         if (joint[0] == 0.0 && joint[1] == 0.0)
             continue; // the square end SetEndpoints gave
         const CPlanPoint& origin = e == 0 ? w.GetStart() : w.GetEnd();
-        const int offset = CornerOffset(origin, joint, *atEnd[e][0], *atEnd[e][1]);
+        const CPlanPoint& sideOne = *atEnd[e][0];
+        const CPlanPoint& sideTwo = *atEnd[e][1];
+        const int offset = CornerOffset(origin, joint, sideOne, sideTwo);
         w.SetEndDirectionWidth(joint, offset, e);
+        // The joint read back to six digits can miss the saved corners by a unit; the saved
+        // corners stand unless they lie off the joint.
+        const CPlanPoint& placedOne = w.GetCorner(e == 0 ? 0 : 3);
+        const CPlanPoint& placedTwo = w.GetCorner(e == 0 ? 1 : 2);
+        const double reach = 1.0 + std::abs(offset) * kJointDigitsError;
+        if (!Near(placedOne, sideOne, reach) || !Near(placedTwo, sideTwo, reach))
+            return Refuse(
+                label() + QStringLiteral(": cornerPoint does not lie on the sideSlope of its end"));
+        w.SetEndCorners(e, sideOne, sideTwo);
     }
 
     if (!loadWallMaterial(children.material, index))

@@ -234,6 +234,12 @@ TEST_F(WallXMLStrategyTest, NumbersBeyondThePlanOrNotPositiveSizesAreRefused)
         const std::string material = wallMaterial("60;10000");
         ASSERT_TRUE(Load("<WallDoor>", material.c_str(), report)) << qPrintable(report.error);
         m_document.model().Clear();
+        // A corner a unit off where the six-digit joint puts it stays where it was saved.
+        ASSERT_TRUE(
+            Load("<cornerPoint x=\"385\" y=\"14\"/>", "<cornerPoint x=\"386\" y=\"14\"/>", report))
+            << qPrintable(report.error);
+        EXPECT_EQ(m_document.model().GetWalls()[0]->GetCorner(2), CPlanPoint(386, 14));
+        m_document.model().Clear();
     }
 
     const std::string windowHigh = withWindowTop("1e300");
@@ -273,6 +279,9 @@ TEST_F(WallXMLStrategyTest, NumbersBeyondThePlanOrNotPositiveSizesAreRefused)
         { "furniture centre 1e300", "<center x=\"100\"", "<center x=\"1e300\"", "Furniture 1" },
         { "wall corner at INT_MAX", "<cornerPoint x=\"385\" y=\"14\"/>",
             "<cornerPoint x=\"2147483647\" y=\"14\"/>", "cornerPoint beyond the plan" },
+        { "wall corner off its joint", "<cornerPoint x=\"385\" y=\"14\"/>",
+            "<cornerPoint x=\"385\" y=\"40\"/>",
+            "Wall 1: cornerPoint does not lie on the sideSlope" },
         { "wall normal 1e300", "<normal p1=\"1\" p2=\"0\"/>", "<normal p1=\"1e300\" p2=\"0\"/>",
             "Wall 1: normal" },
         { "wall texture width 0", "<WallDoor>", materialZero.c_str(), "texWidth" },

@@ -8,6 +8,7 @@
 
 #include "building/Room.h"
 #include "building/WallDoor.h"
+#include "building/WallJoining.h"
 
 #include <tinyxml2.h>
 
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace XMLTest;
@@ -281,6 +283,55 @@ TEST_F(XMLProjectTest, AKeptDoorIsSavedOnlyWhileItStillFitsItsWall)
         ASSERT_TRUE(LoadProject(reopened.model(), m_space.Path(QStringLiteral("edited.xml")), report))
             << report.error.toStdString();
         EXPECT_EQ(ElementCounts(reopened.model())[1], c.openingsAfterReopen);
+    }
+}
+
+// Two walls joined at every angle and thickness a user may draw reopen with the corners they were
+// saved with (at 45 degrees, offsets 72 and 73 put corners a unit apart; reopening moved them).
+TEST(XMLProjectLoadTest, JoinedWallsReopenWithTheirCorners)
+{
+    for (const int half : { 5, 15, 50, 51, 120 }) {
+        for (int degrees = 15; degrees <= 165; degrees += 15) {
+            SCOPED_TRACE(
+                std::to_string(half) + " thick at " + std::to_string(degrees) + " degrees");
+            Workspace space;
+            std::vector<CPlanPoint> saved;
+            {
+                Document design;
+                CDataModel& model = design.model();
+                const double turn = degrees * M_PI / 180.0;
+                const CPlanPoint joint(400, 0);
+                const CPlanPoint far(int(std::lround(400 + 600 * std::cos(turn))),
+                    int(std::lround(600 * std::sin(turn))));
+                for (const auto& [from, to] :
+                    { std::pair { CPlanPoint(0, 0), joint }, std::pair { joint, far } }) {
+                    auto* wall = new CWall();
+                    wall->SetEndpoints(from, to, CWall::kSquareBoth);
+                    wall->SetHalfThickness(half);
+                    model.AddWall(wall);
+                }
+                for (CWall* wall : model.GetWalls()) {
+                    UpdateWallCorners(model.GetWalls(), wall);
+                    wall->BuildMesh(0, 0.0, 0.0);
+                }
+                for (CWall* wall : model.GetWalls()) {
+                    for (int c = 0; c < CWall::kCornerCount; ++c)
+                        saved.push_back(wall->GetCorner(c));
+                }
+                space.Write(QStringLiteral("joint.xml"), WriteXMLProject(model));
+            }
+            Document reopened;
+            XMLLoadReport report;
+            ASSERT_TRUE(
+                LoadProject(reopened.model(), space.Path(QStringLiteral("joint.xml")), report))
+                << report.error.toStdString();
+            std::vector<CPlanPoint> loaded;
+            for (CWall* wall : reopened.model().GetWalls()) {
+                for (int c = 0; c < CWall::kCornerCount; ++c)
+                    loaded.push_back(wall->GetCorner(c));
+            }
+            EXPECT_EQ(loaded, saved);
+        }
     }
 }
 
