@@ -617,8 +617,9 @@ std::shared_ptr<ParsedProject> ProjectCommands::parseInBackground(const QString&
         = connect(reader, &QThread::finished, &reading, &QEventLoop::quit);
     // Escape or the close button count as cancelling.
     const QMetaObject::Connection rejected
-        = connect(&dialog, &QDialog::rejected, &reading, &QEventLoop::quit);
+        = connect(&dialog, &QDialog::rejected, this, &ProjectCommands::OnXMLLoadedExit);
     m_pReadingLoop = &reading;
+    m_bReadCancelled = false;
     m_loadState = LoadState::Reading;
     reader->start();
     dialog.show();
@@ -628,7 +629,8 @@ std::shared_ptr<ParsedProject> ProjectCommands::parseInBackground(const QString&
     m_pReadingLoop = nullptr;
     m_loadState = LoadState::Idle;
     std::lock_guard<std::mutex> lock(job->mutex);
-    if (!job->done) {
+    // A cancel that came as the read finished still cancels.
+    if (!job->done || m_bReadCancelled) {
         // Escape, the close button or a cancel: the parse runs out on its own and is dropped.
         m_bReadCancelled = true;
         return nullptr;
@@ -639,6 +641,7 @@ std::shared_ptr<ParsedProject> ProjectCommands::parseInBackground(const QString&
 void ProjectCommands::OnXMLLoadedExit()
 {
     if (m_loadState == LoadState::Reading) {
+        m_bReadCancelled = true;
         if (m_pReadingLoop)
             m_pReadingLoop->quit();
         return;
