@@ -254,7 +254,14 @@ TEST_F(GLWidgetFramesTest, TheArrowsPulseRedrawsTheArrowAlone)
     AddWall(-300, 0, 300, 0);
     Editor().SetMode(CScene::kWalkThroughView);
     CScene::GetInstance()->SetViewMode(CScene::kWalkThroughView);
-    RunEvents(300);
+    // On a busy machine the walk-through's first whole frame reaches the screen late: wait until
+    // whole frames have stopped and the last one has been shown before the first picture.
+    const auto wholeFrames = [this] { return View().GetFrameCount() - View().GetArrowOnlyFrameCount(); };
+    long long whole = -1;
+    for (int i = 0; i < 20 && wholeFrames() != whole; ++i) {
+        whole = wholeFrames();
+        RunEvents(300);
+    }
     const long long arrowOnly = View().GetArrowOnlyFrameCount();
     const QImage first = OnScreen(View());
     RunEvents(400);
