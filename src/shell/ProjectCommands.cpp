@@ -728,13 +728,13 @@ bool ProjectCommands::commitLoad(const QString& file)
         abandonLoad(file, true, commitReport.error);
         return false;
     }
-    reportDropped(report);
+    reportDropped(report, true);
     runTexturePass();
     emit projectLoadFinished(true);
     return true;
 }
 
-void ProjectCommands::reportDropped(const XMLLoadReport& report)
+void ProjectCommands::reportDropped(const XMLLoadReport& report, bool keptOnSave)
 {
     if (report.dropped.isEmpty())
         return;
@@ -744,7 +744,9 @@ void ProjectCommands::reportDropped(const XMLLoadReport& report)
     message.kind = ProjectMessage::Kind::Warning;
     message.withParent = true;
     message.title = tr("警告");
-    message.text = tr("以下元素的模型无法加载或路径不在工作目录内，已略去:");
+    // An XML project writes its skipped furniture, doors and windows back as it read them.
+    message.text = keptOnSave ? tr("以下元素的模型无法加载或路径不在工作目录内，未显示；其中的家具和门窗保存时原样保留:")
+                              : tr("以下元素的模型无法加载或路径不在工作目录内，已略去:");
     message.informativeText = report.dropped.join(u'\n');
     message.buttons = { { QStringLiteral("Yes"), QMessageBox::AcceptRole } };
     ask(message);

@@ -186,7 +186,7 @@ private:
     // The file read, parsed and checked on a pool thread while the busy dialog runs; null when
     // the dialog was cancelled.
     std::shared_ptr<ParsedProject> parseInBackground(const QString& file);
-    void reportDropped(const XMLLoadReport& report);
+    void reportDropped(const XMLLoadReport& report, bool keptOnSave = false);
     // After a missing-model download: the files that are still not there, told once.
     void tellStillMissing(const QStringList& missing);
 

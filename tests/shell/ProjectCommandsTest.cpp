@@ -340,6 +340,7 @@ TEST_F(ProjectCommandsTest, MissingModelsAreAskedAboutAndDroppedOnesReported)
     EXPECT_TRUE(m_commands->loadXML(path));
     EXPECT_EQ(Titles(), (QStringList { QStringLiteral("模型文件缺失"), QStringLiteral("警告") }));
     EXPECT_TRUE(m_messages[1].informativeText.contains(kDoorModel));
+    EXPECT_TRUE(m_messages[1].text.contains(QStringLiteral("保存时原样保留"))) << qPrintable(m_messages[1].text);
     EXPECT_EQ(m_document.model().GetWalls()[0]->GetOpeningCount(), 0);
     // Regression: the door skipped with "否" was gone from the next save.
     m_messages.clear();
