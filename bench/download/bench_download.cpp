@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QChildEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
@@ -43,9 +44,32 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
+
+// Calls back with the view's download control the moment the view adopts it, before its thread
+// starts: a fast download can end before the GUI loop would let the benchmark see the control.
+class AdoptedControl : public QObject
+{
+public:
+    explicit AdoptedControl(std::function<void(DownloadControl*)> adopted)
+        : m_adopted(std::move(adopted))
+    {
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded) {
+            if (auto* control = qobject_cast<DownloadControl*>(static_cast<QChildEvent*>(event)->child()))
+                m_adopted(control);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(DownloadControl*)> m_adopted;
+};
 
 const QString kId = QStringLiteral("4242");
 
@@ -187,24 +211,32 @@ int main(int argc, char** argv)
         QMimeData data;
         data.setText(kId);
         const QPoint centre(view.width() / 2, view.height() / 2);
+        AdoptedControl adopted([&](DownloadControl* control) {
+            QObject::connect(control, &DownloadControl::UpdateProgressDialog, control,
+                [&](qint64 kind, qint64 done, qint64 total) {
+                    // Parts report as they start: the package's last byte is the last report
+                    // that covers everything started.
+                    if (kind == 2 && done == total)
+                        lastByte = timer.nsecsElapsed();
+                },
+                Qt::DirectConnection);
+        });
+        view.installEventFilter(&adopted);
         timer.restart();
         QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&view, &enter);
         QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&view, &drop);
-        Wait([&] { return view.GetDownloadControl() != nullptr; });
-        QObject::connect(view.GetDownloadControl(), &DownloadControl::UpdateProgressDialog,
-            view.GetDownloadControl(),
-            [&](qint64 kind, qint64 done, qint64 total) {
-                if (kind == 2 && done == total)
-                    lastByte = timer.nsecsElapsed();
-            },
-            Qt::DirectConnection);
         if (!Wait([&] { return model.GetFurniture().size() > placedBefore; })) {
             std::fprintf(stderr, "the item was not placed\n");
             return 1;
         }
         QObject::disconnect(logged);
+        view.removeEventFilter(&adopted);
+        if (lastByte < 0 || firstRequest < 0) {
+            std::fprintf(stderr, "the first request or the package's last byte was not seen\n");
+            return 1;
+        }
         const double total = timer.nsecsElapsed() / 1e6;
         roadMs.push_back((lastByte - firstRequest) / 1e6);
         downloadMs.push_back(lastByte / 1e6);
