@@ -35,6 +35,26 @@ protected:
         return LoadProject(m_document.model(), m_space.Path(QStringLiteral("case.xml")), report);
     }
 
+    // A fixture edit that must refuse the file, naming `reason`, and leave the document empty.
+    struct RefusalCase
+    {
+        const char* name;
+        const char* from;
+        const char* to;
+        const char* reason;
+    };
+    void ExpectRefused(const RefusalCase& c)
+    {
+        SCOPED_TRACE(c.name);
+        XMLLoadReport report;
+        EXPECT_FALSE(Load(c.from, c.to, report));
+        EXPECT_FALSE(report.error.isEmpty());
+        EXPECT_TRUE(m_document.model().GetWalls().empty());
+        EXPECT_TRUE(m_document.model().GetFurniture().empty());
+        EXPECT_TRUE(report.error.contains(QString::fromUtf8(c.reason))) << qPrintable(report.error);
+        m_document.model().Clear();
+    }
+
     Workspace m_space;
     Document m_document;
     QByteArray m_text;
@@ -131,14 +151,7 @@ TEST_F(WallXMLStrategyTest, MalformedFilesAreRefused)
     const std::string elevenOpenings = elevenDoors + "</Wall>";
     const std::string room = "<Room><RelatedWallIds ids=\"0 1 \"/><Floor matPath=\"\" Type=\"0\" "
                              "texWidth=\"60\" texHeight=\"60\"/></Room></WendmoorProject>";
-    struct Case
-    {
-        const char* name;
-        const char* from;
-        const char* to;
-        const char* reason;
-    };
-    const Case cases[] = {
+    const RefusalCase cases[] = {
         { "more than ten openings", "</Wall>", elevenOpenings.c_str(), "more than ten openings" },
         { "room when no room exists", "</WendmoorProject>", room.c_str(), "enclose none" },
         { "non-numeric thickness", "<thickness>15</thickness>", "<thickness>abc</thickness>",
@@ -166,16 +179,8 @@ TEST_F(WallXMLStrategyTest, MalformedFilesAreRefused)
             "texHeight=\"1\"/><WallDoor>",
             "two parts" },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        XMLLoadReport report;
-        EXPECT_FALSE(Load(c.from, c.to, report));
-        EXPECT_FALSE(report.error.isEmpty());
-        EXPECT_TRUE(m_document.model().GetWalls().empty());
-        EXPECT_TRUE(m_document.model().GetFurniture().empty());
-        EXPECT_TRUE(report.error.contains(QString::fromUtf8(c.reason))) << qPrintable(report.error);
-        m_document.model().Clear();
-    }
+    for (const RefusalCase& c : cases)
+        ExpectRefused(c);
 }
 
 // The commit refuses a file naming rooms its walls do not enclose, and clears what it added.
@@ -249,14 +254,7 @@ TEST_F(WallXMLStrategyTest, NumbersBeyondThePlanOrNotPositiveSizesAreRefused)
     const std::string materialNegative = wallMaterial("60;-60");
     const std::string floorNegative = floor("-60");
     const std::string floorHuge = floor("1e300");
-    struct Case
-    {
-        const char* name;
-        const char* from;
-        const char* to;
-        const char* reason;
-    };
-    const Case cases[] = {
+    const RefusalCase cases[] = {
         { "joint direction 1e-300", "<side1 x=\"0\" y=\"-1\"/>", "<side1 x=\"0\" y=\"1e-300\"/>",
             "Wall 1: sideSlope" },
         { "joint direction 1e300", "<side1 x=\"0\" y=\"-1\"/>", "<side1 x=\"0\" y=\"1e300\"/>",
@@ -290,13 +288,6 @@ TEST_F(WallXMLStrategyTest, NumbersBeyondThePlanOrNotPositiveSizesAreRefused)
             "Room 1: Floor" },
         { "floor texture width 1e300", "</WendmoorProject>", floorHuge.c_str(), "Room 1: Floor" },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        XMLLoadReport report;
-        EXPECT_FALSE(Load(c.from, c.to, report));
-        EXPECT_TRUE(m_document.model().GetWalls().empty());
-        EXPECT_TRUE(m_document.model().GetFurniture().empty());
-        EXPECT_TRUE(report.error.contains(QString::fromUtf8(c.reason))) << qPrintable(report.error);
-        m_document.model().Clear();
-    }
+    for (const RefusalCase& c : cases)
+        ExpectRefused(c);
 }
