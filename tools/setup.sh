@@ -11,7 +11,7 @@ packages=(
   libtinyxml2-dev libjsoncpp-dev libminizip-dev zlib1g-dev libxlsxwriter-dev
   libpolyclipping-dev
   libgtest-dev xvfb xauth x11-utils fonts-noto-cjk
-  assimp-utils poppler-utils
+  assimp-utils poppler-utils locales
 )
 
 missing=()
@@ -23,14 +23,22 @@ done
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "setup: all packages present"
-  exit 0
-fi
-
-if [ "$(id -u)" -ne 0 ]; then
+elif [ "$(id -u)" -ne 0 ]; then
   echo "setup: missing packages (${missing[*]}); run this script as root to install them" >&2
   exit 1
+else
+  echo "setup: installing ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-echo "setup: installing ${missing[*]}"
-apt-get update -qq
-DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+# The tests that guard number reading and writing against a decimal comma need a locale that
+# has one; a clean machine has only C and POSIX.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "setup: generating the de_DE.UTF-8 locale"
+    localedef -i de_DE -c -f UTF-8 -A /usr/share/locale/locale.alias de_DE.UTF-8
+  else
+    echo "setup: no de_DE.UTF-8 locale; run this script as root to generate it" >&2
+  fi
+fi

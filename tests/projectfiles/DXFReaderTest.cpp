@@ -1,5 +1,6 @@
 #include "projectfiles/DXFReader.h"
 #include "projectfiles/DXFStore.h"
+#include "support/CommaLocale.h"
 #include "support/FuzzRegressions.h"
 
 #include <QDir>
@@ -484,15 +485,16 @@ TEST(DXFReader, DownwardNormalMirrorsCirclesAndArcs)
 // locale stopped "1.5" at the point.
 TEST(DXFReader, NumbersDoNotDependOnTheLocale)
 {
-    const std::string saved = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.utf8") && !std::setlocale(LC_ALL, "de_DE.UTF-8"))
-        GTEST_SKIP() << "no German locale installed to read numbers under";
     DXFStore store;
     DXFReader reader(store);
     DXFWriter w;
     w.Section("ENTITIES").Pair(0, "LINE").Pair(10, "1.5").Pair(20, "2.25").EndSection().Eof();
-    const bool read = reader.ParseText(w.Data());
-    std::setlocale(LC_ALL, saved.c_str());
+    bool read = false;
+    {
+        const ScopedCommaLocale locale(LC_ALL);
+        REQUIRE_COMMA_LOCALE(locale);
+        read = reader.ParseText(w.Data());
+    }
     ASSERT_TRUE(read);
     ASSERT_EQ(Kinds(store), "LINE");
     ExpectPoint(store.GetLines()[0]->GetStart(), 1.5, 2.25);
@@ -813,8 +815,15 @@ TEST(DXFReaderTest, FuzzRegressionInputsAreReadOrRefused)
         SCOPED_TRACE(name.toStdString());
         DXFStore store;
         DXFReader reader(store);
-        if (reader.ParseText(bytes))
-            reader.GetBounds();
+        if (!reader.ParseText(bytes)) {
+            EXPECT_FALSE(reader.LastError().isEmpty());
+            continue;
+        }
+        const DXFBounds bounds = reader.GetBounds();
+        if (!bounds.IsEmpty()) {
+            for (double v : { bounds.minX, bounds.minY, bounds.maxX, bounds.maxY })
+                EXPECT_TRUE(std::isfinite(v));
+        }
     }
     if (inputs.empty())
         GTEST_SKIP() << "no fuzz regression inputs";

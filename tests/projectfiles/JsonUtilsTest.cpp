@@ -1,4 +1,5 @@
 #include "projectfiles/JsonUtils.h"
+#include "support/CommaLocale.h"
 #include "support/FuzzRegressions.h"
 
 #include <QFile>
@@ -158,12 +159,9 @@ TEST(JsonUtilsTest, FlattensMembersArraysAndScalars)
 
 TEST(JsonUtilsTest, FlattensTheSameUnderACommaDecimalLocale)
 {
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed; locale independence not checked";
+    const ScopedCommaLocale locale(LC_NUMERIC);
+    REQUIRE_COMMA_LOCALE(locale);
     CheckFlatteningTable();
-    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(JsonUtilsTest, TextThatIsNotJsonAddsNothingAndSaysSo)
@@ -264,14 +262,23 @@ TEST_F(JsonUtilsFileTest, UnreadableOrEmptyNamesAddNothingAndSaySo)
     }
 }
 
-// Every text the fuzzer of the reader stopped on is flattened or refused.
+// Every text the fuzzer of the reader stopped on is flattened or refused: a flattened one holds
+// only names the text has, each with a value in both tables.
 TEST(JsonUtilsTest, FuzzRegressionInputsAreReadOrRefused)
 {
     const auto inputs = FuzzRegressionInputs(__FILE__, "json-fuzz-regressions");
     for (const auto& [name, bytes] : inputs) {
         SCOPED_TRACE(name.toStdString());
+        const QString text = QString::fromUtf8(bytes);
         JsonUtils json;
-        json.parseString(QString::fromUtf8(bytes));
+        json.parseString(text);
+        const QMap<QString, QString> values = json.getValueMap();
+        const QMultiMap<QString, QString> all = json.getMultiValueMap();
+        EXPECT_EQ(values.isEmpty(), all.isEmpty());
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            EXPECT_TRUE(it.key().isEmpty() || text.contains(it.key())) << it.key().toStdString();
+            EXPECT_EQ(all.value(it.key()), it.value());
+        }
     }
     if (inputs.empty())
         GTEST_SKIP() << "no fuzz regression inputs";

@@ -1,6 +1,7 @@
 #include "projectfiles/XMLNumbers.h"
 
 #include "core/Globals.h"
+#include "support/CommaLocale.h"
 
 #include <QStringEncoder>
 
@@ -40,15 +41,13 @@ TEST(XMLNumbersTest, FormatsSixSignificantDigitsLikePercentG)
 // A process locale with a decimal comma must not leak into the file or its reading.
 TEST(XMLNumbersTest, IgnoresTheProcessLocale)
 {
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+    const ScopedCommaLocale locale(LC_NUMERIC);
+    REQUIRE_COMMA_LOCALE(locale);
     EXPECT_EQ(FormatG6(1234.5), "1234.5");
     double value = 0.0;
     EXPECT_TRUE(ParseXmlDouble("0.25", value));
     EXPECT_EQ(value, 0.25);
     EXPECT_FALSE(ParseXmlDouble("0,25", value));
-    std::setlocale(LC_NUMERIC, previous.c_str());
 }
 
 TEST(XMLNumbersTest, ParsesOnlyWholeFiniteNumbers)
