@@ -25,10 +25,55 @@ run_suite() {
   cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
     -DWENDMOOR_WERROR=ON -DWENDMOOR_TEST_PER_SUITE=ON "$@"
   cmake --build "$dir" -j "$jobs"
-  # Xvfb sometimes resets a new client connection while others come and go; Qt then aborts
-  # before any test runs. A failing suite is run again (up to three times in all) so that such a
-  # reset does not fail the run; a real failure fails every time.
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 1500 --repeat until-pass:3)
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 1500) && return 0
+  retry_lost_display "$dir"
+}
+
+# The output of test $2 in the ctest log $1.
+test_output() {
+  awk -v name="$2" '
+    $0 ~ "^[0-9]+/[0-9]+ Test: " name "$" { found = 1; next }
+    found && !on && $0 == "Output:" { on = 1; next }
+    on && index($0, "\"" name "\" end time:") == 1 { exit }
+    on { print }' "$1"
+}
+
+# Xvfb sometimes resets a client connection while others come and go, and Qt then aborts, often
+# before any test ran. Only a suite that failed that way is run again (twice at most), and every
+# retry is printed with what failed, so a flaky test shows in the log instead of passing quietly.
+retry_lost_display() {
+  local dir="$1" status=0 name output attempt
+  local display_lost='could not connect to display|X11 connection broke|XIO: +fatal IO error|Maximum number of clients|failed to start because no Qt platform plugin'
+  local failed; failed="$(cut -d: -f2- "$dir/Testing/Temporary/LastTestsFailed.log")"
+  # Each retry writes a new log: keep the whole run's.
+  local log; log="$(mktemp)"
+  cp "$dir/Testing/Temporary/LastTest.log" "$log"
+  for name in $failed; do
+    for attempt in 1 2; do
+      if [ "$attempt" -eq 1 ]; then
+        output="$(test_output "$log" "$name")"
+      else
+        output="$(test_output "$dir/Testing/Temporary/LastTest.log" "$name")"
+      fi
+      if ! grep -qE "$display_lost" <<<"$output" && grep -qF '[ RUN      ]' <<<"$output"; then
+        echo "test: $name failed (not a lost display; not run again):"
+        grep -F '[  FAILED  ]' <<<"$output" | sed 's/^/    /' || true
+        status=1
+        break
+      fi
+      echo "test: RETRY $attempt of $name after a lost display or no test started:"
+      { grep -E "$display_lost" <<<"$output" | head -n 3
+        grep -F '[  FAILED  ]' <<<"$output"
+        grep -qF '[ RUN      ]' <<<"$output" || tail -n 3 <<<"$output"; } | sed 's/^/    /' || true
+      if (cd "$dir" && ctest --output-on-failure --timeout 1500 -R "^${name}\$"); then
+        echo "test: $name passed on retry $attempt"
+        break
+      fi
+      [ "$attempt" -eq 2 ] && status=1
+    done
+  done
+  rm -f "$log"
+  return "$status"
 }
 
 export QT_QPA_PLATFORM=xcb
