@@ -601,6 +601,11 @@ int CRgn::GetRgnBox(RegionBox* box) const
     return m_hObject->shape.kind;
 }
 
+int CRgn::GetCornerCount() const
+{
+    return IsAlive(m_hObject) ? int(m_hObject->shape.points.size()) : 0;
+}
+
 bool CRgn::DeleteObject()
 {
     if (!IsAlive(m_hObject))

@@ -90,6 +90,9 @@ public:
     bool PtInRegion(int x, int y) const;
     // The region's bounds and kind; ERROR (and an all-zero box) when there is no live region.
     int GetRgnBox(RegionBox* box) const;
+    // The corners of all its outlines and holes (0 without a live region): what the cost of
+    // every operation on the region follows.
+    int GetCornerCount() const;
 
     // Deletes the region for every copy and forgets it here; false when there is none to delete.
     bool DeleteObject();

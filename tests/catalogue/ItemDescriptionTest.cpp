@@ -137,7 +137,17 @@ TEST(ItemDescriptionTest, FuzzRegressionInputsAreReadOrRefused)
     const auto inputs = FuzzRegressionInputs(__FILE__, "item-fuzz-regressions");
     for (const auto& [name, bytes] : inputs) {
         SCOPED_TRACE(name.toStdString());
-        ParseItemDescription(bytes, QStringLiteral("7"), QStringLiteral("/nonexistent/7"));
+        const ItemDescription item
+            = ParseItemDescription(bytes, QStringLiteral("7"), QStringLiteral("/nonexistent/7"));
+        if (item.valid) {
+            // The main file is the item's own, whatever the description names.
+            EXPECT_TRUE(item.mainFilePath == QLatin1String("/nonexistent/7/7.3DS")
+                || item.mainFilePath == QLatin1String("/nonexistent/7/7.jpg"))
+                << item.mainFilePath.toStdString();
+        } else {
+            EXPECT_TRUE(item.categoryWord.isEmpty());
+            EXPECT_TRUE(item.info.m_id.isEmpty());
+        }
     }
     if (inputs.empty())
         GTEST_SKIP() << "no fuzz regression inputs";

@@ -31,10 +31,12 @@ TEST_F(GLWidgetTest, InstanceIsTheLiveView)
 
 TEST_F(GLWidgetTest, FramesArePumpedOneAtATime)
 {
+    // Each grab paints exactly one frame: none is skipped and none painted twice.
     const long long before = View().GetFrameCount();
     Frame();
+    EXPECT_EQ(View().GetFrameCount(), before + 1);
     Frame();
-    EXPECT_GE(View().GetFrameCount(), before + 2);
+    EXPECT_EQ(View().GetFrameCount(), before + 2);
     EXPECT_NE(View().GetRenderSystem(), nullptr);
     EXPECT_EQ(Editor().GetWindow(), &View());
 }

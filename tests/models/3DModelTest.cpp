@@ -82,6 +82,8 @@ TEST(C3DModel, FlatModelsStayFlatInsteadOfDividingByZero)
     }));
     EXPECT_FLOAT_EQ(model.GetScaleX(), 0.5f);
     EXPECT_FLOAT_EQ(model.GetScaleY(), 0.0f);
+    ASSERT_EQ(model.GetMeshCount(), 1);
+    ASSERT_EQ(model.GetMesh(0).vertices.size(), 3u);
     for (const C3DModel::Vertex& v : model.GetMesh(0).vertices) {
         for (float c : v.position)
             EXPECT_TRUE(std::isfinite(c));

@@ -486,7 +486,10 @@ TEST(AnimLoader3ds, SinglePointMeshIsMovedToTheCentreNotScaled)
     Import(loader, File([](Chunk3dsBuilder& b) {
         Mesh(b, "P", { { 5, 6, 7 }, { 5, 6, 7 } }, {});
     }));
-    for (const CVector3& v : loader.GetModel()->objects[0].vertices)
+    ASSERT_EQ(loader.GetModel()->objects.size(), 1u);
+    const auto& vertices = loader.GetModel()->objects[0].vertices;
+    ASSERT_EQ(vertices.size(), 2u);
+    for (const CVector3& v : vertices)
         ExpectNear(v, CVector3(0, 0, 0));
 }
 

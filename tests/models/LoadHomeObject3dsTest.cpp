@@ -439,8 +439,8 @@ TEST(LoadHomeObject3ds, SharedTestFilesLoad)
     EXPECT_EQ(alpha.GetModelData()->materials[0]->diffuse[2], 220);
 }
 
-// Every input the fuzzer ever crashed on must now load or fail cleanly.
-TEST(LoadHomeObject3ds, FuzzRegressionInputsDoNotCrash)
+// Every input the fuzzer ever crashed on must now load whole or be refused.
+TEST(LoadHomeObject3ds, FuzzRegressionInputsLoadWholeOrAreRefused)
 {
     const QDir folder(QFileInfo(QStringLiteral(__FILE__)).dir().filePath("fuzz-regressions"));
     const QStringList inputs = folder.entryList(QDir::Files);
@@ -450,7 +450,22 @@ TEST(LoadHomeObject3ds, FuzzRegressionInputsDoNotCrash)
         try {
             LoadHomeObjectFrom3ds(&object, folder.filePath(name));
         } catch (const C3dsLoadError&) {
-            // failing is fine; crashing is not
+            // A refused file leaves the object as it was.
+            EXPECT_TRUE(object.GetVertices().empty());
+            EXPECT_EQ(object.GetModelData(), nullptr);
+            continue;
+        }
+        // A loaded one has whole vertices, a normal and texture point each, and indices that
+        // name vertices it has.
+        const size_t vertices = object.GetVertices().size() / 3;
+        EXPECT_EQ(object.GetVertices().size() % 3, 0u);
+        EXPECT_EQ(object.GetNormals().size(), vertices * 3);
+        EXPECT_EQ(object.GetTexCoords().size(), vertices * 2);
+        for (float c : object.GetVertices())
+            EXPECT_TRUE(std::isfinite(c));
+        for (const auto& [material, indices] : object.GetIndexLists()) {
+            for (unsigned int index : indices)
+                EXPECT_LT(index, vertices);
         }
     }
     if (inputs.isEmpty())

@@ -535,6 +535,23 @@ TEST(RegionTest, BoxAndKind)
     EXPECT_EQ(CRgn().GetRgnBox(&box), ERROR);
 }
 
+// The corner count is what region work costs: it follows the outline, not the plan size.
+TEST(RegionTest, CornerCountFollowsTheOutlineNotItsSize)
+{
+    EXPECT_EQ(Rect(0, 0, 10, 10).GetCornerCount(), 4);
+    EXPECT_EQ(Rect(-50000, -50000, 50000, 50000).GetCornerCount(), 4);
+    EXPECT_EQ(
+        Polygon({ { -50000, -50000 }, { 50000, -50000 }, { -50000, 50000 } }).GetCornerCount(), 3);
+    CRgn two = Rect(0, 0, 10, 10);
+    const CRgn far = Rect(100, 0, 110, 10);
+    two.CombineRgn(&two, &far, RGN_OR);
+    EXPECT_EQ(two.GetCornerCount(), 8);
+    EXPECT_EQ(CRgn().GetCornerCount(), 0);
+    CRgn dead = Rect(0, 0, 10, 10);
+    dead.DeleteObject();
+    EXPECT_EQ(dead.GetCornerCount(), 0);
+}
+
 TEST(RegionTest, RegionHandleOfAbsentRegion)
 {
     EXPECT_EQ(RegionHandle(nullptr), nullptr);

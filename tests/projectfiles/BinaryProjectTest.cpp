@@ -1,6 +1,7 @@
 #include "projectfiles/BinaryProject.h"
 
 #include "BinaryProjectBuilder.h"
+#include "RoomRegionCorners.h"
 #include "XMLTestSupport.h"
 #include "building/Floor.h"
 #include "building/Furniture.h"
@@ -149,15 +150,13 @@ TEST_F(BinaryProjectFile, LargeTriangularRoomsOpenQuickly)
         file.Head().Walls(walls).Raw(file.tags().room).Int(1);
         file.Room(QStringLiteral("三角"), corners, "");
 
-        QElapsedTimer timer;
-        timer.start();
         ASSERT_TRUE(Open(file.Bytes())) << m_error.reason.toStdString();
-        const qint64 ms = timer.elapsed();
         ASSERT_EQ(m_document.model().GetRooms().size(), 1u);
         CRoom* room = m_document.model().GetRooms()[0];
         EXPECT_EQ(room->GetName(), QStringLiteral("三角"));
         EXPECT_TRUE(room->ContainsPoint(-size / 4, -size / 4));
-        EXPECT_LT(ms, 100);
+        EXPECT_GT(RoomRegionCorners(*room), 0);
+        EXPECT_LE(RoomRegionCorners(*room), kTriangleRoomCorners);
     }
 }
 
@@ -286,7 +285,8 @@ TEST_F(BinaryProjectFile, EveryCutOfAFileIsRefusedUnlessItEndsAtAnOptionalSectio
 }
 
 // Every input the fuzzer of the binary project reader ever stopped on must now be read or refused
-// cleanly, and what is read must commit.
+// cleanly: a refused one says why and leaves the document empty; a read one commits, every wall
+// entering the scene.
 TEST_F(BinaryProjectFile, FuzzRegressionInputsAreReadOrRefused)
 {
     const QDir folder(QFileInfo(QStringLiteral(__FILE__)).dir().filePath("fuzz-regressions"));
@@ -295,7 +295,18 @@ TEST_F(BinaryProjectFile, FuzzRegressionInputsAreReadOrRefused)
         SCOPED_TRACE(name.toStdString());
         QFile file(folder.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        Open(file.readAll());
+        XMLTest::Document document;
+        BinaryProject project;
+        BinaryProjectError error;
+        if (!ReadBinaryProject(file.readAll(), Tags(), project, error)) {
+            EXPECT_FALSE(error.reason.isEmpty());
+            EXPECT_TRUE(document.model().GetWalls().empty());
+            continue;
+        }
+        QStringList dropped;
+        CommitBinaryProject(document.model(), project, dropped);
+        for (CWall* wall : document.model().GetWalls())
+            EXPECT_TRUE(m_scene.Holds(wall));
     }
     if (inputs.isEmpty())
         GTEST_SKIP() << "no fuzz regression inputs in " << folder.path().toStdString();

@@ -1,5 +1,6 @@
 #include "projectfiles/XMLProject.h"
 
+#include "RoomRegionCorners.h"
 #include "projectfiles/GridDesign.h"
 #include "projectfiles/XMLNumbers.h"
 #include "projectfiles/XMLStrategy.h"
@@ -407,13 +408,13 @@ TEST(XMLProjectLoadTest, LargeTriangularRoomsLoadQuickly)
         // The commit is the load's work on the GUI thread, where the window hung.
         Document loaded;
         XMLLoadReport report;
-        qint64 ms = -1;
-        ASSERT_TRUE(
-            LoadProject(loaded.model(), space.Path(QStringLiteral("triangle.xml")), report, &ms))
+        ASSERT_TRUE(LoadProject(loaded.model(), space.Path(QStringLiteral("triangle.xml")), report))
             << report.error.toStdString();
         ASSERT_EQ(loaded.model().GetRooms().size(), 1u);
-        EXPECT_TRUE(loaded.model().GetRooms()[0]->ContainsPoint(-size / 4, -size / 4));
-        EXPECT_LT(ms, 100);
+        CRoom& room = *loaded.model().GetRooms()[0];
+        EXPECT_TRUE(room.ContainsPoint(-size / 4, -size / 4));
+        EXPECT_GT(RoomRegionCorners(room), 0);
+        EXPECT_LE(RoomRegionCorners(room), kTriangleRoomCorners);
     }
 }
 
