@@ -46,6 +46,9 @@ public:
     // The farthest a joint places a corner from its end point (pairs of walls close to
     // parallel); beyond it the joint code leaves the corners as they were.
     static constexpr double kMaxMitreOffset = 1.0e6;
+    // The sine of the smallest angle a stored joint direction may make with its wall (about
+    // 0.06 degrees): with the thickest wall its corners stay within kMaxMitreOffset.
+    static constexpr double kMinJointCrossing = 1.0e-3;
     static constexpr int kNoWallId = -1;
     // A tile size of this width or height lays no tiles on the side.
     static constexpr double kNoTiles = 10000.0;

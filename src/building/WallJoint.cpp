@@ -4,6 +4,7 @@
 #include "building/Wall.h"
 
 #include "building/WallOpeningCalls.h"
+#include "core/PlanGeometry.h"
 
 #include <cmath>
 
@@ -12,9 +13,10 @@ namespace {
 // sin(1.25°): a joint closer than this to the wall axis is refused.
 constexpr double kMinJointSine = 0.021816616877913475;
 
+// Clamped: a corner far off the plan must not be undefined behaviour.
 int TruncateToInt(double value)
 {
-    return static_cast<int>(value);
+    return TruncateToPlan(value);
 }
 
 CPlanPoint Offset(const CPlanPoint& origin, const double direction[2], double t)

@@ -24,6 +24,8 @@ constexpr int kMaxCorner = 2 * CWall::kMaxCoordinate;
 // over the sine of the joint angle, which stays above 1/100; the end face's normal comes from it.
 constexpr double kMinJoint = 0.5;
 constexpr double kMaxJoint = 1000.0;
+// How far the stored unit direction may lie from the one its end points give.
+constexpr double kDirectionError = 1.0e-3;
 
 // The fixed part of the record, read before anything of the wall changes.
 struct FixedPart
@@ -98,6 +100,19 @@ QString CheckFixedPart(const FixedPart& f)
     const double length = std::sqrt(dx * dx + dz * dz);
     if (std::fabs(f.length - length) > 1.0 + length * 1e-9)
         return QStringLiteral("length %1 does not match the end points").arg(f.length);
+    // Corners, holes and rooms are placed along the direction: one that leaves the line between
+    // the end points puts them anywhere, as does a joint along the wall.
+    const double along[2] = { dx / length, dz / length };
+    if (std::fabs(f.direction[0] - along[0]) > kDirectionError
+        || std::fabs(f.direction[1] - along[1]) > kDirectionError)
+        return QStringLiteral("the direction does not match the end points");
+    for (const double* joint : { f.startJoint, f.endJoint }) {
+        const double size = std::hypot(joint[0], joint[1]);
+        if (size != 0.0
+            && std::fabs(along[0] * joint[1] - along[1] * joint[0])
+                < CWall::kMinJointCrossing * size)
+            return QStringLiteral("a joint direction runs along the wall");
+    }
     if (f.halfThickness < 1 || f.halfThickness > kMaxHalfThickness)
         return QStringLiteral("half-thickness %1").arg(f.halfThickness);
     if (f.height < 1 || f.height > kMaxHeight)
@@ -190,9 +205,8 @@ bool CWall::Read(QDataStream& in)
         QString fault;
         if (!SurfaceRecord::ReadInt32(in, subType)) {
             fault = QStringLiteral("truncated opening %1").arg(i + 1);
-        } else if (subType != ObjectType::kDoor && subType != ObjectType::kWindow) {
-            fault = QStringLiteral("opening %1 of subtype %2").arg(i + 1).arg(subType);
         } else {
+            // Older files may hold other subtypes; every one but the door's is a window.
             std::unique_ptr<CWallOpening> opening;
             if (subType == ObjectType::kDoor)
                 opening = std::make_unique<CWallDoor>();

@@ -195,7 +195,19 @@ TEST_F(WallRecordTest, MalformedRecordsAreRefusedAndLeaveTheWallAsItWas)
         { "boundaries descending", [](QByteArray& b) { PutDouble(b, kBoundariesAt + 16, 350.0); } },
         { "boundary past the length",
             [](QByteArray& b) { PutDouble(b, kBoundariesAt + 40, 401.0); } },
-        { "opening of subtype 0", [=](QByteArray& b) { PutInt32(b, firstOpeningAt - 4, 0); } },
+        // Corners and rooms are placed along the direction: one off the end points put them
+        // beyond int, as did a joint along the wall.
+        { "direction across the end points",
+            [](QByteArray& b) {
+                PutDouble(b, kDirectionAt, 0.0);
+                PutDouble(b, kDirectionAt + 8, 1.0);
+            } },
+        { "direction reversed", [](QByteArray& b) { PutDouble(b, kDirectionAt, -1.0); } },
+        { "joint along the wall",
+            [](QByteArray& b) {
+                PutDouble(b, kDirectionAt + 16, 1.0);
+                PutDouble(b, kDirectionAt + 24, 1e-12);
+            } },
         { "opening path length 1024",
             [=](QByteArray& b) { PutInt32(b, firstOpeningAt + 32, 1024); } },
         { "more openings than the file holds", [](QByteArray& b) { PutInt32(b, kCountAt, 3); } },

@@ -232,6 +232,13 @@ TEST_F(BinaryProjectFile, BadFilesAreRefusedWithoutTouchingTheDocument)
         qToLittleEndian<qint32>(value, bytes.data() + at);
         return bytes;
     };
+    const int firstWall = wallsAt + 4;
+    const auto patchedDoubles = [&](int at, double x, double z) {
+        QByteArray bytes = full;
+        qToLittleEndian<double>(x, bytes.data() + at);
+        qToLittleEndian<double>(z, bytes.data() + at + 8);
+        return bytes;
+    };
     ProjectBuilder otherTitle(BinaryProjectTags::FromStringTable(
         ParseStringTable("IDS_VX_PROJECT_TITLE=Another Format\n")));
     otherTitle.Head();
@@ -251,7 +258,10 @@ TEST_F(BinaryProjectFile, BadFilesAreRefusedWithoutTouchingTheDocument)
             Kind::Malformed },
         { "room node off the plan", badRoom.Bytes(), Kind::Malformed },
         { "room path leaving the folder", roomPathOutside.Bytes(), Kind::Malformed },
-        { "opening of subtype 0", patched(wallsAt + 4 + 300, 0), Kind::Malformed },
+        { "wall direction across its end points", patchedDoubles(firstWall + 56, 0.0, 1.0),
+            Kind::Malformed },
+        { "wall direction reversed", patchedDoubles(firstWall + 56, -1.0, 0.0), Kind::Malformed },
+        { "joint along its wall", patchedDoubles(firstWall + 72, 1.0, 1e-12), Kind::Malformed },
     };
     XMLTest::BuildFixtureDesign(m_document.model());
     for (const Case& c : cases) {
@@ -261,6 +271,35 @@ TEST_F(BinaryProjectFile, BadFilesAreRefusedWithoutTouchingTheDocument)
         EXPECT_EQ(m_error.kind, c.kind) << m_error.reason.toStdString();
         EXPECT_TRUE(project.walls.empty());
         EXPECT_EQ(m_document.model().GetWalls().size(), 2u);
+    }
+}
+
+// Older files may hold opening subtypes other than the door's 14 and the window's 15; every one
+// of them is read as a window, where the whole file used to be refused.
+TEST_F(BinaryProjectFile, OpeningsOfAnyOtherSubtypeAreWindows)
+{
+    SquareDesign design;
+    const QByteArray full = FullFile(design);
+    // The window's entry on the third wall: its subtype, then its position 200.
+    QByteArray entry(12, '\0');
+    qToLittleEndian<qint32>(ObjectType::kWindow, entry.data());
+    qToLittleEndian<double>(200.0, entry.data() + 4);
+    const int windowAt = int(full.indexOf(entry));
+    ASSERT_GT(windowAt, 0);
+    const auto* original = static_cast<const CWallWindow*>(design.walls()[2]->GetOpening(0));
+    for (const qint32 subtype : { 0, 7, 13, 16, -1, 11115 }) {
+        SCOPED_TRACE(subtype);
+        QByteArray bytes = full;
+        qToLittleEndian<qint32>(subtype, bytes.data() + windowAt);
+        ASSERT_TRUE(Open(bytes)) << m_error.reason.toStdString();
+        const CWall* wall = m_document.model().GetWalls()[2];
+        ASSERT_EQ(wall->GetOpeningCount(), 1);
+        ASSERT_EQ(wall->GetOpening(0)->GetSubType(), ObjectType::kWindow);
+        const auto* window = static_cast<const CWallWindow*>(wall->GetOpening(0));
+        EXPECT_DOUBLE_EQ(window->GetPosition(), 200.0);
+        EXPECT_DOUBLE_EQ(window->GetTop(), original->GetTop());
+        EXPECT_DOUBLE_EQ(window->GetBottom(), original->GetBottom());
+        EXPECT_EQ(m_document.model().GetWalls()[0]->GetOpening(0)->GetSubType(), ObjectType::kDoor);
     }
 }
 
