@@ -1,5 +1,7 @@
 #include "projectfiles/ProjectTextSplit.h"
 
+#include <tinyxml2.h>
+
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -24,9 +26,11 @@ const char* After(const char* p, const char* end, const char* marker)
     return found ? static_cast<const char*>(found) + n : nullptr;
 }
 
+// The parser's own blanks: a vertical tab or form feed after '<' is one too, and a scan with a
+// narrower idea lost a "<\vFurniture>" from both halves.
 bool IsBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return tinyxml2::XMLUtil::IsWhiteSpace(c);
 }
 
 const char* SkipBlanks(const char* p, const char* end)

@@ -251,6 +251,19 @@ void SayParseFailure(const QString& path, const QString& error)
 // is not built for them; taking this lock on both sides shows them the hand-over.
 std::mutex g_poolHandOver;
 
+// Whether the root's children are all furniture, or none is: a child in the wrong half would be
+// read by nobody, and the save would drop it.
+bool HoldsOnly(const tinyxml2::XMLDocument& document, bool furniture)
+{
+    const tinyxml2::XMLElement* root = document.RootElement();
+    for (const auto* child = root ? root->FirstChildElement() : nullptr; child;
+         child = child->NextSiblingElement()) {
+        if ((std::strcmp(child->Name(), "Furniture") == 0) != furniture)
+            return false;
+    }
+    return true;
+}
+
 // Both halves of a split text, the furniture on a pool thread when one is free. False when
 // either does not parse; the whole text then decides.
 bool ParseSplitText(const ProjectTextParts& parts, XMLProjectDocuments& documents)
@@ -287,7 +300,8 @@ bool ParseSplitText(const ProjectTextParts& parts, XMLProjectDocuments& document
     } else {
         parseFurniture();
     }
-    if (!wallsParsed || !furnitureParsed)
+    if (!wallsParsed || !furnitureParsed || !HoldsOnly(*walls, false)
+        || !HoldsOnly(*furniture, true))
         return false;
     documents.walls = std::move(walls);
     documents.furniture = std::move(furniture);

@@ -105,6 +105,10 @@ TEST(ProjectTextSplitTest, HalvesHoldTheWholeTextsChildren)
                 + "</WendmoorProject>" },
         { "comments after the root, blanks in end tags",
             "<WendmoorProject><Wall></Wall >" + f + "</WendmoorProject >\n<!-- end -->\n" },
+        { "vertical tabs and form feeds are blanks to the parser",
+            "<WendmoorProject><\vFurniture\f><width>1</width></Furniture\v><Wall/>"
+            "<\fFurniture/>"
+                + f + "</WendmoorProject\v>" },
         { "names that only start like Furniture",
             "<WendmoorProject><FurnitureSet/><Furnitures/>" + f + "</WendmoorProject>" },
     };
@@ -221,8 +225,9 @@ TEST(ProjectTextSplitTest, RandomTextsAreCutOnlyWhereTheHalvesReadAsTheWhole)
         "]]>", "<?pi?>", "<!DOCTYPE R>", "x", " ", "\n", "'", "\"", "<", ">", "/>", "<a>", "</a>",
         "&bogus;", "</WendmoorProject>", "<WendmoorProject>", "<!x>", "\xEF\xBB\xBF", "\t",
         "</Furniture >", "< /Furniture>", "< Furniture>", "</ WendmoorProject>", "<!---->",
-        "<![CDATA[]]>", "<!DOCTYPE [ ]>", "<WendmoorProject/>", "=" };
-    const std::string singles = "<>/!?-[]'\" =\nx";
+        "<![CDATA[]]>", "<!DOCTYPE [ ]>", "<WendmoorProject/>", "=", "\v", "<\vFurniture>",
+        "</Furniture\f>" };
+    const std::string singles = "<>/!?-[]'\" =\nx\v\f";
     std::mt19937 random(20261214);
     int cut = 0;
     for (int round = 0; round < 20000; ++round) {

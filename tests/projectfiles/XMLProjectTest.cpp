@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -347,7 +348,9 @@ TEST(XMLProjectWriteTest, EmptyDesignWritesTheViewCentreAtTheOrigin)
     EXPECT_STREQ(xml.RootElement()->FirstChildElement("ViewCenter")->Attribute("viewCenterY"), "0");
 }
 
-// A file large enough to be parsed in two halves at once reads back as a whole one does.
+// A file large enough to be parsed in two halves at once reads back as a whole one does, also
+// where blanks only the parser knows stand in a tag: a furniture written "<\vFurniture>" was in
+// neither half, loaded 399 of 400 and the save deleted it.
 TEST(XMLProjectSplitTest, ALargeProjectReadsBackWhatItWrote)
 {
     Workspace space;
@@ -362,21 +365,46 @@ TEST(XMLProjectSplitTest, ALargeProjectReadsBackWhatItWrote)
     BuildGridDesign(original.model(), grid);
     const QByteArray saved = WriteXMLProject(original.model());
     ASSERT_GE(saved.size(), kSplitProjectFrom);
+    const auto edited = [&saved](const char* from, const char* to) {
+        QByteArray text = saved;
+        const qsizetype at = text.indexOf(from);
+        EXPECT_GE(at, 0) << from;
+        return text.replace(at, qsizetype(std::strlen(from)), to);
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray text;
+    } cases[] = {
+        { "as written", saved },
+        { "vertical tab after '<'", edited("<Furniture>", "<\vFurniture>") },
+        { "form feed before '>'", edited("<Furniture>", "<Furniture\f>") },
+        { "vertical tab in the end tag", edited("</Furniture>", "</Furniture\v>") },
+        { "form feed in the root's end tag", edited("</WendmoorProject>", "</WendmoorProject\f>") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        space.Write(QStringLiteral("large.xml"), c.text);
+        const QString path = space.Path(QStringLiteral("large.xml"));
+        XMLProjectDocuments documents;
+        QString error;
+        ASSERT_TRUE(ParseXMLProjectParts(path, documents, error));
+
+        Document reloaded;
+        XMLLoadReport report;
+        ASSERT_TRUE(LoadProject(reloaded.model(), path, report)) << report.error.toStdString();
+        EXPECT_TRUE(report.dropped.isEmpty());
+        EXPECT_EQ(reloaded.model().GetWalls().size(), original.model().GetWalls().size());
+        EXPECT_EQ(reloaded.model().GetFurniture().size(), 400u);
+        EXPECT_EQ(reloaded.model().GetRooms().size(), 36u);
+        EXPECT_EQ(WriteXMLProject(reloaded.model()), saved);
+    }
+    // The file as written is cut in two.
     space.Write(QStringLiteral("large.xml"), saved);
-    const QString path = space.Path(QStringLiteral("large.xml"));
     XMLProjectDocuments documents;
     QString error;
-    ASSERT_TRUE(ParseXMLProjectParts(path, documents, error));
-    ASSERT_NE(documents.walls, documents.furniture) << "the file was not cut in two";
-
-    Document reloaded;
-    XMLLoadReport report;
-    ASSERT_TRUE(LoadProject(reloaded.model(), path, report)) << report.error.toStdString();
-    EXPECT_TRUE(report.dropped.isEmpty());
-    EXPECT_EQ(reloaded.model().GetWalls().size(), original.model().GetWalls().size());
-    EXPECT_EQ(reloaded.model().GetFurniture().size(), 400u);
-    EXPECT_EQ(reloaded.model().GetRooms().size(), 36u);
-    EXPECT_EQ(WriteXMLProject(reloaded.model()), saved);
+    ASSERT_TRUE(ParseXMLProjectParts(space.Path(QStringLiteral("large.xml")), documents, error));
+    EXPECT_NE(documents.walls, documents.furniture) << "the file was not cut in two";
 }
 
 // Regression: a room's region was a raster of its outline, one strip per plan unit of height,
