@@ -475,12 +475,17 @@ bool CWallOpening::ReadRecord(QDataStream& in)
     OpeningRecord record;
     if (!ReadOpeningRecord(in, m_recordKind, record))
         return false;
-    m_dPosition = record.values[0];
-    m_dWidth = record.values[1];
-    SetRecordHeights(record.values[2], record.values[3]);
-    BuildMesh();
+    TakeRecordValues(record.values[0], record.values[1], record.values[2], record.values[3]);
     m_modelPath = record.modelPath;
     return true;
+}
+
+void CWallOpening::TakeRecordValues(double position, double width, double third, double fourth)
+{
+    m_dPosition = position;
+    m_dWidth = width;
+    SetRecordHeights(third, fourth);
+    BuildMesh();
 }
 
 bool CWallOpening::Write(QDataStream& out) const

@@ -162,6 +162,10 @@ public:
     // The record alone: the opening takes its place and model path, but no model is loaded.
     bool ReadRecord(QDataStream& in);
     bool Write(QDataStream& out) const;
+    // The record's four values as a project file holds them (position, width, the subclass's
+    // two heights), kept as they are: a file must save back what it opened with, so none of the
+    // editing limits of the setters applies. Builds the hole when the opening has a wall.
+    void TakeRecordValues(double position, double width, double third, double fourth);
 
 protected:
     // subType: ObjectType::kDoor or kWindow; recordKind names the record on the console.

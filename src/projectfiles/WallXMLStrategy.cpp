@@ -47,9 +47,6 @@ bool WithinPlan(int value)
     return std::abs(value) <= CWall::kMaxCoordinate;
 }
 
-// The sine of the smallest angle a joint direction makes with its wall (about 0.06 degrees).
-constexpr double kMinJointCrossing = 1.0e-3;
-
 // Corners lie as far from the plan as the joint code may place them (CWall::kMaxMitreOffset).
 bool WithinCornerReach(const CPlanPoint& corner)
 {
@@ -490,7 +487,7 @@ bool WallXMLStrategy::loadWall(const tinyxml2::XMLElement* element, int index)
     // corners it does not read back the same.
     const double along[2] = { (end.x - start.x) / w.GetLength(), (end.y - start.y) / w.GetLength() };
     for (const double* joint : joints) {
-        if (std::fabs(along[0] * joint[1] - along[1] * joint[0]) < kMinJointCrossing
+        if (std::fabs(along[0] * joint[1] - along[1] * joint[0]) < CWall::kMinJointCrossing
             && (joint[0] != 0.0 || joint[1] != 0.0))
             return Refuse(label() + QStringLiteral(": sideSlope runs along the wall"));
     }
@@ -610,25 +607,20 @@ bool WallXMLStrategy::loadOpening(
     std::unique_ptr<CWallDoor> newDoor;
     std::unique_ptr<CWallWindow> newWindow;
     CWallOpening* opening = nullptr;
-    // Position and width go in before the wall: each would rebuild the outline against it, and
-    // inserting the opening builds it once anyway.
     if (door) {
         newDoor = std::make_unique<CWallDoor>();
-        newDoor->SetPosition(position);
-        newDoor->SetWidth(width);
-        newDoor->SetWall(&wall);
-        newDoor->SetHeight(third);
-        newDoor->SetBottom(bottom);
         opening = newDoor.get();
     } else {
         newWindow = std::make_unique<CWallWindow>();
-        newWindow->SetWidth(width);
-        newWindow->SetPosition(position);
-        newWindow->SetWall(&wall);
-        newWindow->SetTop(third);
-        newWindow->SetBottom(bottom);
         opening = newWindow.get();
     }
+    // The values stand as read: the editing setters would clamp or quietly ignore some (a window
+    // reaching the top of a lowered wall), and the project would save into one that never opens.
+    opening->SetWall(&wall);
+    if (door)
+        opening->TakeRecordValues(position, width, bottom, third);
+    else
+        opening->TakeRecordValues(position, width, third, bottom);
     opening->SetModelPath(path);
 
     const double tolerance = LengthTolerance(wall.GetLength());

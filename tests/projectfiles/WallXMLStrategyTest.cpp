@@ -1,5 +1,6 @@
 #include "projectfiles/WallXMLStrategy.h"
 
+#include "building/WallWindow.h"
 #include "projectfiles/XMLTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -290,4 +291,81 @@ TEST_F(WallXMLStrategyTest, NumbersBeyondThePlanOrNotPositiveSizesAreRefused)
     };
     for (const RefusalCase& c : cases)
         ExpectRefused(c);
+}
+
+// Values the editing setters limit used to be passed through them on load: a window reaching
+// the top of its wall (the user may lower a wall under its windows) loaded as top 0 and bottom 0,
+// and the save wrote a project that never opened again; a door higher than its wall or narrower
+// than the editor's doors changed silently. Whatever opens keeps its values, saves them and
+// opens again with them.
+TEST_F(WallXMLStrategyTest, OpeningValuesOpenSaveAndOpenAgainAsTheyWereRead)
+{
+    struct Case
+    {
+        const char* name;
+        const char* from;
+        const char* to;
+        bool door;
+        double width;
+        double third; // door: height, window: top
+        double bottom;
+    };
+    const auto window = [](const char* top, const char* bottom) {
+        return std::string("</WallDoor><WallWindow><position>330</position><width>40</width>"
+                           "<top>")
+            + top + "</top><bottom>" + bottom
+            + "</bottom><filePath>./model/d1/door.3ds</filePath></WallWindow>";
+    };
+    const std::string atTheTop = window("300", "90");
+    const std::string aboveTheTop = window("350", "299.5");
+    const std::string justUnder = window("299.5", "90");
+    const std::string lowAndThin = window("0.5", "0");
+    const std::string bottomUnderOne = window("120", "0.5");
+    const Case cases[] = {
+        { "window top at the wall's height", "</WallDoor>", atTheTop.c_str(), false, 40, 300, 90 },
+        { "window above the wall", "</WallDoor>", aboveTheTop.c_str(), false, 40, 350, 299.5 },
+        { "window top above height - 1", "</WallDoor>", justUnder.c_str(), false, 40, 299.5, 90 },
+        { "window top within 1 of bottom", "</WallDoor>", lowAndThin.c_str(), false, 40, 0.5, 0 },
+        { "window bottom under 1", "</WallDoor>", bottomUnderOne.c_str(), false, 40, 120, 0.5 },
+        { "door higher than its wall", "<height>210</height>", "<height>400</height>", true, 70,
+            400, 0 },
+        { "door narrower than the editor's", "<width>70</width>", "<width>50</width>", true, 50,
+            210, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto expectValues = [&c](CDataModel& model) {
+            ASSERT_FALSE(model.GetWalls().empty());
+            const CWall* wall = model.GetWalls()[0];
+            const CWallOpening* found = nullptr;
+            for (int i = 0; i < wall->GetOpeningCount(); ++i) {
+                const auto* opening = static_cast<const CWallOpening*>(wall->GetOpening(i));
+                if ((opening->GetSubType() == ObjectType::kDoor) == c.door)
+                    found = opening;
+            }
+            ASSERT_NE(found, nullptr);
+            EXPECT_DOUBLE_EQ(found->GetWidth(), c.width);
+            if (c.door) {
+                const auto* door = static_cast<const CWallDoor*>(found);
+                EXPECT_DOUBLE_EQ(door->GetHeight(), c.third);
+                EXPECT_DOUBLE_EQ(door->GetBottom(), c.bottom);
+            } else {
+                const auto* window = static_cast<const CWallWindow*>(found);
+                EXPECT_DOUBLE_EQ(window->GetTop(), c.third);
+                EXPECT_DOUBLE_EQ(window->GetBottom(), c.bottom);
+            }
+        };
+        XMLLoadReport report;
+        ASSERT_TRUE(Load(c.from, c.to, report)) << qPrintable(report.error);
+        expectValues(m_document.model());
+        const QByteArray saved = WriteXMLProject(m_document.model());
+        m_document.model().Clear();
+        m_space.Write(QStringLiteral("saved.xml"), saved);
+        ASSERT_TRUE(
+            LoadProject(m_document.model(), m_space.Path(QStringLiteral("saved.xml")), report))
+            << qPrintable(report.error);
+        expectValues(m_document.model());
+        EXPECT_EQ(WriteXMLProject(m_document.model()), saved);
+        m_document.model().Clear();
+    }
 }

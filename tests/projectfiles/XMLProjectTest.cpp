@@ -5,6 +5,7 @@
 #include "projectfiles/XMLNumbers.h"
 #include "projectfiles/XMLStrategy.h"
 #include "projectfiles/XMLTestSupport.h"
+#include "projectfiles/support/XMLProjectValues.h"
 #include "support/FuzzRegressions.h"
 
 #include "building/Room.h"
@@ -446,8 +447,9 @@ TEST(XMLProjectLoadTest, LargeTriangularRoomsLoadQuickly)
     }
 }
 
-// Every project the fuzzer of the open path stopped on is opened or refused; an opened one saves to
-// a text that opens again with the same walls, openings, rooms and furniture and saves the same.
+// Every project the fuzzer of the open path stopped on is opened or refused; an opened one saves
+// the values it was opened with, to a text that opens again with the same walls, openings, rooms
+// and furniture and saves the same.
 TEST(XMLProjectLoadTest, FuzzRegressionInputsOpenAndReadBackOrAreRefused)
 {
     const auto inputs = FuzzRegressionInputs(__FILE__, "xml-fuzz-regressions");
@@ -467,6 +469,7 @@ TEST(XMLProjectLoadTest, FuzzRegressionInputsOpenAndReadBackOrAreRefused)
             counts = ElementCounts(design.model());
             saved = WriteXMLProject(design.model());
         }
+        EXPECT_EQ(ValuesSavedOtherwise(bytes, saved).toStdString(), "");
         space.Write(QStringLiteral("saved.xml"), saved);
         Document again;
         XMLLoadReport report;

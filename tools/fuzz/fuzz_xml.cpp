@@ -1,11 +1,13 @@
 // libFuzzer target: arbitrary bytes as an XML project, opened as the application opens a file
 // (both loader threads, then the commit), then saved, opened again and saved again. What loaded
-// must load again with the same walls, openings, rooms and furniture, and save to the same text;
-// a difference aborts, so the fuzzer keeps the input. Crashes, hangs, leaks and sanitizer reports
+// must save every door, window and furniture value it was opened with, load again with the same
+// walls, openings, rooms and furniture, and save to the same text; a difference aborts, so the
+// fuzzer keeps the input. Crashes, hangs, leaks and sanitizer reports
 // are bugs too. Works in a scratch folder of its own under the temporary folder, which holds the
 // door and chair models the seeds name.
 #include "FuzzSetup.h"
 #include "projectfiles/support/XMLProjectLoad.h"
+#include "projectfiles/support/XMLProjectValues.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -76,6 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         counts = XMLTest::ElementCounts(design.model());
         saved = WriteXMLProject(design.model());
     }
+    const QByteArray opened = QByteArray::fromRawData(
+        reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QString changed = XMLTest::ValuesSavedOtherwise(opened, saved);
+    if (!changed.isEmpty())
+        Differ(qPrintable(QStringLiteral("values changed on the way: ") + changed));
     Write(second, saved.constData(), saved.size());
     XMLTest::Document again;
     XMLLoadReport report;
