@@ -7,6 +7,12 @@ if(NOT CMAKE_BUILD_TYPE)
   set(CMAKE_BUILD_TYPE Release CACHE STRING "Build type" FORCE)
 endif()
 
+# As the application's own build: rebuilds after a change take seconds.
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
 get_filename_component(WENDMOOR_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
 # wendmoor_bench_library(NAME FOLDERS folder... [MOC_FOLDERS folder...] [EXCLUDE regex]):

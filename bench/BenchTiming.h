@@ -32,10 +32,29 @@ inline double Median(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-// Median wall and CPU ms per call of each call, over at least minRounds rounds and seconds.
-// Each call runs once first to warm the file cache and the allocator; a short call is repeated
-// within a sample so that a sample lasts about sampleMs.
-inline std::vector<Timing> TakeTurns(
+// Every round's samples of each call: wall[call][round] and cpu[call][round], ms per call.
+struct Samples
+{
+    std::vector<std::vector<double>> wall;
+    std::vector<std::vector<double>> cpu;
+};
+
+// The ratio of two calls' thread CPU times taken round by round, then its median: the two
+// samples of one round meet the same load on the machine.
+inline double MedianRatio(const Samples& samples, std::size_t over, std::size_t under)
+{
+    std::vector<double> ratios;
+    for (std::size_t r = 0; r < samples.cpu[over].size(); ++r) {
+        if (samples.cpu[under][r] > 0.0)
+            ratios.push_back(samples.cpu[over][r] / samples.cpu[under][r]);
+    }
+    return Median(ratios);
+}
+
+// Samples of each call, over at least minRounds rounds and seconds. Each call runs once first
+// to warm the file cache and the allocator; a short call is repeated within a sample so that a
+// sample lasts about sampleMs.
+inline Samples TakeTurnSamples(
     const std::vector<std::function<void()>>& calls, double seconds, int minRounds, double sampleMs)
 {
     using Clock = std::chrono::steady_clock;
@@ -67,9 +86,17 @@ inline std::vector<Timing> TakeTurns(
             && std::chrono::duration<double>(Clock::now() - begin).count() >= seconds)
             break;
     }
+    return Samples { std::move(wall), std::move(cpu) };
+}
+
+// Median wall and CPU ms per call of each call (see TakeTurnSamples).
+inline std::vector<Timing> TakeTurns(
+    const std::vector<std::function<void()>>& calls, double seconds, int minRounds, double sampleMs)
+{
+    const Samples samples = TakeTurnSamples(calls, seconds, minRounds, sampleMs);
     std::vector<Timing> medians;
-    for (std::size_t i = 0; i < n; ++i)
-        medians.push_back(Timing { Median(wall[i]), Median(cpu[i]) });
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        medians.push_back(Timing { Median(samples.wall[i]), Median(samples.cpu[i]) });
     return medians;
 }
 

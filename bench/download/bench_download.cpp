@@ -19,6 +19,7 @@
 #include "editing/GLWidget.h"
 #include "models/Utils.h"
 #include "platform/GLContext.h"
+#include "platform/MemoryTuning.h"
 #include "render/AutoMapRenderSystem.h"
 #include "render/ImidientlyRS.h"
 #include "render/RenderResources.h"
@@ -140,6 +141,8 @@ bool Wait(const std::function<bool()>& done)
 
 int main(int argc, char** argv)
 {
+    // As the application starts.
+    KeepFreedMemoryForReuse();
     RequestCompatibilityContext();
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
@@ -273,7 +276,7 @@ int main(int argc, char** argv)
     std::printf("  median of the per-run ratios (each run: curl, then ours):            %8.2fx\n", Median(ratios));
     std::printf("  drop to the package's last byte (the drop waits for the GUI loop):  %8.2f\n", Median(downloadMs));
     std::printf("  then unpacking, gathering and placing:                               %8.2f\n", Median(afterMs));
-    std::printf("  drop to placed piece:                                                %8.2f\n", Median(totalMs));
+    std::printf("  drop to placed piece (goal <= 250):                                  %8.2f\n", Median(totalMs));
     std::printf("  unpacking alone:                                                     %8.2f\n", Median(unzipMs));
     std::printf("  model and texture load alone:                                        %8.2f\n", Median(loadMs));
     curl_global_cleanup();

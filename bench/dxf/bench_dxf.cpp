@@ -4,6 +4,7 @@
 // <file.dxf>...  Timing only: nothing here is a test. bench_dxf --only-ours <file.dxf>... reads
 // with our reader alone, for profiling.
 #include "../BenchTiming.h"
+#include "platform/MemoryTuning.h"
 #include "projectfiles/DXFReader.h"
 #include "projectfiles/DXFStore.h"
 
@@ -98,6 +99,8 @@ std::vector<BenchTiming::Timing> MeasureMs(const std::vector<std::function<Count
 
 int main(int argc, char** argv)
 {
+    // The application's allocator settings, for both readers alike.
+    KeepFreedMemoryForReuse();
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <seconds per file> <file.dxf>...\n", argv[0]);
         return 2;

@@ -5,6 +5,7 @@
 #include "../BenchTiming.h"
 #include "core/HomeObject.h"
 #include "models/LoadHomeObject3ds.h"
+#include "platform/MemoryTuning.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -76,6 +77,8 @@ std::size_t LoadAssimp(Assimp::Importer& importer, const std::string& path)
 
 int main(int argc, char** argv)
 {
+    // The application's allocator settings, for all three readers alike.
+    KeepFreedMemoryForReuse();
     int first = 1;
     const bool onlyOurs = argc > 1 && std::string(argv[1]) == "--only-ours";
     if (onlyOurs)

@@ -4,7 +4,6 @@
 #include "building/Room.h"
 #include "building/Wall.h"
 #include "building/WallCycles.h"
-#include "building/WallGrid.h"
 #include "building/WallJoining.h"
 #include "core/GraphCycle.h"
 
@@ -43,8 +42,7 @@ int DocumentRebuild::RebuildUnchanged()
 
 int DocumentRebuild::FindRooms()
 {
-    const CWallGrid grid(m_model->GetWalls());
-    const int count = FindWallCycles(m_model->GetWalls(), grid);
+    const int count = FindRoomCycles(m_model->GetWalls());
     std::vector<CPlanPoint> cycle;
     for (int k = 0; k < count; ++k)
         GraphGetCycle(k, cycle);

@@ -22,8 +22,8 @@ public:
     int RebuildFromScratch();
     // A rebuild of the unchanged document: every room is found again and kept.
     int RebuildUnchanged();
-    // The room finding RebuildRooms does: the wall index made, the walls cut into the graph, its
-    // cycles found and read back. Returns the room count.
+    // The room finding RebuildRooms does: loose walls set aside, free ends trimmed, the walls cut
+    // into the graph, its cycles found and read back. Returns the room count.
     int FindRooms();
     // The cycle search alone, on the graph FindRooms left.
     int FindCyclesOnly();

@@ -56,18 +56,15 @@ int CgalRooms(const RoomPlan& plan)
     return static_cast<int>(rooms.size());
 }
 
-// Median milliseconds per call of each method, the methods taking turns.
-std::vector<double> MeasureMs(const std::vector<Method>& methods, const RoomPlan& plan,
+// Every round's samples of each method, the methods taking turns.
+BenchTiming::Samples Measure(const std::vector<Method>& methods, const RoomPlan& plan,
     double seconds, std::vector<int>& rooms)
 {
     rooms.assign(methods.size(), 0);
     std::vector<std::function<void()>> calls;
     for (std::size_t i = 0; i < methods.size(); ++i)
         calls.push_back([&methods, &plan, &rooms, i] { rooms[i] = methods[i].run(plan); });
-    std::vector<double> medians;
-    for (const BenchTiming::Timing& t : BenchTiming::TakeTurns(calls, seconds, 15, 2.0))
-        medians.push_back(t.wallMs);
-    return medians;
+    return BenchTiming::TakeTurnSamples(calls, seconds, 15, 2.0);
 }
 
 } // namespace
@@ -93,15 +90,15 @@ int main(int argc, char** argv)
         plans.push_back(GridPlan(k));
     plans.push_back(GridPlanWithDiagonals(20));
 
-    std::printf("median ms per call; finder = the application's room finding in RebuildRooms (wall "
-                "index, walls cut at wall ends into the graph, cycles found and read); cycles only "
-                "= the search on the graph already built\n");
+    std::printf("median thread CPU ms per call, ratios the median of each round's ratio; finder = "
+                "the application's room finding in RebuildRooms (loose walls set aside, free ends "
+                "trimmed, walls cut at wall ends into the graph, cycles found and read); cycles "
+                "only = the search on the graph already built\n");
     std::printf("full = every room of the document found again with floors and ceilings; "
                 "unchanged = a rebuild that keeps every room\n");
     std::printf("%-15s %6s %6s %6s | %9s %9s %9s %9s %9s | %11s %9s %11s\n", "plan", "walls",
         "nodes", "rooms", "finder", "cycles", "CGAL", "full", "unchanged", "finder/CGAL",
         "full/CGAL", "us per room");
-    std::vector<double> finderMs(plans.size()), cgalMs(plans.size()), fullMs(plans.size());
     bool allAgree = true;
     for (std::size_t p = 0; p < plans.size(); ++p) {
         const RoomPlan& plan = plans[p];
@@ -109,14 +106,15 @@ int main(int argc, char** argv)
         // "cycles only" runs on the graph the method before it left: this plan's.
         document.FindRooms();
         std::vector<int> found;
-        const std::vector<double> ms = MeasureMs(methods, plan, seconds, found);
-        finderMs[p] = ms[kFinder];
-        cgalMs[p] = ms[kCgal];
-        fullMs[p] = ms[kFull];
+        const BenchTiming::Samples samples = Measure(methods, plan, seconds, found);
+        std::vector<double> ms;
+        for (const std::vector<double>& cpu : samples.cpu)
+            ms.push_back(BenchTiming::Median(cpu));
         std::printf("%-15s %6zu %6d %6d | %9.3f %9.3f %9.3f %9.3f %9.3f | %10.2fx %8.2fx %11.3f\n",
             plan.name.c_str(), plan.walls.size(), document.GraphNodes(), found[kFinder],
             ms[kFinder], ms[kCyclesOnly], ms[kCgal], ms[kFull], ms[kUnchanged],
-            ms[kFinder] / ms[kCgal], ms[kFull] / ms[kCgal],
+            BenchTiming::MedianRatio(samples, kFinder, kCgal),
+            BenchTiming::MedianRatio(samples, kFull, kCgal),
             1000.0 * ms[kFinder] / std::max(1, found[kFinder]));
         for (std::size_t m = 0; m < methods.size(); ++m) {
             if (found[m] != plan.expectedRooms) {
@@ -126,7 +124,27 @@ int main(int argc, char** argv)
             }
         }
     }
-    std::printf("30x30 / 10x10 (9x the rooms): finder %.2fx, full rebuild %.2fx, CGAL %.2fx\n",
-        finderMs[3] / finderMs[1], fullMs[3] / fullMs[1], cgalMs[3] / cgalMs[1]);
+
+    // The scaling from the two plans taking turns in one set of rounds, each round's 30x30
+    // sample divided by its 10x10 sample.
+    DocumentRebuild small;
+    DocumentRebuild large;
+    small.Load(plans[1]);
+    large.Load(plans[3]);
+    const std::vector<std::function<void()>> paired {
+        [&] { small.FindRooms(); },
+        [&] { large.FindRooms(); },
+        [&] { small.RebuildFromScratch(); },
+        [&] { large.RebuildFromScratch(); },
+        [&] { CgalRooms(plans[1]); },
+        [&] { CgalRooms(plans[3]); },
+    };
+    const BenchTiming::Samples scaling
+        = BenchTiming::TakeTurnSamples(paired, 2.0 * seconds, 15, 2.0);
+    std::printf("30x30 / 10x10 (9x the rooms), paired rounds: finder %.2fx, full rebuild %.2fx "
+                "(goal <= 9), CGAL %.2fx\n",
+        BenchTiming::MedianRatio(scaling, 1, 0), BenchTiming::MedianRatio(scaling, 3, 2),
+        BenchTiming::MedianRatio(scaling, 5, 4));
+    std::printf("goals for full/CGAL: <= 2.5x on the grids, <= 4x with diagonals\n");
     return allAgree ? 0 : 1;
 }

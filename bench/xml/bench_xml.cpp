@@ -14,6 +14,7 @@
 #include "platform/MemoryTuning.h"
 #include "projectfiles/GridDesign.h"
 #include "projectfiles/XMLProject.h"
+#include "render/RenderResources.h"
 #include "render/Scene.h"
 #include "shell/ProjectCommands.h"
 
@@ -222,6 +223,16 @@ double BareParseMs(const QString& path)
     return timer.nsecsElapsed() / 1e6;
 }
 
+// Resident memory of this process in MB.
+double ResidentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0.0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096.0 / 1048576.0 : 0.0;
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -246,6 +257,9 @@ int main(int argc, char** argv)
     const QString folder = keep.isEmpty() ? temporary.path() : keep;
     QDir().mkpath(folder);
     g_szCurrentPath = folder;
+    // The view's shaders and sky box come from the application's resources, as in the
+    // application's working folder: without them the view draws a cheaper frame than the user's.
+    SetRenderResourceRoot(QStringLiteral(WENDMOOR_RESOURCES_DIR));
     CDataModel model;
     g_pDataModel = &model;
     SetWallIdSource(&NextId);
@@ -271,9 +285,8 @@ int main(int argc, char** argv)
     std::vector<double> parseMs;
     for (int r = 0; r < runs; ++r)
         parseMs.push_back(BareParseMs(path));
-    const double parse = Median(parseMs);
     std::printf("save (build + print): %.2f ms\n", Median(saveMs));
-    std::printf("tinyxml2 parse alone (read + parse): %.2f ms\n", parse);
+    std::printf("tinyxml2 parse alone (read + parse): %.2f ms\n", Median(parseMs));
 
     // The application's 3D view: the texture pass makes the models' textures in its context.
     GLWidget view;
@@ -300,6 +313,9 @@ int main(int argc, char** argv)
         size_t walls = 0;
         size_t furniture = 0;
         size_t sceneObjects = 0;
+        // Resident memory before the first open and with each open's design in the document.
+        const double residentBefore = ResidentMb();
+        std::vector<double> residentOpen;
         for (int r = 0; r < runs; ++r) {
             // A bare parse right before each open: on a shared machine the speed drifts, and
             // the ratio of neighbouring runs follows the open's own cost.
@@ -319,19 +335,26 @@ int main(int argc, char** argv)
             commitMs.push_back(phases.committed);
             textureMs.push_back(phases.textured - phases.committed);
             frameMs.push_back(phases.firstFrame - phases.done);
+            residentOpen.push_back(ResidentMb());
             model.Clear();
             QCoreApplication::processEvents(); // drop the material records of the cleared load
         }
-        const double open = Median(openMs);
-        std::printf("open as the application runs it, %s: %.2f ms = %.2fx parse (%zu walls, %zu "
-                    "furniture, %zu scene objects); median of per-run ratios (bare parse just "
-                    "before) %.2fx\n",
-            size.name, open, open / parse, walls, furniture, sceneObjects, Median(ratios));
+        // Each run's open divided by the bare parse taken just before it: both then meet the
+        // same load on the machine.
+        std::printf("open as the application runs it, %s: %.2fx parse (median of per-run "
+                    "ratios; goal %s), %.2f ms (%zu walls, %zu furniture, %zu scene objects)\n",
+            size.name, Median(ratios), size.side > 2 ? "open <= 150 ms" : "<= 15x",
+            Median(openMs), walls, furniture, sceneObjects);
         std::printf("    from the call: reading starts %.2f, loader threads' last element %.2f, "
                     "committed %.2f; texture pass %.2f; the next frame of the view %.2f ms "
                     "later\n",
             Median(readMs), Median(threadsMs), Median(commitMs), Median(textureMs),
             Median(frameMs));
+        if (residentOpen.size() >= 2) {
+            std::printf("    memory with the design open: +%.1f MB after the first open (goal <= "
+                        "+100 MB); last open %+.1f MB against the second\n",
+                residentOpen.front() - residentBefore, residentOpen.back() - residentOpen[1]);
+        }
     }
     SetWallIdSource(nullptr);
     g_pDataModel = nullptr;

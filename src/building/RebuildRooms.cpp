@@ -387,6 +387,45 @@ RegionKey KeyOf(CRoom& room)
     return RegionKey(box.left, box.top, box.right, box.bottom);
 }
 
+// The working view of the wall list that rooms are found on.
+struct WorkingWalls
+{
+    std::vector<SetAsideEntry> setAside;
+    std::vector<TrimEntry> trims;
+    // One index of the walls serves every step; it follows the trims and the walls added for
+    // uncovered edges.
+    std::unique_ptr<CWallGrid> index;
+};
+
+void OpenWorkingWalls(WallList& walls, WorkingWalls& work)
+{
+    EndStates ends;
+    SetLooseWallsAside(walls, work.setAside, work.index, ends);
+    if (!work.index) {
+        // The list changed: nothing learnt of its ends holds for the new one.
+        work.index = std::make_unique<CWallGrid>(walls);
+        ends = EndStates();
+    }
+    TrimFreeEnds(walls, work.trims, *work.index, ends);
+}
+
+// The user's walls come back in place of the trimmed copies, in the rooms too, and the walls set
+// aside where they were.
+void CloseWorkingWalls(WallList& walls, WorkingWalls& work, const std::vector<CRoom*>& rooms)
+{
+    for (auto it = work.trims.rbegin(); it != work.trims.rend(); ++it) {
+        CWall* copy = walls[static_cast<size_t>(it->index)];
+        for (CRoom* room : rooms)
+            room->ReplaceRelatedWall(copy, it->replaced);
+        walls[static_cast<size_t>(it->index)] = it->replaced;
+        delete copy;
+    }
+    for (auto it = work.setAside.rbegin(); it != work.setAside.rend(); ++it)
+        walls.insert(walls.begin() + std::min<size_t>(static_cast<size_t>(it->index), walls.size()),
+            it->wall);
+    work = WorkingWalls();
+}
+
 } // namespace
 
 int FindWallCycles(const std::vector<CWall*>& walls, const CWallGrid& grid)
@@ -394,6 +433,15 @@ int FindWallCycles(const std::vector<CWall*>& walls, const CWallGrid& grid)
     BuildWallGraph(walls, grid);
     GraphFindCycles();
     return GraphCycleCount();
+}
+
+int FindRoomCycles(std::vector<CWall*>& walls)
+{
+    WorkingWalls work;
+    OpenWorkingWalls(walls, work);
+    const int count = FindWallCycles(walls, *work.index);
+    CloseWorkingWalls(walls, work, {});
+    return count;
 }
 
 void RebuildRooms(CDataModel& model)
@@ -408,22 +456,9 @@ void RebuildRooms(CDataModel& model)
             model.m_pSelectObject = nullptr;
     }
 
-    std::vector<SetAsideEntry> setAside;
-    // One index of the walls serves every step below; it follows the trims and the walls added
-    // for uncovered edges.
-    std::unique_ptr<CWallGrid> index;
-    EndStates ends;
-    SetLooseWallsAside(walls, setAside, index, ends);
-    if (!index) {
-        // The list changed: nothing learnt of its ends holds for the new one.
-        index = std::make_unique<CWallGrid>(walls);
-        ends = EndStates();
-    }
-    CWallGrid& grid = *index;
-
-    std::vector<TrimEntry> trims;
-    TrimFreeEnds(walls, trims, grid, ends);
-
+    WorkingWalls work;
+    OpenWorkingWalls(walls, work);
+    CWallGrid& grid = *work.index;
     FindWallCycles(walls, grid);
 
     // Rooms from the cycles.
@@ -492,18 +527,7 @@ void RebuildRooms(CDataModel& model)
         }
     }
 
-    // The user's walls come back in place of the trimmed copies, in the rooms too.
-    for (auto it = trims.rbegin(); it != trims.rend(); ++it) {
-        CWall* copy = walls[static_cast<size_t>(it->index)];
-        for (CRoom* room : rooms)
-            room->ReplaceRelatedWall(copy, it->replaced);
-        walls[static_cast<size_t>(it->index)] = it->replaced;
-        delete copy;
-    }
-    for (auto it = setAside.rbegin(); it != setAside.rend(); ++it)
-        walls.insert(walls.begin() + std::min<size_t>(static_cast<size_t>(it->index), walls.size()),
-            it->wall);
-
+    CloseWorkingWalls(walls, work, rooms);
     model.UpdateRooms();
 }
 
