@@ -62,3 +62,21 @@ bool ContinuousFrames::Wanted()
 {
     return s_nHolders.load() > 0;
 }
+
+int FrameHold::s_nHolders = 0;
+
+FrameHold::FrameHold()
+{
+    ++s_nHolders;
+}
+
+FrameHold::~FrameHold()
+{
+    if (--s_nHolders == 0)
+        RequestFrame();
+}
+
+bool FrameHold::Active()
+{
+    return s_nHolders > 0;
+}

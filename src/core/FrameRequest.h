@@ -32,3 +32,21 @@ public:
 private:
     static std::atomic<int> s_nHolders;
 };
+
+// While at least one exists (created on the GUI thread), the view draws no frame: work on the GUI
+// thread that lets events through for its progress dialog must not have the whole design drawn
+// behind the dialog. Requests made meanwhile are drawn in one frame when the last hold ends.
+class FrameHold
+{
+public:
+    FrameHold();
+    ~FrameHold();
+    FrameHold(const FrameHold&) = delete;
+    FrameHold& operator=(const FrameHold&) = delete;
+
+    // Whether any exists now.
+    static bool Active();
+
+private:
+    static int s_nHolders;
+};

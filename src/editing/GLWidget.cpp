@@ -243,6 +243,13 @@ void GLWidget::paintGL()
     }
 }
 
+void GLWidget::paintEvent(QPaintEvent* event)
+{
+    if (FrameHold::Active())
+        return;
+    QOpenGLWidget::paintEvent(event);
+}
+
 void GLWidget::ScheduleFrame()
 {
     m_bFullFrameWanted = true;

@@ -206,6 +206,8 @@ protected:
     void initializeGL() override;
     void resizeGL(int width, int height) override;
     void paintGL() override;
+    // No frame while a FrameHold exists; the last hold asks for the frame left out.
+    void paintEvent(QPaintEvent* event) override;
 
     // The multisample pass of a frame: main render system, edit controller, overview map.
     void drawOverlay(QOpenGLWidget* widget);

@@ -761,6 +761,9 @@ void ProjectCommands::runTexturePass()
     CScene* scene = CScene::GetInstance();
     const std::vector<CObject*> objects = scene ? scene->GetObjects() : std::vector<CObject*>();
     const int count = int(objects.size());
+    // The commit asked for a frame; drawn at the dialog's first update, it would cost more than
+    // the textures do. It is drawn once the pass is over.
+    const FrameHold noFrameDuringThePass;
     emit textureBusy(true);
     delete m_pTextureDialog;
     auto* dialog = new QProgressDialog(QString(), tr("&取消"), 0, count, m_pMainWindow);

@@ -1,5 +1,5 @@
 // The textures made after a project is opened: once per model, shared by its copies, with the view
-// left alone while they are made.
+// left alone while they are made and drawing the design after.
 
 #include "shell/ProjectCommands.h"
 
@@ -8,6 +8,8 @@
 #include "projectfiles/XMLTestSupport.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -94,9 +96,14 @@ TEST_F(ProjectTexturePassTest, CopiesOfOneModelShareTexturesMadeOnceAndTheViewIs
     View().makeCurrent();
     EXPECT_TRUE(glIsTexture(*names.begin()));
     View().doneCurrent();
-    // At most the one frame the commit asked for, drawn at the first progress update.
+    // Regression: the frame the commit asked for was drawn at the dialog's first update, inside
+    // the pass; it comes after the pass.
     ASSERT_GE(framesBefore, 0);
-    EXPECT_LE(framesAfter - framesBefore, 1);
+    EXPECT_EQ(framesAfter - framesBefore, 0);
+    QDeadlineTimer deadline(10000);
+    while (View().GetFrameCount() == framesAfter && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_GT(View().GetFrameCount(), framesAfter);
 
     // The textures stay while any copy is left.
     Model().DeleteFurniture(Model().GetFurniture().front());
