@@ -1,7 +1,9 @@
 #include "shell/SplashScreen.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProgressBar>
+#include <QThread>
 #include <QVBoxLayout>
 
 SplashScreen::SplashScreen(QApplication* application, const QPixmap& picture)
@@ -48,6 +50,25 @@ QVector<int> SplashScreen::ProgressSteps()
     for (int i = 0; i < 5; ++i)
         steps << i * 100 / 5;
     return steps;
+}
+
+void SplashScreen::runSteps(int stepMs, const std::function<void()>& work)
+{
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    const QVector<int> steps = ProgressSteps();
+    const auto sleepUntil = [&sinceStart](qint64 ms) {
+        const qint64 left = ms - sinceStart.elapsed();
+        if (left > 0)
+            QThread::msleep(static_cast<unsigned long>(left));
+    };
+    for (int i = 0; i < steps.size(); ++i) {
+        sleepUntil(qint64(i) * stepMs);
+        setProgress(steps[i]);
+        if (i == 0 && work)
+            work();
+    }
+    sleepUntil(qint64(steps.size()) * stepMs);
 }
 
 void SplashScreen::progressBarUpdated(int)

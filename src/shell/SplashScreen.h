@@ -5,6 +5,8 @@
 #include <QSplashScreen>
 #include <QVector>
 
+#include <functional>
+
 class QApplication;
 class QPainter;
 class QProgressBar;
@@ -28,6 +30,10 @@ public:
     static QRect CentredGeometry(const QSize& desktop);
     // The values the bar shows during start-up: 0, 20, 40, 60, 80 (it never reaches 100).
     static QVector<int> ProgressSteps();
+    // Start-up's steps, stepMs apart from the call, with work (building the main window) done
+    // while the first step shows rather than after the last. Returns once the last step has
+    // shown for stepMs, or when the work is done if it took longer than the whole splash.
+    void runSteps(int stepMs, const std::function<void()>& work);
 
 public slots:
     // Repaints at once and lets pending events through, so each step shows although start-up

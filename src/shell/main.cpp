@@ -14,11 +14,11 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QScreen>
-#include <QThread>
 #include <QTranslator>
 
 #include <clocale>
 #include <cstdlib>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -46,17 +46,18 @@ int main(int argc, char* argv[])
     splash->setFixedSize(SplashScreen::kWidth, SplashScreen::kHeight);
     splash->show();
     app.processEvents();
-    for (int step : SplashScreen::ProgressSteps()) {
-        splash->setProgress(step);
-        QThread::sleep(1);
-    }
 
     int exitCode = 0;
     {
-        MainWindow window;
-        window.updateWindowTitle();
-        window.showMaximized();
-        splash->finish(&window);
+        // The window is built while the splash shows its first step, so it is ready when the
+        // splash's five seconds are over instead of being started only then.
+        std::unique_ptr<MainWindow> window;
+        splash->runSteps(1000, [&window] {
+            window = std::make_unique<MainWindow>();
+            window->updateWindowTitle();
+        });
+        window->showMaximized();
+        splash->finish(window.get());
         delete splash;
         exitCode = app.exec();
     }

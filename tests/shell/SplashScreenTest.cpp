@@ -1,8 +1,10 @@
 #include "shell/SplashScreen.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -37,4 +39,52 @@ TEST(SplashScreen, ProgressShowsOnTheBar)
     }
     // The bar lies along the bottom edge.
     EXPECT_EQ(bar->geometry().bottom(), splash.height() - 1);
+}
+
+// Regression: start-up slept through the whole splash and only then built the main window, so
+// the window came seconds after the splash had ended on a busy machine. The work now runs while
+// the first step shows, and the splash still shows every step and lasts its full length.
+TEST(SplashScreen, WorkRunsDuringTheFirstStepAndTheSplashKeepsItsLength)
+{
+    QPixmap picture(SplashScreen::kWidth, SplashScreen::kHeight);
+    picture.fill(Qt::darkBlue);
+    SplashScreen splash(qApp, picture);
+    splash.show();
+    QVector<int> shown;
+    QObject::connect(splash.progressBar(), &QProgressBar::valueChanged,
+        [&shown](int value) { shown << value; });
+    splash.setProgress(5); // so that the first step, 0, is a change the bar reports
+    shown.clear();
+
+    constexpr int kStepMs = 40;
+    int progressDuringWork = -1;
+    bool visibleDuringWork = false;
+    QElapsedTimer timer;
+    timer.start();
+    splash.runSteps(kStepMs, [&] {
+        progressDuringWork = splash.progress();
+        visibleDuringWork = splash.isVisible();
+    });
+    const qint64 elapsed = timer.elapsed();
+
+    EXPECT_EQ(progressDuringWork, 0);
+    EXPECT_TRUE(visibleDuringWork);
+    EXPECT_EQ(shown, SplashScreen::ProgressSteps());
+    EXPECT_GE(elapsed, 5 * kStepMs);
+}
+
+// Work longer than the whole splash: every step still shows, and nothing waits after the work.
+TEST(SplashScreen, WorkLongerThanTheSplashStillShowsEveryStep)
+{
+    QPixmap picture(SplashScreen::kWidth, SplashScreen::kHeight);
+    SplashScreen splash(qApp, picture);
+    splash.show();
+    QVector<int> shown;
+    QObject::connect(splash.progressBar(), &QProgressBar::valueChanged,
+        [&shown](int value) { shown << value; });
+    splash.setProgress(5);
+    shown.clear();
+    splash.runSteps(10, [] { QThread::msleep(80); });
+    EXPECT_EQ(shown, SplashScreen::ProgressSteps());
+    EXPECT_EQ(splash.progress(), 80);
 }
