@@ -1,5 +1,7 @@
 // Loads 3DS files many times with our loader, lib3ds (raw chunk reading) and assimp (joined
-// vertices and smooth normals), and prints ms per model, MB/s and our time relative to each.
+// vertices and smooth normals), and prints median thread CPU ms per model, MB/s and our time
+// relative to each (per file the median of each round's ratio; goals <= 0.3x lib3ds and
+// <= 0.06x assimp).
 // Usage: bench_load3ds [--only-ours] <file.3ds>...   Timing only: nothing here is a test.
 // --only-ours skips the references (for profiling our loader alone).
 #include "../BenchTiming.h"
@@ -24,18 +26,15 @@
 
 namespace {
 
-// Median milliseconds per call of each loader, the loaders taking turns.
-std::vector<double> MeasureMs(const std::vector<std::function<std::size_t()>>& loaders,
+// Every round's samples of each loader, the loaders taking turns.
+BenchTiming::Samples Measure(const std::vector<std::function<std::size_t()>>& loaders,
     std::vector<std::size_t>& results, double seconds = 3.0, int minRounds = 15)
 {
     results.assign(loaders.size(), 0);
     std::vector<std::function<void()>> calls;
     for (std::size_t i = 0; i < loaders.size(); ++i)
         calls.push_back([&loaders, &results, i] { results[i] = loaders[i](); });
-    std::vector<double> medians;
-    for (const BenchTiming::Timing& t : BenchTiming::TakeTurns(calls, seconds, minRounds, 1.0))
-        medians.push_back(t.wallMs);
-    return medians;
+    return BenchTiming::TakeTurnSamples(calls, seconds, minRounds, 1.0);
 }
 
 std::size_t LoadOurs(const QString& path)
@@ -104,13 +103,16 @@ int main(int argc, char** argv)
             loaders.push_back([&] { return LoadAssimp(importer, path); });
         }
         std::vector<std::size_t> faces;
-        std::vector<double> ms;
+        BenchTiming::Samples samples;
         try {
-            ms = MeasureMs(loaders, faces);
+            samples = Measure(loaders, faces);
         } catch (const std::exception& e) {
             std::printf("%s: our loader failed: %s\n", path.c_str(), e.what());
             continue;
         }
+        std::vector<double> ms;
+        for (const std::vector<double>& cpu : samples.cpu)
+            ms.push_back(BenchTiming::Median(cpu));
         const double ours = ms[0];
         const std::size_t facesOurs = faces[0];
         if (onlyOurs) {
@@ -128,8 +130,8 @@ int main(int argc, char** argv)
         const std::string name = QFileInfo(qpath).fileName().toStdString();
         std::printf("%-36s %9.1f %8zu | %9.3f %8.1f | %9.3f %8.1f | %9.3f %8.1f | %7.2fx %7.2fx\n",
             name.c_str(), megabytes * 1024.0, facesOurs, ours, megabytes / (ours / 1000.0), lib3ds,
-            megabytes / (lib3ds / 1000.0), assimp, megabytes / (assimp / 1000.0), ours / lib3ds,
-            ours / assimp);
+            megabytes / (lib3ds / 1000.0), assimp, megabytes / (assimp / 1000.0),
+            BenchTiming::MedianRatio(samples, 0, 1), BenchTiming::MedianRatio(samples, 0, 2));
         if (facesOurs != facesLib3ds || facesOurs != facesAssimp) {
             std::printf("%-36s faces read: ours %zu, lib3ds %zu, assimp %zu\n", "", facesOurs,
                 facesLib3ds, facesAssimp);

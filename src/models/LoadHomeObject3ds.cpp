@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -42,6 +43,26 @@ MATERIAL3D MakeMaterial(const tMaterialInfo& info)
     material.SetShininess(std::clamp(info.shininess / 100.0f, 0.0f, 1.0f));
     material.SetTransparency(100.0f - std::clamp(info.transparency, 0.0f, 100.0f));
     return material;
+}
+
+// Appends count vectors of floats (CVector3, VECTOR2D) to the flat array.
+template <typename Vector>
+void AppendFloats(std::vector<float>& array, const Vector* from, std::size_t count)
+{
+    static_assert(sizeof(Vector) % sizeof(float) == 0 && std::is_standard_layout_v<Vector>,
+        "a plain run of floats");
+    const std::size_t at = array.size();
+    array.resize(at + count * (sizeof(Vector) / sizeof(float)));
+    if (count > 0)
+        std::memcpy(array.data() + at, from, count * sizeof(Vector));
+}
+
+// The lists are reserved for every face: three plain appends, no range insert per face.
+void AppendTriangle(std::vector<unsigned int>& indices, unsigned int base, const tTriangleFace& face)
+{
+    indices.push_back(base + static_cast<unsigned int>(face.vertIndex[0]));
+    indices.push_back(base + static_cast<unsigned int>(face.vertIndex[1]));
+    indices.push_back(base + static_cast<unsigned int>(face.vertIndex[2]));
 }
 
 struct MaterialList
@@ -105,11 +126,13 @@ HomeObjectMesh BuildHomeObjectMesh(const tModelData& model)
             continue;
         const std::size_t vertexCount = part.vertices.size();
         const bool hasNormals = part.normals.size() == vertexCount;
-        for (std::size_t i = 0; i < vertexCount; ++i) {
-            const CVector3& v = part.vertices[i];
-            const CVector3 n = hasNormals ? part.normals[i] : CVector3(0.0f, 1.0f, 0.0f);
-            vertices.insert(vertices.end(), { v.x, v.y, v.z });
-            normals.insert(normals.end(), { n.x, n.y, n.z });
+        // Whole arrays at once: the vectors are plain runs of floats.
+        AppendFloats(vertices, part.vertices.data(), vertexCount);
+        if (hasNormals) {
+            AppendFloats(normals, part.normals.data(), vertexCount);
+        } else {
+            for (std::size_t i = 0; i < vertexCount; ++i)
+                normals.insert(normals.end(), { 0.0f, 1.0f, 0.0f });
         }
         // Faces come checked from the reader; model data made elsewhere is checked here.
         const auto inMesh = [vertexCount](const tTriangleFace& face) {
@@ -121,8 +144,7 @@ HomeObjectMesh BuildHomeObjectMesh(const tModelData& model)
         };
         // One coordinate pair per vertex, so the arrays always line up: cut or padded with 0.
         const std::size_t mapped = std::min(vertexCount, part.texCoords.size());
-        for (std::size_t i = 0; i < mapped; ++i)
-            texCoords.insert(texCoords.end(), { part.texCoords[i].x, part.texCoords[i].y });
+        AppendFloats(texCoords, part.texCoords.data(), mapped);
         texCoords.resize(texCoords.size() + (vertexCount - mapped) * 2, 0.0f);
 
         if (materialCount > 0) {
@@ -136,9 +158,7 @@ HomeObjectMesh BuildHomeObjectMesh(const tModelData& model)
                     const std::size_t m = static_cast<std::size_t>(currentIndex);
                     current = &listFor(m < materialCount ? m : 0);
                 }
-                current->indices.insert(current->indices.end(),
-                    { base + face.vertIndex[0], base + face.vertIndex[1],
-                        base + face.vertIndex[2] });
+                AppendTriangle(current->indices, base, face);
             }
         } else if (!part.faces.empty()) {
             if (lists.empty()) {
@@ -149,9 +169,7 @@ HomeObjectMesh BuildHomeObjectMesh(const tModelData& model)
             for (const tTriangleFace& face : part.faces) {
                 if (!inMesh(face))
                     continue;
-                indices.insert(indices.end(),
-                    { base + face.vertIndex[0], base + face.vertIndex[1],
-                        base + face.vertIndex[2] });
+                AppendTriangle(indices, base, face);
             }
         }
         base += static_cast<unsigned int>(vertexCount);
