@@ -30,19 +30,35 @@ main_window_shown() {
   return 1
 }
 
+# Whether the splash is on the screen (a viewable window titled "WendmoorDesign" alone).
+splash_shown() {
+  local id
+  for id in $(xwininfo -root -tree 2>/dev/null | awk '/^ *0x[0-9a-f]+ "WendmoorDesign"/ {print $1}'); do
+    xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable" && return 0
+  done
+  return 1
+}
+
 times=()
 for ((run = 1; run <= launches; ++run)); do
   start=$(date +%s.%N)
   (cd "$build/app" && exec ./WendmoorDesign) >"$build/app/bench-startup.log" 2>&1 &
   app_pid=$!
+  splash=""
   until main_window_shown; do
+    [ -z "$splash" ] && splash_shown && splash=$(date +%s.%N)
     kill -0 "$app_pid" 2>/dev/null || { echo "bench: the application ended" >&2; exit 1; }
     sleep 0.05
   done
   shown=$(date +%s.%N)
   seconds=$(echo "$shown - $start" | bc -l)
   times+=("$seconds")
-  printf 'launch %d: main window after %.2f s\n' "$run" "$seconds"
+  if [ -n "$splash" ]; then
+    printf 'launch %d: splash after %.2f s, main window after %.2f s\n' "$run" \
+      "$(echo "$splash - $start" | bc -l)" "$seconds"
+  else
+    printf 'launch %d: main window after %.2f s\n' "$run" "$seconds"
+  fi
   kill "$app_pid" 2>/dev/null || true
   wait "$app_pid" 2>/dev/null || true
   app_pid=""
