@@ -87,7 +87,11 @@ tinyxml2::XMLElement* FurnitureXMLStrategy::saveOne(CObject* object, tinyxml2::X
 
 int FurnitureXMLStrategy::DescriptionScale(const QMap<QString, QString>& description)
 {
-    const double len = DescriptionNumber(description, "len");
+    // The catalogue service names the length "length" (as the drop reads it); "len" comes from
+    // older descriptions and wins where it is given. Both paths must scale a model alike.
+    double len = DescriptionNumber(description, "len");
+    if (len == 0.0)
+        len = DescriptionNumber(description, "length");
     const double width = DescriptionNumber(description, "width");
     const double height = DescriptionNumber(description, "height");
     if (len == 0.0 || width == 0.0 || height == 0.0)

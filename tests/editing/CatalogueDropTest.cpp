@@ -5,11 +5,13 @@
 
 #include "building/Floor.h"
 #include "building/Furniture.h"
+#include "building/ModelMan.h"
 #include "building/Room.h"
 #include "catalogue/CatalogueAddress.h"
 #include "catalogue/DownloadControl.h"
 #include "core/Globals.h"
 #include "editing/QDownloadProgressDialog.h"
+#include "projectfiles/XMLTestSupport.h"
 #include "render/TextureMan.h"
 #include "support/LocalCatalogueService.h"
 #include "support/TestCatalogue.h"
@@ -25,6 +27,7 @@
 
 namespace {
 
+constexpr const char* kTable = "1003";
 constexpr const char* kChair = "1004";
 constexpr const char* kDoor = "2001";
 constexpr const char* kWindow = "2101";
@@ -37,7 +40,7 @@ protected:
     {
         EditorFixture::SetUp();
         ASSERT_TRUE(m_catalogue.IsValid());
-        for (const char* id : { kChair, kDoor, kWindow, kTile })
+        for (const char* id : { kTable, kChair, kDoor, kWindow, kTile })
             ASSERT_TRUE(m_catalogue.CopyDemoItem(QString::fromLatin1(id))) << id;
         m_service = std::make_unique<LocalCatalogueService>(m_catalogue.Folder());
         ASSERT_TRUE(m_service->IsListening());
@@ -121,6 +124,25 @@ protected:
         return nullptr;
     }
 
+    // The drawn size of each piece in plan units: the extents of its scaled mesh across x and z.
+    std::vector<QSizeF> FurnitureFootprints()
+    {
+        std::vector<QSizeF> sizes;
+        for (const CFurniture* furniture : Model().GetFurniture()) {
+            const std::vector<float>& v = furniture->GetVertices();
+            float low[3] = { v.at(0), v.at(1), v.at(2) };
+            float high[3] = { low[0], low[1], low[2] };
+            for (std::size_t i = 0; i + 2 < v.size(); i += 3) {
+                for (std::size_t k = 0; k < 3; ++k) {
+                    low[k] = std::min(low[k], v[i + k]);
+                    high[k] = std::max(high[k], v[i + k]);
+                }
+            }
+            sizes.emplace_back(high[0] - low[0], high[2] - low[2]);
+        }
+        return sizes;
+    }
+
     TestCatalogue m_catalogue;
     std::unique_ptr<LocalCatalogueService> m_service;
     QStringList m_messages;
@@ -169,6 +191,45 @@ TEST_F(CatalogueDropTest, AChairADoorAndAWindowStandInTheSceneTheRoomAndTheBill)
     // Both openings belong to the room.
     EXPECT_EQ(room->GetOpenings().size(), 2u);
     EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+}
+
+// A reopened table and chair were drawn at 200 units where the drop drew them 140 and 90 wide:
+// the loader scaled by a size key the catalogue does not send.
+TEST_F(CatalogueDropTest, AReopenedTableAndChairKeepTheSizeTheyWereDroppedWith)
+{
+    ASSERT_TRUE(DropAndWait(kTable, 150, 150));
+    ASSERT_TRUE(DropAndWait(kChair, 300, 300));
+    ASSERT_EQ(Model().GetFurniture().size(), 2u);
+    const std::vector<QSizeF> dropped = FurnitureFootprints();
+    // 1400 x 800 mm and 450 x 520 mm in plan units (cm).
+    const QSizeF expected[] = { { 140.0, 80.0 }, { 45.0, 52.0 } };
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_NEAR(dropped[i].width(), expected[i].width(), 1.0) << i;
+        EXPECT_NEAR(dropped[i].height(), expected[i].height(), 1.0) << i;
+    }
+    const QByteArray saved = WriteXMLProject(Model());
+    const QString path = m_catalogue.AppFolder() + QStringLiteral("/design.xml");
+    TestCatalogue::Write(path, saved);
+
+    for (const bool restarted : { false, true }) {
+        SCOPED_TRACE(restarted ? "after a restart" : "reopened");
+        Model().Clear();
+        Frame();
+        // A new start reads every model from disk again.
+        if (restarted && g_pModelMan)
+            g_pModelMan->Clear();
+        XMLLoadReport report;
+        ASSERT_TRUE(XMLTest::LoadProject(Model(), path, report)) << report.error.toStdString();
+        Frame();
+        ASSERT_EQ(Model().GetFurniture().size(), 2u);
+        const std::vector<QSizeF> reopened = FurnitureFootprints();
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_NEAR(reopened[i].width(), dropped[i].width(), 0.01) << i;
+            EXPECT_NEAR(reopened[i].height(), dropped[i].height(), 0.01) << i;
+        }
+        EXPECT_EQ(WriteXMLProject(Model()).toStdString(), saved.toStdString());
+    }
+    Model().Clear();
 }
 
 TEST_F(CatalogueDropTest, AnItemDroppedAgainComesFromDiskWithoutRequests)

@@ -52,6 +52,11 @@ TEST(FurnitureXMLStrategyTest, ScalesByTheLargestCatalogueSize)
         { "width largest", { { "len", "500" }, { "width", "1234" }, { "height", "750" } }, 123 },
         { "fractions truncated", { { "len", "1239.9" }, { "width", "9" }, { "height", "1" } },
             123 },
+        // What the catalogue service sends: a reopened table was scaled by 200, dropped by 140.
+        { "length as served", { { "length", "1400" }, { "width", "800" }, { "height", "750" } },
+            140 },
+        { "len before length",
+            { { "len", "500" }, { "length", "1400" }, { "width", "80" }, { "height", "75" } }, 50 },
         { "height missing", { { "len", "1800" }, { "width", "900" } }, 200 },
         { "zero width", { { "len", "1800" }, { "width", "0" }, { "height", "750" } }, 200 },
         { "not a number", { { "len", "1800" }, { "width", "wide" }, { "height", "750" } }, 200 },
