@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cctype>
 #include <cmath>
@@ -175,6 +177,17 @@ ItemDescription ReadItemDescription(
     return ParseItemDescription(file.readAll(), id, itemFolder);
 }
 
+QString TileListName(const QString& listPath, const QString& picture)
+{
+    // The list lies in the model root; names are relative to the folder that holds the root (the
+    // application's folder), so a moved installation still finds its tiles.
+    const QDir base(QFileInfo(listPath).absolutePath() + QStringLiteral("/.."));
+    const QString relative = base.relativeFilePath(QFileInfo(picture).absoluteFilePath());
+    if (relative.startsWith(QStringLiteral("../")) || QDir::isAbsolutePath(relative))
+        return picture;
+    return QStringLiteral("./") + relative;
+}
+
 bool AppendTileSize(const QString& listPath, const MaterialInfo& tile)
 {
     const auto whole = [](double value) {
@@ -182,7 +195,7 @@ bool AppendTileSize(const QString& listPath, const MaterialInfo& tile)
             return 0;
         return int(value);
     };
-    const QByteArray line = QFile::encodeName(tile.m_filePath) + ' '
+    const QByteArray line = QFile::encodeName(TileListName(listPath, tile.m_filePath)) + ' '
         + QByteArray::number(whole(tile.m_length)) + ' ' + QByteArray::number(whole(tile.m_width))
         + '\n';
     const std::lock_guard<std::mutex> lock(g_tileListMutex);

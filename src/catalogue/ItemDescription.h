@@ -42,6 +42,10 @@ ItemDescription ParseItemDescription(
 // that cannot be read leaves its value as it was.
 void ScanTileSpec(const QByteArray& spec, double& length, double& width);
 
-// Appends "<main file> <length> <width>\n" (whole numbers, truncated) to the tile size list.
-// False when the list cannot be opened or written.
+// The name the tile size list gives a picture: "./model/<id>/<id>.jpg" for a picture under the
+// list's model root, relative to the folder that holds that root; the path itself otherwise.
+QString TileListName(const QString& listPath, const QString& picture);
+
+// Appends "<main file> <length> <width>\n" (the main file as TileListName gives it, whole
+// numbers truncated) to the tile size list. False when the list cannot be opened or written.
 bool AppendTileSize(const QString& listPath, const MaterialInfo& tile);

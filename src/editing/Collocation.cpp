@@ -2,7 +2,9 @@
 
 #include "building/DataModel.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QImage>
@@ -64,15 +66,18 @@ QList<TileInfo> ReadTileList(const QString& listPath)
     int number = 0;
     while (in.readLineInto(&line)) {
         ++number;
-        const QStringList parts
-            = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        // The two numbers are the line's last two words; everything before them is the name,
+        // which may hold blanks (older lists wrote the whole path of the application's folder).
+        static const QRegularExpression record(
+            QStringLiteral("^\\s*(\\S(?:.*\\S)?)\\s+(\\S+)\\s+(\\S+)\\s*$"));
+        const QRegularExpressionMatch parts = record.match(line);
         bool widthOk = false;
         bool heightOk = false;
         TileInfo tile;
-        if (parts.size() == 3) {
-            tile.name = parts[0];
-            tile.width = parts[1].toInt(&widthOk);
-            tile.height = parts[2].toInt(&heightOk);
+        if (parts.hasMatch()) {
+            tile.name = parts.captured(1);
+            tile.width = parts.captured(2).toInt(&widthOk);
+            tile.height = parts.captured(3).toInt(&heightOk);
         }
         if (!widthOk || !heightOk || tile.width <= 0 || tile.height <= 0) {
             if (!line.trimmed().isEmpty())
@@ -90,8 +95,13 @@ QList<SpliceShape> BuildTileCandidates(const QList<TileInfo>& tiles, const QStri
 {
     QList<SpliceShape> shapes;
     const TileInfo* reference = nullptr;
+    // The list names pictures "./model/...", the current material may name them by the whole
+    // path: both are compared as the file they name.
+    const auto fileOf
+        = [](const QString& name) { return QDir::cleanPath(QFileInfo(name).absoluteFilePath()); };
+    const QString currentFile = fileOf(currentPath);
     for (const TileInfo& tile : tiles) {
-        if (tile.name == currentPath)
+        if (tile.name == currentPath || fileOf(tile.name) == currentFile)
             reference = &tile;
     }
     if (!reference || reference->brightness < 0.0)

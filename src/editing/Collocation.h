@@ -31,11 +31,13 @@ constexpr int kTileCellsPerRow = 10;
 double TileBrightness(const QString& path);
 
 // The tiles of a tile list file ("<picture> <width> <height>" per line), in file order, with
-// their brightness. Lines that do not read as a name and two positive whole numbers are skipped;
-// a missing file gives none.
+// their brightness. The numbers are the line's last two words, so a name may hold blanks. Lines
+// that do not read as a name and two positive whole numbers are skipped; a missing file gives
+// none.
 QList<TileInfo> ReadTileList(const QString& listPath);
 
-// The patterns of the reference tile (the last listed tile named currentPath) with every listed
+// The patterns of the reference tile (the last listed tile naming the file currentPath names,
+// "./model/..." and the whole path alike) with every listed
 // tile of similar brightness: kinds 1 and 2 when one tile's sizes are multiples of the other's
 // (the larger tile first), and always kind 7 with the reference tile first. A tile whose picture
 // cannot be read is never paired.

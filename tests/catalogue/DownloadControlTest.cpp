@@ -177,7 +177,7 @@ TEST_F(DownloadControlTest, ATileListsItsSizeOnceWhenFirstFetched)
     Run(QStringLiteral("8"));
     QFile list(m_catalogue.ModelRoot() + QStringLiteral("/title.txt"));
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
-    EXPECT_EQ(list.readAll(), QFile::encodeName(first.path) + " 600 300\n");
+    EXPECT_EQ(list.readAll(), QByteArray("./model/8/8.jpg 600 300\n"));
 }
 
 TEST_F(DownloadControlTest, EveryFailureReportsOnceAndLeavesNoItemFolder)

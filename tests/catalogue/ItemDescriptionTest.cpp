@@ -1,6 +1,7 @@
 #include "catalogue/ItemDescription.h"
 #include "support/FuzzRegressions.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -129,6 +130,17 @@ TEST(ItemDescriptionTest, TileSizeLinesAreAppended)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("/app/model/8/8.jpg 600 300\n/app/model/8/8.jpg 0 300\n"));
     EXPECT_FALSE(AppendTileSize(dir.filePath(QStringLiteral("missing/title.txt")), tile));
+
+    // A picture of the model root is named from the application's folder, as "./model/...",
+    // even where that folder's path holds a blank (whole paths were written, and lost).
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("my app/model")));
+    const QString rootList = dir.filePath(QStringLiteral("my app/model/title.txt"));
+    tile.m_filePath = dir.filePath(QStringLiteral("my app/model/456/456.jpg"));
+    tile.m_length = 600;
+    ASSERT_TRUE(AppendTileSize(rootList, tile));
+    QFile rootFile(rootList);
+    ASSERT_TRUE(rootFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(rootFile.readAll(), QByteArray("./model/456/456.jpg 600 300\n"));
 }
 
 // Every description the fuzzer stopped on gives an item or is refused.

@@ -335,7 +335,7 @@ TEST_F(CatalogueDropTest, ATileBecomesTheCurrentMaterialWithItsSizeListed)
     EXPECT_EQ(Model().GetDefaultTexturePath(), picture);
     QFile list(m_catalogue.ModelRoot() + QStringLiteral("/title.txt"));
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
-    EXPECT_EQ(list.readAll(), QFile::encodeName(picture) + " 600 600\n");
+    EXPECT_EQ(list.readAll(), QByteArray("./model/3101/3101.jpg 600 600\n"));
     // Laid on the room's floor under the drop point, counted by its tiles.
     CFloor* floor = Model().GetRooms().front()->GetFloor();
     ASSERT_NE(floor, nullptr);

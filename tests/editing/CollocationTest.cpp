@@ -74,6 +74,11 @@ TEST(CollocationTest, CandidatesPairTheCurrentTileWithTilesOfSimilarBrightness)
     }
     EXPECT_TRUE(BuildTileCandidates({ Tile("big", 600, 600, 100) }, "elsewhere").isEmpty());
     EXPECT_TRUE(BuildTileCandidates({ Tile("big", 600, 600, -1) }, "big").isEmpty());
+    // The list names the picture from the application's folder, the material by its whole path.
+    EXPECT_EQ(BuildTileCandidates({ Tile("./model/21/21.jpg", 600, 600, 100) },
+                  QDir::current().absoluteFilePath(QStringLiteral("model/21/21.jpg")))
+                  .size(),
+        3);
 }
 
 TEST(CollocationTest, CandidatesStopOnceFiftyAreBuiltWithTheLastTileWhole)
@@ -111,21 +116,29 @@ TEST(CollocationTest, TheTileListSkipsLinesThatAreNoTile)
                "negative.jpg -5 5\n"
                "words.jpg six hundred\n"
                "missing.jpg 600\n"
-               "\n"
-               "with blank.jpg 600 300\n");
+               "\n");
+    // A blank in the application's folder: such lines were skipped and their tiles lost.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("my app")));
+    const QString blank = dir.filePath(QStringLiteral("my app/grey tile.png"));
+    ASSERT_TRUE(QFile::copy(grey, blank));
+    file.write((blank + " 600 300\n").toUtf8());
     file.write(QByteArray(5000, 'x') + " 10 10\n");
     file.write((grey + "   300\t300\n").toUtf8());
     file.close();
 
     const QList<TileInfo> tiles = ReadTileList(list);
-    ASSERT_EQ(tiles.size(), 3);
+    ASSERT_EQ(tiles.size(), 4);
     EXPECT_EQ(tiles[0].name, grey);
     EXPECT_EQ(tiles[0].width, 600);
     EXPECT_EQ(tiles[0].height, 300);
     // (31 * 100 + 255) / 32, truncated.
     EXPECT_EQ(tiles[0].brightness, 104.0);
-    EXPECT_EQ(tiles[1].width, 10);
-    EXPECT_EQ(tiles[1].brightness, -1.0);
-    EXPECT_EQ(tiles[2].height, 300);
+    EXPECT_EQ(tiles[1].name, blank);
+    EXPECT_EQ(tiles[1].width, 600);
+    EXPECT_EQ(tiles[1].height, 300);
+    EXPECT_EQ(tiles[1].brightness, 104.0);
+    EXPECT_EQ(tiles[2].width, 10);
+    EXPECT_EQ(tiles[2].brightness, -1.0);
+    EXPECT_EQ(tiles[3].height, 300);
     EXPECT_TRUE(ReadTileList(dir.filePath("none.txt")).isEmpty());
 }
