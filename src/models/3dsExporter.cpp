@@ -39,8 +39,8 @@ struct MaterialChunk
     const MATERIAL3D* material = nullptr;
     QByteArray name;
     bool textured = false;
-    QByteArray textureName; // cut to kMaxTextureNameBytes, whole characters only
-    QString textureFileName; // the same name, for the copy
+    QByteArray textureName; // at most kMaxTextureNameBytes, whole characters only
+    QString textureFileName; // the same name, for the copy in the export folder
 
     std::uint32_t Length() const
     {
@@ -49,7 +49,43 @@ struct MaterialChunk
     }
 };
 
-MaterialChunk DescribeMaterial(const MATERIAL3D& material)
+// The front of the text that takes at most maxBytes in the 8-bit encoding, whole characters only.
+QString Cut8Bit(const QString& text, qsizetype maxBytes)
+{
+    QString kept;
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype step = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const qsizetype bytes = Encode8Bit(text.mid(i, step)).size();
+        if (used + bytes > maxBytes)
+            break;
+        used += bytes;
+        kept += text.mid(i, step);
+        i += step;
+    }
+    return kept;
+}
+
+// A texture name the format holds: a name is cut to kMaxTextureNameBytes; a numbered name keeps
+// its number and extension and gives up the end of its stem. A base name in the old 8.3 form
+// stays in that form when numbered, for readers that hold to it.
+QString FitTextureName(
+    const QString& base, const QString& stem, const QString& number, const QString& extension)
+{
+    if (number.isEmpty())
+        return Cut8Bit(base, C3dsExporter::kMaxTextureNameBytes);
+    const qsizetype stemBytes = Encode8Bit(stem).size();
+    const qsizetype extensionBytes = Encode8Bit(extension).size();
+    const bool shortForm = stemBytes <= 8 && extensionBytes <= 4;
+    const qsizetype room = shortForm
+        ? 8 - number.size()
+        : C3dsExporter::kMaxTextureNameBytes - number.size() - extensionBytes;
+    if (room < 1) // an extension that leaves no room: the number goes on the cut name's end
+        return Cut8Bit(base, C3dsExporter::kMaxTextureNameBytes - number.size()) + number;
+    return Cut8Bit(stem, room) + number + extension;
+}
+
+MaterialChunk DescribeMaterial(const MATERIAL3D& material, CExportTextureNames& textureNames)
 {
     MaterialChunk chunk;
     chunk.material = &material;
@@ -57,17 +93,8 @@ MaterialChunk DescribeMaterial(const MATERIAL3D& material)
     chunk.textured = material.HasTextureSlot();
     if (!chunk.textured)
         return chunk;
-    const QString file = QString::fromUtf8(material.GetTextureFile());
-    const QString base = file.mid(file.lastIndexOf(u'/') + 1);
-    for (qsizetype i = 0; i < base.size();) {
-        const qsizetype step = base.at(i).isHighSurrogate() && i + 1 < base.size() ? 2 : 1;
-        const QByteArray bytes = Encode8Bit(base.mid(i, step));
-        if (chunk.textureName.size() + bytes.size() > C3dsExporter::kMaxTextureNameBytes)
-            break;
-        chunk.textureName += bytes;
-        chunk.textureFileName += base.mid(i, step);
-        i += step;
-    }
+    chunk.textureFileName = textureNames.NameFor(material.GetTextureFile());
+    chunk.textureName = Encode8Bit(chunk.textureFileName);
     return chunk;
 }
 
@@ -251,9 +278,11 @@ std::uint64_t C3dsExporter::MeasureEditorData(
     const std::vector<CLight>& lights, const std::vector<CObject*>& objects) const
 {
     std::uint64_t length = 0;
+    // Named in the same order as WriteMaterials names them, so both give the same names.
+    CExportTextureNames textureNames(FitTextureName);
     for (const CObject* object : objects) {
         for (const auto& list : object->GetIndexLists())
-            length += DescribeMaterial(list.first).Length();
+            length += DescribeMaterial(list.first, textureNames).Length();
     }
     for (std::size_t k = 1; k <= objects.size(); ++k)
         length += ObjectChunkLength(*objects[k - 1], ObjectName(k));
@@ -301,9 +330,10 @@ bool C3dsExporter::WriteMaterials(const std::vector<CObject*>& objects)
 {
     if (!m_pFile)
         return false;
+    CExportTextureNames textureNames(FitTextureName);
     for (const CObject* object : objects) {
         for (const auto& list : object->GetIndexLists()) {
-            const MaterialChunk chunk = DescribeMaterial(list.first);
+            const MaterialChunk chunk = DescribeMaterial(list.first, textureNames);
             const MATERIAL3D& m = *chunk.material;
             if (chunk.textured && !chunk.textureFileName.isEmpty()
                 && !m_pTextures->Copy(

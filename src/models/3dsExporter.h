@@ -15,7 +15,8 @@ class CTextureCopier;
 // Writes the whole scene as one 3DS file: every object one mesh in scene coordinates (turned from
 // our y-up axes into the file's z-up axes) with its own copy of each of its materials, and the
 // lights after the first as lights. For a chosen path ".../Scene.3ds" the file goes into a folder
-// of its own, ".../Scene/Scene.3ds", with the texture images of the materials copied beside it.
+// of its own, ".../Scene/Scene.3ds", with the texture images of the materials copied beside it
+// (each image under a name of its own, CExportTextureNames).
 //
 // Every chunk length is computed before the chunk is written, so the file is written front to
 // back; the bytes written are checked against the measured total. Counts and vertex indices of
@@ -26,7 +27,8 @@ class C3dsExporter
 public:
     // Largest vertex, texture-coordinate and face count of one mesh.
     static constexpr std::size_t kMaxMeshCount = 65535;
-    // Longest texture file name written, in bytes (longer names are cut, the image copy too).
+    // Longest texture file name written, in bytes (longer names are cut, the image copy too; a
+    // numbered name keeps its number and extension).
     static constexpr int kMaxTextureNameBytes = 29;
 
     // Sets the folder and name from the path (its own ".3ds" suffix, any case, is dropped) and

@@ -35,13 +35,6 @@ void AppendCorner(QByteArray& text, unsigned long long number)
     text += ' ' + n + '/' + n + '/' + n;
 }
 
-// The part of a texture file from its last "/" on ("/" and the whole name when it has none).
-QString TextureTail(const char* textureFile)
-{
-    const QString file = QString::fromUtf8(textureFile);
-    return u'/' + file.mid(file.lastIndexOf(u'/') + 1);
-}
-
 } // namespace
 
 CObjExporter::CObjExporter(const QString& path)
@@ -176,6 +169,7 @@ bool CObjExporter::WriteMtl(const std::vector<CObject*>& objects)
     if (!m_pMtlFile)
         return Failed(nullptr, m_strError);
     CExportFile& file = *m_pMtlFile;
+    CExportTextureNames textureNames;
     for (const CObject* object : objects) {
         QByteArray text;
         for (const auto& list : object->GetIndexLists()) {
@@ -187,7 +181,7 @@ bool CObjExporter::WriteMtl(const std::vector<CObject*>& objects)
             AppendLine(text, "\tTr", { 1.0f - m.GetTransparency() });
             AppendLine(text, "\tNs", { m.GetShininess() });
             if (m.HasTextureFile()) {
-                const QString tail = TextureTail(m.GetTextureFile());
+                const QString tail = u'/' + textureNames.NameFor(m.GetTextureFile());
                 if (!m_pTextures->Copy(m.GetTextureFile(), PictureFolder() + tail))
                     return Failed(&file, m_pTextures->ErrorString());
                 const QByteArray map = "./picture" + tail.toUtf8();

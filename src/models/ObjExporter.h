@@ -12,7 +12,8 @@ class CTextureCopier;
 // Writes the whole scene as a Wavefront OBJ file with its MTL material library: every object one
 // group of faces in scene coordinates (y up, as in the scene), wall quads kept as quads. For a
 // chosen path ".../Scene.obj" both files go into a folder of their own, ".../Scene/Scene.obj" and
-// ".../Scene/Scene.mtl", with the texture images copied into its "picture" folder.
+// ".../Scene/Scene.mtl", with the texture images copied into its "picture" folder (each image
+// under a name of its own, CExportTextureNames).
 //
 // Vertex numbers run over the whole file from 1; each corner of a face names its vertex, texture
 // coordinate and normal by the same number, so the file has one "vt" and one "vn" line per vertex

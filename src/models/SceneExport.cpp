@@ -113,6 +113,38 @@ QString CTextureCopier::SourceOf(const char* textureFile)
     return QString();
 }
 
+CExportTextureNames::CExportTextureNames(Fit fit)
+    : m_fit(std::move(fit))
+{
+}
+
+QString CExportTextureNames::NameFor(const char* textureFile)
+{
+    const QString file = QString::fromUtf8(textureFile);
+    const QString source = CTextureCopier::SourceOf(textureFile);
+    const QString image = source.isEmpty() ? file : QFileInfo(source).canonicalFilePath();
+    const auto known = m_nameOfImage.constFind(image);
+    if (known != m_nameOfImage.constEnd())
+        return *known;
+
+    const QString base = file.mid(file.lastIndexOf(u'/') + 1);
+    const qsizetype dot = base.lastIndexOf(u'.');
+    const QString stem = dot > 0 ? base.left(dot) : base;
+    const QString extension = dot > 0 ? base.mid(dot) : QString();
+    // A bound no real export reaches; a fit that could not keep the number must not hang.
+    constexpr int kMaxNumber = 1 << 20;
+    QString name;
+    for (int n = 1; n <= kMaxNumber; ++n) {
+        const QString number = n == 1 ? QString() : u'_' + QString::number(n);
+        name = m_fit ? m_fit(base, stem, number, extension) : stem + number + extension;
+        if (!m_taken.contains(name.toLower()))
+            break;
+    }
+    m_taken.insert(name.toLower());
+    m_nameOfImage.insert(image, name);
+    return name;
+}
+
 bool CTextureCopier::Copy(const char* textureFile, const QString& destination)
 {
     if (m_done.contains(destination))

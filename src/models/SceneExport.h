@@ -2,11 +2,13 @@
 
 #include "core/Matrix4.h"
 
+#include <QHash>
 #include <QSaveFile>
 #include <QSet>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class CObject;
 
@@ -66,6 +68,32 @@ private:
     QString m_error;
     std::uint64_t m_nWritten = 0;
     bool m_bCommitted = false;
+};
+
+// Gives every distinct texture image of one export its own file name in the export folder, so
+// two models whose pictures share a name ("wood.jpg") keep their own pictures. An image keeps its
+// base name when no other image of the export took it (names compared ignoring case), else it
+// gets "_2", "_3", ... before its extension; the same image has the same name wherever it is
+// used. Images are told apart by the file they are read from, a missing one by its texture file.
+class CExportTextureNames
+{
+public:
+    // Makes a name from its parts for a format with limited names (the stem may be shortened,
+    // the number and the extension are kept); the base name is the image's own, for the
+    // format's rules.
+    using Fit = std::function<QString(
+        const QString& base, const QString& stem, const QString& number, const QString& extension)>;
+
+    // Without a fit, names are not limited.
+    explicit CExportTextureNames(Fit fit = {});
+
+    // The name in the export folder of the image that the texture file names.
+    QString NameFor(const char* textureFile);
+
+private:
+    Fit m_fit;
+    QHash<QString, QString> m_nameOfImage;
+    QSet<QString> m_taken; // lower case
 };
 
 // Copies the texture images of an export beside it, each destination once per export.

@@ -447,3 +447,48 @@ TEST_F(ThreeDSExporterTest, FailedExportKeepsTheEarlierFile)
     EXPECT_FALSE(C3dsExporter(ExportPath()).Export(tooLarge.objects, {}));
     EXPECT_EQ(ReadTestFile(ExportPath("Export/Scene/Scene.3ds")), before);
 }
+
+// Models whose pictures share a file name ("wood.jpg") all wore the first one's picture: the
+// export kept one copy under that name. Each picture now has a name of its own.
+TEST_F(ThreeDSExporterTest, PicturesThatShareANameKeepTheirOwnCopies)
+{
+    struct Case
+    {
+        const char* textureFile;
+        QByteArray bytes;
+        QString written;
+    };
+    const Case cases[] = {
+        { "model/7/wood.jpg", "wood picture bytes", QStringLiteral("wood.jpg") },
+        { "model/8/wood.jpg", "another wood", QStringLiteral("wood_2.jpg") },
+        { "model/9/WOOD.JPG", "a third wood", QStringLiteral("WOOD_3.JPG") },
+        { "model/7/wood.jpg", "wood picture bytes", QStringLiteral("wood.jpg") }, // the same
+        // An 8.3 name stays 8.3 when numbered; a longer one keeps within the format's limit.
+        { "model/8/walnut01.jpg", "walnut", QStringLiteral("walnut01.jpg") },
+        { "model/9/walnut01.jpg", "other walnut", QStringLiteral("walnut_2.jpg") },
+        { "model/8/rather-long-texture-name.png", "long",
+            QStringLiteral("rather-long-texture-name.png") },
+        { "model/9/rather-long-texture-name.png", "longer",
+            QStringLiteral("rather-long-texture-nam_2.png") },
+    };
+    ExportScene scene;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteTestFile(QString::fromUtf8(c.textureFile), c.bytes));
+        AddCube(scene, ExportMaterial("m", c.textureFile));
+    }
+    C3dsExporter exporter(ExportPath());
+    ASSERT_TRUE(exporter.Export(scene.objects, {}));
+    const QByteArray file = ReadTestFile(exporter.FilePath());
+    const std::vector<Chunk> chunks = WalkFile(file); // fails on any length that is off
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].textureFile);
+        const Chunk* mapFile = Find(chunks, 0xA300, int(i));
+        ASSERT_NE(mapFile, nullptr);
+        const QString written = QString::fromLatin1(file.constData() + mapFile->data);
+        EXPECT_EQ(written, cases[i].written);
+        EXPECT_LE(written.size(), C3dsExporter::kMaxTextureNameBytes);
+        EXPECT_EQ(ReadTestFile(exporter.FolderPath() + u'/' + written), cases[i].bytes);
+    }
+    // Seven pictures and the file.
+    EXPECT_EQ(QDir(exporter.FolderPath()).entryList(QDir::Files).size(), 8);
+}

@@ -235,3 +235,43 @@ TEST_F(ObjExporterTest, FolderAndNameComeFromTheFilesOwnSuffix)
         EXPECT_TRUE(QFileInfo(exporter.MtlPath()).isFile());
     }
 }
+
+// Models whose pictures share a file name ("wood.jpg") all wore the first one's picture: the
+// export kept one copy under that name. Each picture now has a name of its own.
+TEST_F(ObjExporterTest, PicturesThatShareANameKeepTheirOwnCopies)
+{
+    struct Case
+    {
+        const char* textureFile;
+        QByteArray bytes;
+        const char* map;
+    };
+    const Case cases[] = {
+        { "model/7/wood.jpg", "wood picture bytes", "./picture/wood.jpg" },
+        { "model/8/wood.jpg", "another wood", "./picture/wood_2.jpg" },
+        { "model/7/wood.jpg", "wood picture bytes", "./picture/wood.jpg" }, // the same picture
+        { "model/9/fabric.jpg", "fabric", "./picture/fabric.jpg" },
+    };
+    ExportScene scene;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteTestFile(QString::fromUtf8(c.textureFile), c.bytes));
+        scene.Add(ObjectType::kFurniture, ObjectType::kDefaultFurniture,
+            { 0, 0, 0, 1, 0, 0, 0, 1, 0 }, SameNormals(3, 0, 0, 1), { 0, 0, 1, 0, 0, 1 },
+            { { ExportMaterial("m", c.textureFile), { 0, 1, 2 } } });
+    }
+    CObjExporter exporter(ExportPath());
+    ASSERT_TRUE(exporter.WriteObj(scene.objects));
+    ASSERT_TRUE(exporter.WriteMtl(scene.objects));
+    QStringList maps;
+    for (const QString& line :
+        QString::fromUtf8(ReadTestFile(ExportPath("Export/Scene/Scene.mtl"))).split(u'\n')) {
+        if (line.startsWith(QStringLiteral("\tmap_Kd ")))
+            maps.append(line.mid(8));
+    }
+    ASSERT_EQ(maps.size(), qsizetype(std::size(cases)));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].textureFile);
+        EXPECT_EQ(maps[qsizetype(i)], QString::fromLatin1(cases[i].map));
+        EXPECT_EQ(ReadTestFile(ExportPath("Export/Scene/") + maps[qsizetype(i)]), cases[i].bytes);
+    }
+}
