@@ -226,6 +226,8 @@ private:
     // A download still running when the view goes: stopped, its files removed.
     void cancelItemDownloadOnClose();
     void showDropMessage(const QString& text);
+    // What a drop that comes while an item downloads tells the user.
+    static QString BusyDropText();
     bool placeDroppedOpening(const QString& category, const QString& path);
     bool placeDroppedFurniture(const QString& path);
     void prepareDroppedMaterial(const QString& category);

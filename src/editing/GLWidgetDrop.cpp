@@ -60,6 +60,11 @@ int OpeningCount(const CDataModel& model)
 
 } // namespace
 
+QString GLWidget::BusyDropText()
+{
+    return tr("正在下载上一个物品，请在下载完成后再拖入");
+}
+
 void GLWidget::SetDropMessagePresenter(DropMessagePresenter presenter)
 {
     m_dropMessagePresenter = std::move(presenter);
@@ -79,11 +84,19 @@ void GLWidget::showDropMessage(const QString& text)
 
 void GLWidget::dropEvent(QDropEvent* event)
 {
+    const QMimeData* data = event->mimeData();
+    const QString text = data && data->hasText() ? data->text() : QString();
+    if (m_pDownloadControl && IsItemIdText(text)) {
+        // One item downloads at a time: the running one keeps its drop point and id, and the
+        // user learns why this drop did nothing (told after the drop, outside the drag loop).
+        qInfo().noquote() << "item" << text << "dropped while another item downloads; refused";
+        QMetaObject::invokeMethod(
+            this, [this] { showDropMessage(BusyDropText()); }, Qt::QueuedConnection);
+        return;
+    }
     m_pDropEvent = event;
     m_ptDrop = event->position().toPoint();
     m_strModelId.clear();
-    const QMimeData* data = event->mimeData();
-    const QString text = data && data->hasText() ? data->text() : QString();
     if (text.isEmpty()) {
         // A drag without plain text (the thumbnail browser's own type) does nothing.
         m_pDropEvent = nullptr;
@@ -109,7 +122,9 @@ void GLWidget::dropEvent(QDropEvent* event)
 void GLWidget::startItemDownload(const QString& id)
 {
     if (m_pDownloadControl) {
-        qInfo().noquote() << "item" << id << "dropped while another item downloads; ignored";
+        // Two drops in one pass of the event loop: the first one downloads.
+        qInfo().noquote() << "item" << id << "dropped while another item downloads; refused";
+        showDropMessage(BusyDropText());
         return;
     }
     m_pDownloadControl = new DownloadControl(thread());

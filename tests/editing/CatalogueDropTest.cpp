@@ -322,6 +322,38 @@ TEST_F(CatalogueDropTest, ClosingTheProgressDialogCancelsAndLeavesNoFolder)
     EXPECT_FALSE(QFileInfo::exists(m_catalogue.ItemFolder(QString::fromLatin1(kChair))));
 }
 
+// A second drop while a download ran was dropped with a console line only, and it moved the
+// running item's drop point: the user is told, and the first item lands where it was dropped.
+TEST_F(CatalogueDropTest, ADropWhileAnItemDownloadsIsToldAndLeavesTheDownloadAlone)
+{
+    ServiceFaults hold;
+    hold.kinds = unsigned(ResourceKind::Package);
+    hold.hold = true;
+    m_service->Service().SetFaults(hold);
+    int handled = 0;
+    QObject::connect(&View(), &GLWidget::itemDropHandled, [&handled] { ++handled; });
+    ASSERT_TRUE(Drop(QString::fromLatin1(kChair), 100, 100));
+    ASSERT_TRUE(WaitUntil([this] { return m_service->Service().HeldCount() > 0; }));
+
+    EXPECT_FALSE(Drop(QString::fromLatin1(kTable), 300, 300)) << "the second drop is refused";
+    ASSERT_TRUE(WaitUntil([this] { return !m_messages.isEmpty(); }));
+    EXPECT_EQ(
+        m_messages, QStringList { QStringLiteral("正在下载上一个物品，请在下载完成后再拖入") });
+
+    m_service->Service().SetFaults(ServiceFaults {});
+    m_service->Service().ReleaseHeld();
+    ASSERT_TRUE(WaitUntil([&handled] { return handled > 0; }));
+    Frame();
+    ASSERT_EQ(Model().GetFurniture().size(), 1u);
+    double x = 0, y = 0, z = 0;
+    Model().GetFurniture().front()->GetPosition(x, y, z);
+    EXPECT_NEAR(x, 100.0, 2.5);
+    EXPECT_NEAR(z, 100.0, 2.5);
+    EXPECT_EQ(BillCount(QStringLiteral("餐椅")), 1);
+    EXPECT_FALSE(QFileInfo::exists(m_catalogue.ItemFolder(QString::fromLatin1(kTable))));
+    EXPECT_EQ(m_messages.size(), 1);
+}
+
 TEST_F(CatalogueDropTest, ATileBecomesTheCurrentMaterialWithItsSizeListed)
 {
     CTextureMan textures;
