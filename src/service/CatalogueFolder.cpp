@@ -146,3 +146,24 @@ QStringList ListHouseTemplates(const QString& folder)
     }
     return names;
 }
+
+HouseTemplateCard DescribeHouseTemplate(const QString& folder, const QString& fileName)
+{
+    HouseTemplateCard card;
+    card.fileName = fileName;
+    const QString stem = fileName.endsWith(QLatin1String(".zip")) ? fileName.chopped(4) : fileName;
+    card.name = stem;
+    // A name file is a line of JSON; anything larger is no name file.
+    constexpr qint64 kMaxNameFile = 64 * 1024;
+    QFile file(ResolveInside(folder, QStringLiteral("templates/%1.json").arg(stem)));
+    if (IsPlainName(stem) && !file.fileName().isEmpty() && file.size() <= kMaxNameFile
+        && file.open(QIODevice::ReadOnly)) {
+        const QString name
+            = JsonText(QJsonDocument::fromJson(file.readAll()).object(), "name").trimmed();
+        if (!name.isEmpty())
+            card.name = name;
+    }
+    card.hasPreview = IsPlainName(stem)
+        && !ResolveInside(folder, QStringLiteral("templates/%1.png").arg(stem)).isEmpty();
+    return card;
+}

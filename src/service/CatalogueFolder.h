@@ -12,6 +12,8 @@
 //     items/<id>/<id>.zip      its package (model or picture, textures)
 //     items/<id>/preview.png   its picture on the catalogue page
 //     templates/<name>.zip     house templates
+//     templates/<name>.json    a template's shown name ({"name": ...}), optional
+//     templates/<name>.png     its picture on the catalogue page, optional
 //
 // Only names made of letters, digits, '_', '-' and '.' (not starting with '.') are looked up, and
 // every file is checked to lie inside the folder after links are resolved.
@@ -44,3 +46,14 @@ std::vector<CatalogueItem> ListCatalogueItems(const QString& folder);
 
 // The house templates of the folder (file names), in name order.
 QStringList ListHouseTemplates(const QString& folder);
+
+// One house template as the catalogue page shows it.
+struct HouseTemplateCard
+{
+    QString fileName; // "<name>.zip"
+    QString name; // the template's own name, else the file name without ".zip"
+    bool hasPreview = false;
+};
+
+// The card of the template file of the folder (one of ListHouseTemplates).
+HouseTemplateCard DescribeHouseTemplate(const QString& folder, const QString& fileName);

@@ -42,26 +42,31 @@ QString ItemCard(const CatalogueItem& item)
 
 // A house template's card: its drag carries the package's address, made absolute by the page's
 // script (the view takes any text that is not an id as a template address).
-QString TemplateCard(const QString& fileName)
+QString TemplateCard(const HouseTemplateCard& card)
 {
-    const QString name = fileName.chopped(4); // ".zip"
+    const QString stem = card.fileName.chopped(4); // ".zip"
+    const QString picture = card.hasPreview
+        ? QStringLiteral("<img src=\"../templates/%1.png\" alt=\"\" draggable=\"false\">")
+              .arg(QString::fromLatin1(QUrl::toPercentEncoding(stem)).toHtmlEscaped())
+        : QStringLiteral("<div class=\"nopicture\"></div>");
     return QStringLiteral("<div class=\"item template\" draggable=\"true\" data-template=\"%1\" "
-                          "title=\"%2\"><div class=\"nopicture\"></div><div class=\"name\">%2</div>"
-                          "</div>\n")
-        .arg((QStringLiteral("../templates/") + QString::fromLatin1(QUrl::toPercentEncoding(fileName)))
+                          "title=\"%2\">%3<div class=\"name\">%2</div></div>\n")
+        .arg((QStringLiteral("../templates/")
+                 + QString::fromLatin1(QUrl::toPercentEncoding(card.fileName)))
                  .toHtmlEscaped(),
-            name.toHtmlEscaped());
+            card.name.toHtmlEscaped(), picture);
 }
 
 const QString kTemplateSection = QStringLiteral("户型");
 
-QString PageHtml(const std::vector<CatalogueItem>& items, const QStringList& templates)
+QString PageHtml(
+    const std::vector<CatalogueItem>& items, const std::vector<HouseTemplateCard>& templates)
 {
     std::map<QString, QString> cards; // section -> its cards
     for (const CatalogueItem& item : items)
         cards[SectionOf(item.category)] += ItemCard(item);
-    for (const QString& fileName : templates)
-        cards[kTemplateSection] += TemplateCard(fileName);
+    for (const HouseTemplateCard& card : templates)
+        cards[kTemplateSection] += TemplateCard(card);
     QStringList sections;
     for (const QString& name : kSectionOrder) {
         if (cards.count(name))
@@ -112,8 +117,10 @@ void AddCataloguePage(CatalogueService& service)
             if (rest.isEmpty() || rest == QLatin1String("index.html")) {
                 ServiceReply reply;
                 reply.contentType = "text/html; charset=utf-8";
-                reply.body = PageHtml(
-                    ListCatalogueItems(service.Folder()), ListHouseTemplates(service.Folder())).toUtf8();
+                std::vector<HouseTemplateCard> templates;
+                for (const QString& fileName : ListHouseTemplates(service.Folder()))
+                    templates.push_back(DescribeHouseTemplate(service.Folder(), fileName));
+                reply.body = PageHtml(ListCatalogueItems(service.Folder()), templates).toUtf8();
                 return reply;
             }
             if (rest == QLatin1String("catalogue.css"))

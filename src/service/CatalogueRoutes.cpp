@@ -28,13 +28,15 @@ void AddCatalogueRoutes(CatalogueService& service)
             return ServeFile(path, request, "application/zip");
         });
     // GET "/templates/<name>.zip": a house template package; its address is what the catalogue
-    // page lets the user drag.
+    // page lets the user drag. "/templates/<name>.png" is the picture on its card.
     service.AddRoute(QStringLiteral("/templates/"), ResourceKind::Template,
         [&service](const ServiceRequest& request) {
-            if (!IsPlainName(request.rest) || !request.rest.endsWith(QLatin1String(".zip")))
+            const bool package = request.rest.endsWith(QLatin1String(".zip"));
+            if (!IsPlainName(request.rest)
+                || !(package || request.rest.endsWith(QLatin1String(".png"))))
                 return ServiceReply::NotFound();
             const QString path
                 = ResolveInside(service.Folder(), QStringLiteral("templates/") + request.rest);
-            return ServeFile(path, request, "application/zip");
+            return ServeFile(path, request, package ? "application/zip" : "image/png");
         });
 }

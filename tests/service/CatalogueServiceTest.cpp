@@ -336,6 +336,18 @@ TEST_F(CatalogueServiceTest, PageListsEveryItemByCategoryAsDragSources)
     EXPECT_TRUE(html.contains(QStringLiteral("previews/7.png")));
 
     EXPECT_EQ(Get("/wendmoor/previews/7.png").body, "png");
+    // A template's card shows the name and picture its folder gives it, else its file name.
+    EXPECT_TRUE(html.contains(
+        QStringLiteral("<div class=\"nopicture\"></div><div class=\"name\">flat</div>")));
+    Write(m_root + QStringLiteral("/templates/flat.json"), R"({"name": "一室一厅"})");
+    Write(m_root + QStringLiteral("/templates/flat.png"), "template png");
+    const QString named = QString::fromUtf8(Get("/wendmoor/").body);
+    EXPECT_TRUE(named.contains(
+        QStringLiteral("<img src=\"../templates/flat.png\" alt=\"\" draggable=\"false\">"
+                       "<div class=\"name\">一室一厅</div>")));
+    const RawReply picture = Get("/templates/flat.png");
+    EXPECT_EQ(picture.body, "template png");
+    EXPECT_EQ(picture.Value("Content-Type"), "image/png");
     EXPECT_TRUE(Get("/wendmoor/catalogue.js").body.contains("dataTransfer.setData('text/plain'"));
     EXPECT_EQ(Get("/wendmoor/catalogue.css").status, 200);
     const RawReply bare = Get("/wendmoor");

@@ -112,4 +112,28 @@ TEST(CataloguePageTest, TheDemoCatalogueIsListedWithPicturesAsDragSources)
     dragged.sort();
     expected.sort();
     EXPECT_EQ(dragged, expected);
+
+    // The template cards showed no picture and their file names ("flat-one-bedroom"): each
+    // shows its plan and the name its project opens under.
+    const QString templateCards = QStringLiteral(
+        "JSON.stringify(Array.from(document.querySelectorAll('[data-template]')).map(function "
+        "(card) {"
+        "  var img = card.querySelector('img');"
+        "  return { name: card.querySelector('.name').textContent,"
+        "           picture: !!img && img.complete && img.naturalWidth > 0 }; }))");
+    QJsonArray shown;
+    ASSERT_TRUE(WaitFor([&] {
+        shown = QJsonDocument::fromJson(RunScript(view.page(), templateCards).toString().toUtf8())
+                    .array();
+        for (const QJsonValue& card : shown) {
+            if (!card.toObject().value(QStringLiteral("picture")).toBool())
+                return false;
+        }
+        return !shown.isEmpty();
+    })) << "not every template picture arrived";
+    QStringList names;
+    for (const QJsonValue& card : shown)
+        names.append(card.toObject().value(QStringLiteral("name")).toString());
+    names.sort();
+    EXPECT_EQ(names, (QStringList { QStringLiteral("一室一厅"), QStringLiteral("两室一厅") }));
 }

@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QPasswordDigestor>
 #include <QSaveFile>
 
@@ -528,10 +529,43 @@ bool WritePackage(const QString& path, const std::vector<Entry>& entries)
     return false;
 }
 
-// A house template: the walls of a small flat, saved as a project and zipped.
+// A house template's card picture: its walls seen from above, dark on white.
+QImage TemplatePreview(const std::vector<std::array<int, 4>>& walls, int size)
+{
+    QRectF bounds;
+    for (const auto& p : walls)
+        bounds |= QRectF(QPointF(p[0], p[1]), QPointF(p[2], p[3])).normalized();
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double margin = size / 10.0;
+    const double scale = (size - 2 * margin) / std::max(bounds.width(), bounds.height());
+    const QPointF offset((size - bounds.width() * scale) / 2, (size - bounds.height() * scale) / 2);
+    painter.fillRect(QRectF(offset, bounds.size() * scale), QColor(236, 228, 212));
+    painter.setPen(
+        QPen(QColor(60, 60, 60), std::max(2.0, size / 40.0), Qt::SolidLine, Qt::SquareCap));
+    for (const auto& p : walls) {
+        const auto at
+            = [&](int x, int y) { return offset + (QPointF(x, y) - bounds.topLeft()) * scale; };
+        painter.drawLine(at(p[0], p[1]), at(p[2], p[3]));
+    }
+    return image;
+}
+
+// A house template: the walls of a small flat, saved as a project and zipped, with the name it
+// opens under (the project's file name) and a picture of its plan beside it for its card.
 bool WriteTemplate(const QString& path, const QString& entryName,
     const std::vector<std::array<int, 4>>& walls)
 {
+    const QString stem = path.chopped(4); // ".zip"
+    QJsonObject card;
+    card[QStringLiteral("name")] = entryName.section(u'.', 0, -2);
+    if (!WriteFile(
+            stem + QStringLiteral(".json"), QJsonDocument(card).toJson(QJsonDocument::Compact))
+        || !WriteFile(stem + QStringLiteral(".png"), Png(TemplatePreview(walls, kPreviewSize))))
+        return false;
+
     CDataModel model;
     CDataModel* previous = g_pDataModel;
     g_pDataModel = &model;
