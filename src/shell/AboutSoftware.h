@@ -22,5 +22,7 @@ public:
     static QString Version();
 
 private:
+    void FitTextToBox();
+
     std::unique_ptr<Ui::AboutSoftware> ui;
 };

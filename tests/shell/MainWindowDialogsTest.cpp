@@ -28,6 +28,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -279,6 +280,13 @@ TEST_F(MainWindowDialogsTest, HelpMenuOpensTheHelpCentreTheAboutBoxAndTheUpdateN
                 = about.findChild<QTextEdit*>(QStringLiteral("textEdit"))->toPlainText();
             EXPECT_TRUE(text.contains(QStringLiteral("WendmoorDesign虚拟装修软件")));
             EXPECT_TRUE(text.contains(AboutSoftware::Version()));
+            // One version: the printed footer says "WendmoorDesignV1.0" (the box said 0.1).
+            EXPECT_TRUE(text.contains(QStringLiteral("版本 1.0"))) << text.toStdString();
+            // The fourth line was cut off at the box's bottom.
+            auto* box = about.findChild<QTextEdit*>(QStringLiteral("textEdit"));
+            EXPECT_EQ(box->document()->blockCount(), 4);
+            EXPECT_LE(box->document()->size().height(), box->viewport()->height());
+            EXPECT_EQ(box->verticalScrollBar()->maximum(), 0);
             about.findChild<QPushButton*>(QStringLiteral("pushButton"))->click();
             EXPECT_FALSE(about.isVisible());
         }));
