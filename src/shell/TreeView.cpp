@@ -6,6 +6,7 @@
 #include "core/HomeObject.h"
 #include "shell/StaticObjects.h"
 
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QStandardItemModel>
 
@@ -14,7 +15,31 @@
 TreeView::TreeView(QWidget* parent)
     : QTreeView(parent)
 {
+    // The pane is narrow and the rows have no children: captions take what they need and the
+    // values the rest of the width, with no sideways scroll bar to hide them behind (values were
+    // cut at "1800*2"); a value longer than its cell shows its two ends, and the whole of it in
+    // its tool tip.
+    setRootIsDecorated(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideMiddle);
     setNewModel(6);
+}
+
+void TreeView::fitColumns()
+{
+    // A stretched last section keeps at least the default size (100), wider than the pane has.
+    header()->setStretchLastSection(false);
+    header()->setMinimumSectionSize(fontMetrics().averageCharWidth() * 4);
+    header()->setDefaultSectionSize(header()->minimumSectionSize());
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header()->setSectionResizeMode(1, QHeaderView::Stretch);
+}
+
+QStandardItem* TreeView::valueItem(const QString& text)
+{
+    auto* item = new QStandardItem(text);
+    item->setToolTip(text);
+    return item;
 }
 
 void TreeView::setNewModel(int rows)
@@ -24,6 +49,7 @@ void TreeView::setNewModel(int rows)
     m_pModel->setHeaderData(0, Qt::Horizontal, tr("属性"), Qt::EditRole);
     m_pModel->setHeaderData(1, Qt::Horizontal, tr("值"), Qt::EditRole);
     setModel(m_pModel);
+    fitColumns();
     delete old;
 }
 
@@ -40,11 +66,12 @@ void TreeView::showJsonFields(QMap<QString, QString> fields)
         int row = 0;
         for (auto it = fields.cbegin(); it != fields.cend(); ++it, ++row) {
             model->setItem(row, 0, new QStandardItem(it.key().mid(2)));
-            model->setItem(row, 1, new QStandardItem(it.value()));
+            model->setItem(row, 1, valueItem(it.value()));
         }
     }
     m_pModel = model;
     setModel(m_pModel);
+    fitColumns();
     delete old;
 }
 
@@ -58,11 +85,12 @@ void TreeView::showObjectInfo(const ObjectInfo& record)
     int row = 0;
     for (const ObjectInfo::Field& field : fields) {
         model->setItem(row, 0, new QStandardItem(QString::fromUtf8(field.first)));
-        model->setItem(row, 1, new QStandardItem(QString::fromUtf8(field.second)));
+        model->setItem(row, 1, valueItem(QString::fromUtf8(field.second)));
         ++row;
     }
     m_pModel = model;
     setModel(m_pModel);
+    fitColumns();
     delete old;
 }
 

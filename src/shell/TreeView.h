@@ -59,6 +59,9 @@ protected:
 
 private:
     void setNewModel(int rows);
+    void fitColumns();
+    // A value cell, its whole text also its tool tip.
+    static QStandardItem* valueItem(const QString& text);
     void warn(const QString& text);
 
     QStandardItemModel* m_pModel = nullptr;

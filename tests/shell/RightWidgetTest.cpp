@@ -6,10 +6,12 @@
 
 #include <QCursor>
 #include <QFile>
-#include <QTest>
-#include <QTextBrowser>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,39 @@ TEST_F(RightWidgetTest, ClickedFurnitureShowsItsCaptionedFields)
     EXPECT_EQ(model->item(0, 0)->text(), QStringLiteral("名称"));
     EXPECT_EQ(model->item(1, 0)->text(), QStringLiteral("价格"));
     EXPECT_EQ(model->item(1, 1)->text(), QStringLiteral("2999"));
+}
+
+// At the pane's width the value column was cut ("1800*2...") behind a horizontal scroll bar: the
+// columns now share the pane's width, and each value is whole in its tool tip.
+TEST_F(RightWidgetTest, ThePropertyTreeShowsItsValuesWithinThePanesWidth)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(WENDMOOR_DEMO_CATALOGUE_DIR "/items/1001/1001.json"),
+        dir.filePath(QStringLiteral("1001.json"))));
+    CFurniture bed;
+    bed.SetModelName(dir.filePath(QStringLiteral("1001.3DS")));
+    pane.setGeometry(0, 0, 200, 800); // as the main window places it
+    pane.show();
+    pane.DisplayFurnitureInfo(&bed);
+    TreeView* tree = pane.treeView();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    // The tree lays itself out in posted events.
+    QTest::qWait(100);
+
+    EXPECT_FALSE(tree->horizontalScrollBar()->isVisible());
+    EXPECT_LE(tree->header()->length(), tree->viewport()->width());
+    QStandardItemModel* model = tree->standardModel();
+    bool sizeShown = false;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString value = model->item(row, 1)->text();
+        SCOPED_TRACE(value.toStdString());
+        EXPECT_EQ(model->item(row, 1)->toolTip(), value);
+        const QRect cell = tree->visualRect(model->index(row, 1));
+        EXPECT_LE(cell.right(), tree->viewport()->width());
+        sizeShown = sizeShown || value == QStringLiteral("1800*2100*1000");
+    }
+    EXPECT_TRUE(sizeShown);
 }
 
 // The property tree used to keep pointing at furniture that had been removed.
