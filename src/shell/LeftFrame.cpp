@@ -45,7 +45,11 @@ LeftFrame::LeftFrame(QWidget* parent, WebView* webView, int desktopHeight)
     }
     m_pWebView->resize(360, 1500);
     m_pWebView->show();
+    // The strip that stays in sight when the frame has slid out is the frame's own margin, not
+    // the page's edge (which showed as a stray sliver of the page).
     setLayout(layout);
+    const QMargins margins = layout->contentsMargins();
+    layout->setContentsMargins(2, margins.top(), kVisibleStrip, margins.bottom());
     // The page is 360 wide plus the frame's margins; the width cannot change.
     setMinimumSize(377, 1500);
     setMaximumSize(377, 10000000);

@@ -11,6 +11,7 @@
 
 #include <QHBoxLayout>
 #include <QMainWindow>
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace {
@@ -167,6 +168,17 @@ QRect MainViewWidget3::ViewPageRect() const
     // Both views live in the tab widget's page stack and fill it.
     const QWidget* stack = m_pDXFViewer->parentWidget();
     return QRect(QPoint(0, 0), stack ? stack->size() : m_pDXFViewer->size());
+}
+
+int MainViewWidget3::PageTop() const
+{
+    if (!m_pTabWidget)
+        return 0;
+    // From the bar's own height, so the answer holds before the tab widget has laid itself out
+    // (at start, and right after the bar's style sheet changed).
+    const QTabBar* bar = m_pTabWidget->tabBar();
+    const int margin = layout() ? layout()->contentsMargins().top() : 0;
+    return margin + (bar->isVisibleTo(m_pTabWidget) ? bar->sizeHint().height() : 0);
 }
 
 void MainViewWidget3::setTabBarCollapsed(bool collapsed)

@@ -40,6 +40,9 @@ public:
     int GetDXFViewTabIndex() const;
     // The page area the views fill, in the views' own pixels.
     QRect ViewPageRect() const;
+    // Where the page under the tab bar starts, in this pane's pixels: side panes laid over the
+    // pane start there and leave the tabs free.
+    int PageTop() const;
     // The background drawing the floor-plan viewer and the edit controller share.
     IBackgroundDrawing* GetBackgroundDrawing() const { return m_pBackground.get(); }
 

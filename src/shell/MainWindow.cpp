@@ -110,7 +110,7 @@ MainWindow::MainWindow()
 
     m_pLeftFrame = new LeftFrame(m_pCentralWidget);
     m_pLeftFrame->setStyleSheet(kPaneFrameStyle);
-    m_pLeftFrame->move(0, 23);
+    m_pLeftFrame->move(0, m_pCentralWidget->PageTop());
 
     m_pRightWidget = new RightWidget(m_pCentralWidget);
     m_pRightWidget->setStyleSheet(kPaneFrameStyle);
@@ -747,6 +747,7 @@ void MainWindow::resizeEvent(QResizeEvent* event)
         const QSize size = m_pCentralWidget->size();
         m_pRightWidget->setGeometry(size.width() - 200, 0, 200, size.height());
     }
+    placeLeftFrame();
     QMainWindow::resizeEvent(event);
     updateWindowTitle();
 }
@@ -796,8 +797,7 @@ bool MainWindow::leaveFullScreen()
     if (m_pRightWidget)
         m_pRightWidget->setAlwaysShow(true);
     m_pCentralWidget->setTabBarCollapsed(false);
-    if (m_pLeftFrame)
-        m_pLeftFrame->move(m_pLeftFrame->x(), 23);
+    placeLeftFrame();
     return true;
 }
 
@@ -813,8 +813,14 @@ void MainWindow::toggleFullScreen()
     if (m_pRightWidget)
         m_pRightWidget->setAlwaysShow(false);
     m_pCentralWidget->setTabBarCollapsed(true);
-    if (m_pLeftFrame)
-        m_pLeftFrame->move(m_pLeftFrame->x(), 0);
+    placeLeftFrame();
+}
+
+void MainWindow::placeLeftFrame()
+{
+    // Under the tab bar, whatever its height: the pane covered the lower half of the tabs.
+    if (m_pLeftFrame && m_pCentralWidget)
+        m_pLeftFrame->move(m_pLeftFrame->x(), m_pCentralWidget->PageTop());
 }
 
 void MainWindow::UncheckedDrawWallBtnSLOT()

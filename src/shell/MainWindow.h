@@ -200,6 +200,8 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Lays the catalogue pane's top at the page under the tab bar.
+    void placeLeftFrame();
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -1,8 +1,8 @@
 #include "shell/MainWindow.h"
 
 #include "building/DataModel.h"
-#include "building/ModelMan.h"
 #include "building/Furniture.h"
+#include "building/ModelMan.h"
 #include "building/Wall.h"
 #include "building/WallJoining.h"
 #include "catalogue/ProductRecords.h"
@@ -12,18 +12,20 @@
 #include "render/AutoMapRenderSystem.h"
 #include "render/Camera.h"
 #include "render/ContextManager.h"
-#include "render/RenderTestSupport.h"
-#include "render/ShadowTestSupport.h"
 #include "render/ImidientlyRS.h"
 #include "render/RenderPath.h"
+#include "render/RenderTestSupport.h"
 #include "render/Scene.h"
+#include "render/ShadowTestSupport.h"
 #include "render/TextureMan.h"
 #include "shell/ExportCommands.h"
+#include "shell/LeftFrame.h"
 #include "shell/MainViewWidget3.h"
 #include "shell/PlainKeyScope.h"
 #include "shell/QDisplaySetDialog.h"
 #include "shell/RightWidget.h"
 #include "shell/StaticObjects.h"
+#include "shell/WebView.h"
 #include "shell/WindowTitle.h"
 
 #include <QAction>
@@ -40,8 +42,11 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSet>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -156,6 +161,40 @@ TEST_F(MainWindowTest, StylesSwitchFolderSheetAndCheckState)
     window.blueStyleAction()->trigger();
     EXPECT_TRUE(window.blueStyleAction()->isChecked());
     EXPECT_EQ(g_stylePath, QStringLiteral("./style/bluestyle"));
+}
+
+// The catalogue pane covered the lower half of the "三维视图" tab, and slid out it left a sliver
+// of the page beside its own strip.
+TEST_F(MainWindowTest, TheCataloguePaneLeavesTheTabsFreeAndSlidesOutToItsStrip)
+{
+    MainWindow window;
+    ASSERT_TRUE(ShowActive(window));
+    MainViewWidget3* pane = window.centralView();
+    LeftFrame* frame = window.leftFrame();
+    const auto barBottom = [pane] {
+        const QTabBar* bar = pane->GetTabWidget()->tabBar();
+        return bar->mapTo(pane, QPoint(0, bar->height())).y();
+    };
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane->GetTabWidget()->tabText(0), QStringLiteral("三维视图"));
+    EXPECT_GE(frame->y(), barBottom());
+    EXPECT_LE(frame->y(), barBottom() + 2);
+
+    QEvent leave(QEvent::HoverLeave);
+    QCoreApplication::sendEvent(frame, &leave);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [frame] { return frame->geometry().right() == LeftFrame::kVisibleStrip - 1; }));
+    const QWidget* page = frame->GetScrollArea() ? static_cast<QWidget*>(frame->GetScrollArea())
+                                                 : frame->GetWebView();
+    EXPECT_LE(page->mapTo(pane, QPoint(page->width(), 0)).x(), 0) << "the page shows in the strip";
+
+    // Full screen hides the tabs: the pane moves up with them, and back down after.
+    window.toggleFullScreen();
+    QCoreApplication::processEvents();
+    EXPECT_LE(frame->y(), barBottom() + 2);
+    window.toggleFullScreen();
+    QCoreApplication::processEvents();
+    EXPECT_GE(frame->y(), barBottom());
 }
 
 TEST_F(MainWindowTest, MenusHoldEveryCommandAndItsActionIsLive)
