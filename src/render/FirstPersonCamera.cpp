@@ -1,5 +1,10 @@
 #include "render/FirstPersonCamera.h"
 
+#include "platform/Clock.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+
 #include <algorithm>
 #include <cmath>
 
@@ -101,10 +106,36 @@ void CFirstPersonCamera::FrameMove()
     }
 }
 
+bool CFirstPersonCamera::HandleKey(int key, int eventType, const QKeyEvent* event)
+{
+    const bool wasWalking = IsMovingByKeys();
+    const Clock::Milliseconds now = Clock::NowMs();
+    const bool autoRepeat = event && event->isAutoRepeat();
+    if (wasWalking && !autoRepeat && MapKey(key) < CameraAction::kCount) {
+        // The keys held until now walk up to this moment before they change, so a release
+        // between two frames is not lost and a new key does not turn the time already walked.
+        Walk(now - m_nWalkSinceMs);
+        m_nWalkSinceMs = now;
+    }
+    const bool consumed = CCamera::HandleKey(key, eventType, event);
+    if (!wasWalking && IsMovingByKeys()) {
+        // No frames are drawn while the walker stands still: the walk starts at the press, not
+        // at the last frame, however long ago that was.
+        m_nWalkSinceMs = now;
+    }
+    return consumed;
+}
+
 void CFirstPersonCamera::ReadInput()
 {
     UpdateIfChanged();
+    const Clock::Milliseconds now = Clock::NowMs();
+    Walk(IsMovingByKeys() ? now - m_nWalkSinceMs : 0);
+    m_nWalkSinceMs = now;
+}
 
+void CFirstPersonCamera::Walk(unsigned int walkMs)
+{
     const CVector3& d = m_vDir;
     m_vMove = CVector3();
     if (IsActionHeld(CameraAction::kForward)) {
@@ -137,6 +168,6 @@ void CFirstPersonCamera::ReadInput()
 
     // Normalised first, so two keys together walk no faster than one.
     m_vMove.Normalize();
-    m_vMove *= static_cast<float>(m_nElapsedMs) * m_fMoveSpeed;
+    m_vMove *= static_cast<float>(walkMs) * m_fMoveSpeed;
     m_vEye += m_vMove;
 }

@@ -111,6 +111,47 @@ TEST_F(FirstPersonCameraTest, ElapsedTimeIsMeasuredFromTheFrameClock)
     EXPECT_EQ(walker->GetElapsedMs(), 16);
 }
 
+// Frames stop while nothing moves, so the first frame after a key press came long after the last
+// one: a 0.2 s press after 15 s of standing still threw the walker 75 m.
+TEST_F(FirstPersonCameraTest, TheWalkLastsAsLongAsTheKeyIsHeld)
+{
+    struct Case
+    {
+        const char* name;
+        Clock::Milliseconds standStill; // without a frame before the press
+        Clock::Milliseconds firstFrame; // after the press
+        Clock::Milliseconds held;
+        Clock::Milliseconds frameInterval;
+    };
+    const Case cases[] = {
+        { "0.2 s after 15 s of standing still", 15000, 16, 200, 16 },
+        { "0.5 s after 15 s, slow frames", 15000, 40, 500, 50 },
+        { "0.2 s at once", 0, 16, 200, 16 },
+        { "released before the first frame", 3000, 300, 120, 16 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Frame(0);
+        clock.Advance(c.standStill);
+        const CVector3 start = walker->GetEye();
+        Press(Qt::Key_W);
+        const Clock::Milliseconds pressed = clock.Now();
+        Clock::Milliseconds next = pressed + c.firstFrame;
+        while (next < pressed + c.held) {
+            clock.Set(next);
+            walker->Apply(scene);
+            next += c.frameInterval;
+        }
+        // Released between two frames; the frames after the release move nothing.
+        clock.Set(pressed + c.held);
+        walker->HandleKey(Qt::Key_W, QEvent::KeyRelease, nullptr);
+        Frame(16);
+        Frame(1000);
+        EXPECT_NEAR(HorizontalLength(walker->GetEye() - start), 0.5f * c.held, 0.05f);
+    }
+}
+
 TEST_F(FirstPersonCameraTest, DragTurnsTheHeadAndPitchStopsAt85)
 {
     struct Case
