@@ -56,6 +56,7 @@ GLWidget::GLWidget(QWidget* parent)
     m_pFrameTimer->setTimerType(Qt::PreciseTimer);
     connect(m_pFrameTimer, &QTimer::timeout, this, [this] {
         m_bArrowOnlyFrame = OnlyTheArrowMoves();
+        m_bTimedFramePending = true;
         update();
     });
     // The picture stays in the framebuffer between frames, so the arrow's pulse can redraw the
@@ -219,6 +220,7 @@ void GLWidget::paintGL()
     m_bInputSinceFrame = false;
     const bool arrowOnly = m_bArrowOnlyFrame && !m_bFullFrameWanted;
     m_bArrowOnlyFrame = false;
+    m_bTimedFramePending = false;
     m_bFullFrameWanted = false;
     if (arrowOnly && m_mapPicture.Restore(defaultFramebufferObject(), MapRegion())) {
         glEnable(GL_MULTISAMPLE);
@@ -278,6 +280,11 @@ QRect GLWidget::MapRegion() const
         width(), height(), g_autoMapRenderSystem.IsPanelPinned());
     const qreal ratio = devicePixelRatioF();
     return map.intersected(QRect(0, 0, int(width() * ratio), int(height() * ratio)));
+}
+
+bool GLWidget::IsFramePending() const
+{
+    return IsFrameAsked() || m_bTimedFramePending || m_pFrameTimer->isActive();
 }
 
 bool GLWidget::IsAnimating() const

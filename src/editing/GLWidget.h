@@ -101,6 +101,10 @@ public:
     // Whether frames go on without being asked: a camera moved by held keys, the walk-through
     // arrow's pulse, or a ContinuousFrames held somewhere.
     bool IsAnimating() const;
+    // Whether a whole frame has been asked for (a change, input) and not drawn yet.
+    bool IsFrameAsked() const { return m_bFullFrameWanted || m_bInputSinceFrame; }
+    // Whether any frame is still to come: asked for, or timed for something that moves.
+    bool IsFramePending() const;
 
     // --- catalogue drops (GLWidgetDrop.cpp) ---------------------------------------------------
     // How a failed item download is told to the user (title, text): an information box with the
@@ -274,6 +278,8 @@ private:
     // Set by every request but the arrow's pulse: the next frame draws everything.
     bool m_bFullFrameWanted = true;
     bool m_bArrowOnlyFrame = false;
+    // The frame timer fired and its frame has not been drawn yet.
+    bool m_bTimedFramePending = false;
     // The corner map without the arrow as the last full frame drew it (walk-through only).
     CFrameRegionCopy m_mapPicture;
     // Paces frames while animating, at most one per display refresh.

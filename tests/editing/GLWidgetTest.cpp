@@ -126,6 +126,21 @@ void RunEvents(int milliseconds)
     }
 }
 
+// Runs the event loop until the condition holds; false when it did not within the deadline,
+// which is generous: a busy machine only makes the wait longer.
+bool RunEventsUntil(const std::function<bool()>& condition, int deadlineMs = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > deadlineMs)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
 // What the user sees of the view: the screen, read back from the display.
 QImage OnScreen(const QWidget& view)
 {
@@ -138,20 +153,60 @@ QImage OnScreen(const QWidget& view)
 class GLWidgetFramesTest : public EditorFixture
 {
 protected:
-    // Lets frames that were asked for be drawn; the view is still afterwards.
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        QObject::connect(&View(), &QOpenGLWidget::frameSwapped, &View(),
+            [this] { m_nShownFrame = View().GetFrameCount(); });
+        // The fixture's own frames were grabbed, not shown: one frame through the window.
+        View().ScheduleFrame();
+        Settle();
+    }
+
+    // Whole frames drawn so far (not the arrow's).
+    long long WholeFrames()
+    {
+        return View().GetFrameCount() - View().GetArrowOnlyFrameCount();
+    }
+    // Waits until no frame is to come and the last one drawn has reached the window; the frame
+    // count then.
     long long Settle()
     {
-        RunEvents(300);
+        EXPECT_TRUE(RunEventsUntil([this] {
+            return !View().IsFramePending() && m_nShownFrame == View().GetFrameCount();
+        })) << "frames asked for were not drawn and shown";
         return View().GetFrameCount();
     }
+    // In a still walk-through the arrow pulses on: waits until whole frames have stopped, the
+    // last one has reached the window, and the arrow has been drawn alone `arrowFrames` times
+    // since.
+    void SettleUnderThePulse(int arrowFrames = 1)
+    {
+        EXPECT_TRUE(RunEventsUntil([this] { return !View().IsFrameAsked(); }));
+        const long long arrowOnly = View().GetArrowOnlyFrameCount();
+        EXPECT_TRUE(RunEventsUntil([&] {
+            return !View().IsFrameAsked()
+                && View().GetArrowOnlyFrameCount() >= arrowOnly + arrowFrames
+                && m_nShownFrame == View().GetFrameCount();
+        })) << "the arrow's pulse stopped";
+    }
+    // Once the view has settled, nothing draws again unasked (a fault shows as frames within
+    // this window; a slow machine can only draw fewer).
+    void ExpectNoFurtherFrames()
+    {
+        EXPECT_FALSE(View().IsAnimating());
+        const long long frames = View().GetFrameCount();
+        RunEvents(300);
+        EXPECT_EQ(View().GetFrameCount(), frames);
+    }
+
+    long long m_nShownFrame = -1;
 };
 
 TEST_F(GLWidgetFramesTest, AStillViewDrawsNoFrames)
 {
-    const long long settled = Settle();
-    RunEvents(600);
-    EXPECT_EQ(View().GetFrameCount(), settled);
-    EXPECT_FALSE(View().IsAnimating());
+    Settle();
+    ExpectNoFurtherFrames();
 }
 
 // Changes made outside the view, without any input to it, each draw a frame and then let the view
@@ -181,10 +236,9 @@ TEST_F(GLWidgetFramesTest, ChangesMadeElsewhereDrawAFrameAndNoMore)
         SCOPED_TRACE(c.name);
         const long long before = Settle();
         c.change();
-        const long long after = Settle();
-        EXPECT_GT(after, before);
-        RunEvents(300);
-        EXPECT_EQ(View().GetFrameCount(), after);
+        EXPECT_TRUE(RunEventsUntil([&] { return View().GetFrameCount() > before; }));
+        Settle();
+        ExpectNoFurtherFrames();
     }
     g_imidientlyRS.SetTimeOfDay(RenderSetting::kNoon);
     g_imidientlyRS.SetShadowEnabled(shadows);
@@ -197,13 +251,13 @@ TEST_F(GLWidgetFramesTest, AWallAddedElsewhereReachesTheScreen)
 {
     Settle();
     const QImage before = OnScreen(View());
-    AddWall(-300, 0, 300, 0);
-    Settle();
-    const QImage after = OnScreen(View());
     ASSERT_FALSE(before.isNull());
-    EXPECT_NE(before, after);
     const QPoint middle = ToWindow(0.0f, 0.0f).toPoint();
-    EXPECT_NE(before.pixel(middle), after.pixel(middle));
+    AddWall(-300, 0, 300, 0);
+    // The screen is read until the wall shows: the picture reaches the display after the swap,
+    // through the X server, at a pace no frame count tells.
+    EXPECT_TRUE(RunEventsUntil([&] { return OnScreen(View()).pixel(middle) != before.pixel(middle); }))
+        << "the wall never reached the screen";
 }
 
 // Motion without input: a held walk-through key moves the camera frame after frame, the arrow of
@@ -213,40 +267,35 @@ TEST_F(GLWidgetFramesTest, FramesGoOnWhileSomethingMovesAndStopAfterwards)
     Editor().SetMode(CScene::kWalkThroughView);
     CScene::GetInstance()->SetViewMode(CScene::kWalkThroughView);
     View().setFocus();
+    const CVector3 start = CScene::GetInstance()->GetCurrentCamera()->GetEye();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier);
     QApplication::sendEvent(&View(), &press);
-    RunEvents(100);
-    const CVector3 start = CScene::GetInstance()->GetCurrentCamera()->GetEye();
-    const long long first = View().GetFrameCount();
-    RunEvents(300);
-    EXPECT_GT(View().GetFrameCount(), first);
-    EXPECT_NE(CScene::GetInstance()->GetCurrentCamera()->GetEye(), start);
+    const long long pressed = WholeFrames();
+    EXPECT_TRUE(RunEventsUntil([&] {
+        return WholeFrames() > pressed + 3
+            && CScene::GetInstance()->GetCurrentCamera()->GetEye() != start;
+    })) << "the walker did not walk frame after frame";
     EXPECT_TRUE(View().IsAnimating());
 
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_W, Qt::NoModifier);
     QApplication::sendEvent(&View(), &release);
-    RunEvents(100);
+    SettleUnderThePulse();
     const CVector3 stopped = CScene::GetInstance()->GetCurrentCamera()->GetEye();
-    const long long pulsing = View().GetFrameCount();
-    RunEvents(300);
+    SettleUnderThePulse(3); // the arrow goes on, the walker stands
     EXPECT_EQ(CScene::GetInstance()->GetCurrentCamera()->GetEye(), stopped);
-    EXPECT_GT(View().GetFrameCount(), pulsing); // the arrow
 
     Editor().SetMode(CScene::kPlanView);
     CScene::GetInstance()->SetViewMode(CScene::kPlanView);
-    const long long still = Settle();
-    RunEvents(300);
-    EXPECT_EQ(View().GetFrameCount(), still);
+    Settle();
+    ExpectNoFurtherFrames();
 
     {
         ContinuousFrames animation;
-        const long long held = Settle();
-        RunEvents(300);
-        EXPECT_GT(View().GetFrameCount(), held);
+        const long long held = View().GetFrameCount();
+        EXPECT_TRUE(RunEventsUntil([&] { return View().GetFrameCount() > held + 3; }));
     }
-    const long long released = Settle();
-    RunEvents(300);
-    EXPECT_EQ(View().GetFrameCount(), released);
+    Settle();
+    ExpectNoFurtherFrames();
 }
 
 // The walk-through arrow's pulse is all that moves in a still walk-through: its frames redraw the
@@ -256,19 +305,15 @@ TEST_F(GLWidgetFramesTest, TheArrowsPulseRedrawsTheArrowAlone)
     AddWall(-300, 0, 300, 0);
     Editor().SetMode(CScene::kWalkThroughView);
     CScene::GetInstance()->SetViewMode(CScene::kWalkThroughView);
-    // On a busy machine the walk-through's first whole frame reaches the screen late: wait until
-    // whole frames have stopped and the last one has been shown before the first picture.
-    const auto wholeFrames = [this] { return View().GetFrameCount() - View().GetArrowOnlyFrameCount(); };
-    long long whole = -1;
-    for (int i = 0; i < 20 && wholeFrames() != whole; ++i) {
-        whole = wholeFrames();
-        RunEvents(300);
-    }
-    const long long arrowOnly = View().GetArrowOnlyFrameCount();
+    SettleUnderThePulse();
+    const long long whole = WholeFrames();
     const QImage first = OnScreen(View());
-    RunEvents(400);
+    const long long arrowOnly = View().GetArrowOnlyFrameCount();
+    SettleUnderThePulse(3);
     const QImage second = OnScreen(View());
-    EXPECT_GT(View().GetArrowOnlyFrameCount(), arrowOnly + 2);
+    // Only the arrow's frames were drawn between the two pictures.
+    EXPECT_EQ(WholeFrames(), whole);
+    EXPECT_GE(View().GetArrowOnlyFrameCount(), arrowOnly + 3);
     // The map's corner in window coordinates (the map's viewport has y from the bottom).
     const QRect map = CAutoMapRenderSystem::ViewportFor(
         View().width(), View().height(), g_autoMapRenderSystem.IsPanelPinned());
@@ -283,12 +328,9 @@ TEST_F(GLWidgetFramesTest, TheArrowsPulseRedrawsTheArrowAlone)
     EXPECT_EQ(changedOutside, 0);
 
     // Anything asked for draws a whole frame again.
-    const long long frames = View().GetFrameCount();
-    const long long arrowOnlyBefore = View().GetArrowOnlyFrameCount();
+    const long long asked = WholeFrames();
     RequestFrame();
-    QApplication::processEvents();
-    EXPECT_GT(View().GetFrameCount(), frames);
-    EXPECT_LE(View().GetArrowOnlyFrameCount(), arrowOnlyBefore + (View().GetFrameCount() - frames) - 1);
+    EXPECT_TRUE(RunEventsUntil([&] { return WholeFrames() > asked; }));
     Editor().SetMode(CScene::kPlanView);
     CScene::GetInstance()->SetViewMode(CScene::kPlanView);
 }
