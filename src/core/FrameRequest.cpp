@@ -11,6 +11,7 @@ std::atomic<FrameRequestHandler> g_handler { nullptr };
 // One hand-over to the GUI thread in flight at a time: a loader building thousands of objects
 // must not flood the event queue.
 std::atomic<bool> g_passOnPending { false };
+std::atomic<unsigned int> g_revision { 0 };
 
 bool OnGuiThread()
 {
@@ -27,8 +28,14 @@ void SetFrameRequestHandler(FrameRequestHandler handler)
     g_handler.store(handler);
 }
 
+unsigned int FrameRequestRevision()
+{
+    return g_revision.load();
+}
+
 void RequestFrame()
 {
+    g_revision.fetch_add(1);
     if (!g_handler.load())
         return;
     if (OnGuiThread()) {

@@ -17,6 +17,10 @@ void SetFrameRequestHandler(FrameRequestHandler handler);
 // thread the request is passed to it.
 void RequestFrame();
 
+// Counts every RequestFrame ever made, on any thread, with or without a view: what is drawn from
+// a picture kept between frames is drawn again when the count moved.
+unsigned int FrameRequestRevision();
+
 // While at least one exists (created on the GUI thread), the view draws frame after frame.
 class ContinuousFrames
 {

@@ -1,5 +1,6 @@
 #include "render/AutoMapRenderSystem.h"
 
+#include "core/FrameRequest.h"
 #include "core/GLQt.h"
 #include "core/HomeObject.h"
 #include "core/Object.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 // Built before main, before the main render system and the scene; makes no GL call.
 CAutoMapRenderSystem g_autoMapRenderSystem;
@@ -81,6 +83,7 @@ void CAutoMapRenderSystem::FreeGL(bool contextCurrent)
     if (contextCurrent && m_nWhiteTexture)
         glDeleteTextures(1, &m_nWhiteTexture);
     m_nWhiteTexture = 0;
+    m_picture.Release(contextCurrent);
 }
 
 void CAutoMapRenderSystem::ReleaseGL()
@@ -206,19 +209,129 @@ void CAutoMapRenderSystem::Draw()
 {
     if (!m_bBegun)
         return;
-    if (m_bDrawHome)
+    if (m_bDrawHome && !DrawHomeFromPicture())
         DrawHome();
     if (m_bDrawArrow && m_pScene->GetViewMode() == CScene::kWalkThroughView)
         DrawArrow();
 }
 
-void CAutoMapRenderSystem::DrawHome()
+namespace {
+
+// FNV-1a, 64 bits.
+class DesignHasher
+{
+public:
+    void Add(const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) {
+            m_hash ^= bytes[i];
+            m_hash *= 1099511628211ull;
+        }
+    }
+    template <typename T> void Add(const T& value) { Add(&value, sizeof value); }
+    std::uint64_t Result() const { return m_hash; }
+
+private:
+    std::uint64_t m_hash = 14695981039346656037ull;
+};
+
+} // namespace
+
+bool CAutoMapRenderSystem::PictureKey::operator==(const PictureKey& other) const
+{
+    return width == other.width && height == other.height && samples == other.samples
+        && multisample == other.multisample && requests == other.requests
+        && design == other.design && std::memcmp(view, other.view, sizeof view) == 0
+        && std::memcmp(projection, other.projection, sizeof projection) == 0;
+}
+
+std::uint64_t CAutoMapRenderSystem::DesignHash() const
+{
+    DesignHasher hasher;
+    for (const CObject* object : m_pScene->GetObjects()) {
+        if (!object || object->GetVertices().empty() || IsHiddenInMap(*object))
+            continue;
+        const std::vector<float>& vertices = object->GetVertices();
+        hasher.Add(object);
+        hasher.Add(object->GetType());
+        hasher.Add(object->GetSubType());
+        hasher.Add(object->GetPosition());
+        hasher.Add(object->GetRotationY());
+        hasher.Add(vertices.data());
+        hasher.Add(vertices.size());
+        hasher.Add(object->GetNormals().size());
+        hasher.Add(object->GetTexCoords().size());
+        hasher.Add(object->GetTextureNames());
+        for (int i = 0; i < object->GetTextureCount(); ++i)
+            hasher.Add(object->GetTextureName(i));
+        // Furniture meshes are the models' and never change in place; building parts are
+        // rebuilt into the same arrays when they are edited.
+        if (object->GetType() != ObjectType::kFurniture)
+            hasher.Add(vertices.data(), vertices.size() * sizeof(float));
+        for (const auto& [material, indices] : object->GetIndexLists()) {
+            hasher.Add(material.GetAmbient(), 4 * sizeof(float));
+            hasher.Add(material.GetDiffuse(), 4 * sizeof(float));
+            hasher.Add(material.HasTextureSlot() ? material.GetTextureSlot() : -1);
+            hasher.Add(indices.data());
+            hasher.Add(indices.size());
+        }
+    }
+    return hasher.Result();
+}
+
+CAutoMapRenderSystem::PictureKey CAutoMapRenderSystem::CurrentPictureKey() const
+{
+    PictureKey key;
+    key.width = m_nViewportWidth;
+    key.height = m_nViewportHeight;
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    key.samples = samples;
+    key.multisample = glIsEnabled(GL_MULTISAMPLE) == GL_TRUE;
+    if (const CCamera* overview = m_pScene->GetOverviewCamera()) {
+        std::memcpy(key.view, static_cast<const float*>(overview->GetViewMatrix()), sizeof key.view);
+        std::memcpy(key.projection, static_cast<const float*>(overview->GetProjectionMatrix()),
+            sizeof key.projection);
+    }
+    key.requests = FrameRequestRevision();
+    key.design = DesignHash();
+    return key;
+}
+
+bool CAutoMapRenderSystem::DrawHomeFromPicture()
+{
+    const PictureKey key = CurrentPictureKey();
+    if (!m_picture.HasPicture() || !(key == m_pictureKey)) {
+        if (!m_picture.BeginDrawing(key.width, key.height, key.samples))
+            return false;
+        DrawHome(true);
+        m_picture.EndDrawing();
+        glViewport(m_nViewportX, m_nViewportY, m_nViewportWidth, m_nViewportHeight);
+        m_pictureKey = key;
+    }
+    m_picture.Compose();
+    return true;
+}
+
+void CAutoMapRenderSystem::DrawHome(bool forPicture)
 {
     static const GLfloat kNoSpecular[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
     static const GLfloat kWallAmbient[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
     static const GLfloat kWallDiffuse[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
 
     glMatrixMode(GL_MODELVIEW);
+    if (forPicture) {
+        // Colours as GL_MODULATE gives them, alpha from the lit colour alone: with the diffuse
+        // alpha at 1 below, whatever is drawn covers its pixel, as it does drawn directly.
+        glDisable(GL_BLEND);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GL_PRIMARY_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_PRIMARY_COLOR);
+    }
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -267,8 +380,12 @@ void CAutoMapRenderSystem::DrawHome()
                 glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kWallAmbient);
                 glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, kWallDiffuse);
             } else {
+                GLfloat diffuse[4];
+                std::memcpy(diffuse, material.GetDiffuse(), sizeof diffuse);
+                if (forPicture)
+                    diffuse[3] = 1.0f;
                 glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, material.GetAmbient());
-                glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, material.GetDiffuse());
+                glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
             }
             glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, kNoSpecular);
             glDrawElements(static_cast<GLenum>(drawMode), static_cast<GLsizei>(indices.size()),

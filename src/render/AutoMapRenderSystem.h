@@ -4,9 +4,12 @@
 #include "core/GL.h"
 #include "core/Singleton.h"
 #include "render/ContextBoundRelease.h"
+#include "render/MapPicture.h"
 #include "render/RenderSystem.h"
 
 #include <QRect>
+
+#include <cstdint>
 
 class CScene;
 
@@ -67,9 +70,31 @@ public:
     GLuint GetWhiteTexture() const { return m_nWhiteTexture; }
 
 private:
+    // What the home's picture shows: when any of it changes the picture is drawn again.
+    struct PictureKey
+    {
+        int width = 0;
+        int height = 0;
+        int samples = 0;
+        bool multisample = false;
+        float view[16] = {};
+        float projection[16] = {};
+        unsigned int requests = 0;
+        std::uint64_t design = 0;
+        bool operator==(const PictureKey& other) const;
+    };
+    PictureKey CurrentPictureKey() const;
+    // A hash of what the map draws of the scene's objects; meshes of walls and other building
+    // parts by their coordinates (they are rebuilt in place), furniture by its mesh and pose.
+    std::uint64_t DesignHash() const;
+    // The home from the kept picture, drawn again first when it is out of date; false when no
+    // picture can be kept (the home is then drawn directly).
+    bool DrawHomeFromPicture();
+
     void FreeGL(bool contextCurrent);
     void FollowUser();
-    void DrawHome();
+    // forPicture: every drawn pixel opaque, so the picture's alpha is the home's coverage.
+    void DrawHome(bool forPicture = false);
     void DrawArrow();
     float AdvanceArrowPhase();
 
@@ -88,6 +113,8 @@ private:
     bool m_bArrowClockStarted = false;
     float m_fArrowAlpha = 0.0f;
     bool m_bBegun = false;
+    CMapPicture m_picture;
+    PictureKey m_pictureKey;
     CContextBoundRelease m_contextRelease;
 };
 

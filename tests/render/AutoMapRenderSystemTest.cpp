@@ -1,9 +1,12 @@
 #include "RenderTestSupport.h"
 
+#include "core/FrameRequest.h"
 #include "platform/Clock.h"
 #include "render/TopOrthoViewCamera.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -221,6 +224,71 @@ TEST_F(AutoMapRenderSystemTest, MapSendsOnlyWhatItsCameraCanSee)
     RenderWithMap();
     EXPECT_EQ(map->GetFrameStatistics().drawCalls, 1);
     EXPECT_EQ(map->GetFrameStatistics().triangles, 2);
+}
+
+// The map drew the whole home on every frame, more triangles than the main pass: it now keeps a
+// picture of it and draws the home again only when the design or the map's view changed.
+TEST_F(AutoMapRenderSystemTest, TheHomeIsDrawnAgainOnlyWhenItOrTheMapsViewChanged)
+{
+    ScopedFramebuffer target(400, 300);
+    ASSERT_TRUE(target.IsComplete());
+    ResizeView(400, 300);
+    map->SetPanelPinned(false);
+    CHomeObject* piece = Add([] {
+        auto object = MakeObject(kFurniture, kDefaultFurniture);
+        AddRect(*object, Material("piece", 0.9f, 0.2f, 0.2f), -5000, -5000, 5000, 5000, 0, false);
+        return object;
+    }());
+    CHomeObject* wall = Add([] {
+        auto object = MakeObject(kBuilding, kWall);
+        AddRect(*object, Material("wall", 1, 1, 1), -100, -100, 100, 100, 10, true);
+        return object;
+    }());
+    const auto homeTriangles = [this] {
+        RenderMain();
+        glClear(GL_COLOR_BUFFER_BIT);
+        map->Render(scene);
+        return map->GetFrameStatistics().triangles;
+    };
+    const auto centre = [this] {
+        const QRect r = MapRect();
+        return ReadPixel(r.x() + r.width() / 4, r.y() + r.height() / 4);
+    };
+    ASSERT_GT(homeTriangles(), 0);
+    const Rgb drawn = centre();
+    EXPECT_GT(drawn.r, 100);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        bool drawnAgain;
+    };
+    const Case cases[] = {
+        { "nothing changed", [] {}, false },
+        { "a piece of furniture moved", [&] { piece->SetPosition(10, 0, 0); }, true },
+        { "a wall rebuilt in place", [&] { wall->GetVertices()[0] += 5.0f; }, true },
+        { "the plan camera moved",
+            [&] {
+                scene->GetCurrentCamera()->SetEyeLookAt(
+                    CVector3(30, 1000, 0), CVector3(30, 0, 0));
+            },
+            true },
+        { "a frame asked for", [] { RequestFrame(); }, true },
+        { "the view resized", [&] { ResizeView(380, 300); }, true },
+        { "nothing changed again", [] {}, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        if (c.drawnAgain) {
+            EXPECT_GT(homeTriangles(), 0);
+        } else {
+            EXPECT_EQ(homeTriangles(), 0);
+        }
+        // The kept picture shows what drawing the home shows.
+        EXPECT_TRUE(ColourNear(centre(), drawn, 0));
+    }
 }
 
 } // namespace

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/GL.h"
+
+// The overview map's home as a picture of its own, kept between frames: drawn into a framebuffer
+// of the map's size over a transparent background (with the sample count of the view it is shown
+// in), resolved into a texture, and laid over the main picture in the map's viewport with its
+// alpha as coverage. Drawing the whole home for the map cost more than the main pass; a kept
+// picture costs one textured quad. GL objects belong to the context current at Draw and are
+// freed through Release with it current, or forgotten.
+class CMapPicture
+{
+public:
+    CMapPicture() = default;
+    ~CMapPicture() = default;
+    CMapPicture(const CMapPicture&) = delete;
+    CMapPicture& operator=(const CMapPicture&) = delete;
+
+    // Makes the picture's framebuffer the draw target, sized width x height pixels with the given
+    // samples (0 for one sample per pixel), its viewport set, the scissor test off (the caller
+    // keeps its attributes pushed) and cleared to transparent. False
+    // when no complete framebuffer could be made; nothing is bound then.
+    bool BeginDrawing(int width, int height, int samples);
+    // Resolves what was drawn into the picture and binds the framebuffers bound before.
+    void EndDrawing();
+    // Lays the picture over the current viewport of the bound framebuffer. Changes texturing,
+    // blending, lighting, depth test and the matrices' stacks only within push and pop: the
+    // caller keeps its attributes pushed around it.
+    void Compose() const;
+
+    bool HasPicture() const { return m_bDrawn; }
+    void Invalidate() { m_bDrawn = false; }
+
+    // Deletes the GL objects (their context current) or only forgets them.
+    void Release(bool contextCurrent);
+
+private:
+    bool Create(int width, int height, int samples);
+
+    GLuint m_multisampleFbo = 0;
+    GLuint m_multisampleColour = 0;
+    GLuint m_depth = 0;
+    GLuint m_textureFbo = 0;
+    GLuint m_texture = 0;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    int m_nSamples = -1;
+    GLint m_previousDraw = 0;
+    GLint m_previousRead = 0;
+    bool m_bDrawn = false;
+};
