@@ -225,6 +225,41 @@ bool CScene::SetGLWidget(QWidget* pGLWidget)
     return true;
 }
 
+namespace {
+
+// The orbit camera's starting eye, relative to the point it looks at.
+const CVector3 kOrbitEyeOffset(0.0f, 2000.0f, 2000.0f);
+
+void MoveEyeOver(CCamera& camera, float x, float z)
+{
+    CVector3 eye = camera.GetEye();
+    eye.x = x;
+    eye.z = z;
+    camera.SetEye(eye);
+    camera.UpdateViewMatrix();
+}
+
+} // namespace
+
+void CScene::CentreViewsOn(float x, float z)
+{
+    if (!m_pCurrentCamera)
+        return;
+    for (int mode = kPlanView; mode <= kWalkThroughView; ++mode) {
+        for (const auto& camera : m_aCameras[mode]) {
+            if (mode == kOrbitView) {
+                // Moving the orbit camera's eye alone left it inside or beyond the home,
+                // looking away from it.
+                const CVector3 centre(x, 0.0f, z);
+                camera->SetEyeLookAt(centre + kOrbitEyeOffset, centre);
+            } else {
+                MoveEyeOver(*camera, x, z);
+            }
+        }
+    }
+    RequestFrame();
+}
+
 void CScene::CreateCameras()
 {
     auto plan = std::make_unique<CTopOrthoViewCamera>(m_pGLWidget);
@@ -240,7 +275,7 @@ void CScene::CreateCameras()
     overview->SetSpeeds(0.01f, 1.0f, 0.001f);
 
     auto orbit = std::make_unique<C3DDiyViewCamera>(m_pGLWidget);
-    orbit->SetEyeLookAt(CVector3(0.0f, 2000.0f, 2000.0f), CVector3(0.0f, 0.0f, 0.0f));
+    orbit->SetEyeLookAt(kOrbitEyeOffset, CVector3(0.0f, 0.0f, 0.0f));
     orbit->SetZoom(1.0f);
     orbit->SetMouseOptions(true, false, true, false, false, false);
     orbit->SetSpeeds(0.1f, 1.0f, 1.0f);

@@ -65,6 +65,11 @@ public:
     // The cameras of one view mode, owned by the scene; empty for other modes.
     std::vector<CCamera*> GetCameras(int mode) const;
 
+    // Every view turns to the plan point (x, z), as a project opens: the plan, overview and
+    // walk-through cameras move there at their own heights; the orbit camera looks at the point
+    // from its starting distance and angle. Nothing happens before the cameras exist.
+    void CentreViewsOn(float x, float z);
+
     // The view volume (left, right, bottom, top, near, far) for every camera.
     void Resize(float left, float right, float bottom, float top, float zNear, float zFar);
     // The view's own volume for a view of width x height pixels; a height of 0 changes nothing.

@@ -12,7 +12,6 @@
 #include "projectfiles/XMLLoaderThreads.h"
 #include "projectfiles/XMLNumbers.h"
 #include "projectfiles/XMLProject.h"
-#include "render/Camera.h"
 #include "render/Scene.h"
 
 #include <QAction>
@@ -502,16 +501,11 @@ void ProjectCommands::OnStartLoadThread()
 {
     if (m_loadState != LoadState::Running || !m_pWallLoader || !m_pFurnitureLoader)
         return;
-    CScene* scene = CScene::GetInstance();
-    if (CCamera* camera = scene ? scene->GetCurrentCamera() : nullptr) {
+    if (CScene* scene = CScene::GetInstance()) {
         double x = 0.0;
         double z = 0.0;
         model().GetViewCentre(x, z);
-        CVector3 eye = camera->GetEye();
-        eye.x = float(x);
-        eye.z = float(z);
-        camera->SetEye(eye);
-        camera->UpdateViewMatrix();
+        scene->CentreViewsOn(float(x), float(z));
     }
     emit viewCentreChanged();
     RequestFrame();
