@@ -33,10 +33,11 @@ namespace {
 constexpr float kPickerNear = 4.0f;
 constexpr float kPickerFar = 1000.0f;
 // Frames while animating: about one per refresh of a 60 Hz display. The arrow's pulse alone, a
-// fade-in once a second, takes 20 frames a second: each frame, however small, has the whole
-// window composed again, which a software renderer pays for in full.
+// fade-in once a second, takes 10 steps a second: each frame, however small, has the whole
+// window composed again, which a software renderer pays for in full (at 20 a second a still
+// walk-through kept well over half a core busy).
 constexpr int kFrameIntervalMs = 16;
-constexpr int kArrowFrameIntervalMs = 50;
+constexpr int kArrowFrameIntervalMs = 100;
 
 void ScheduleFrameOfTheView()
 {
