@@ -240,9 +240,13 @@ extern CDataModel* g_pDataModel;
 // Catalogue item count of a surface pattern: kind 0 -> 1, -1 -> 2, 1 -> 5 for the first item
 // and 4 for the others, 2 -> 3, 7 -> 1; any other kind keeps the current count.
 int PatternItemCount(int patternKind, int itemIndex, int currentCount);
-// Counts and measures a surface's catalogue items for its tile count (count from the pattern
-// kind times the tile count, amount = width x (length x count / 10) / 10).
-void MeasureSurfaceItems(QList<MaterialInfo>& items, int tileCount);
+// The area in square centimetres an item laid on a surface of surfaceArea (square centimetres)
+// bills, its count already scaled by the surface's tiles: count x length / 10 x width / 10,
+// except wall paper, whose texture squares are no rolls: it bills the surface's area.
+double SurfaceItemAmount(const MaterialInfo& item, double surfaceArea);
+// Counts and measures a surface's catalogue items for its tile count and area (count from the
+// pattern kind times the tile count, amount by SurfaceItemAmount).
+void MeasureSurfaceItems(QList<MaterialInfo>& items, int tileCount, double surfaceArea);
 
 // Makes the document's rooms agree with its walls after any change of the walls: the rooms are
 // found as faces of the wall graph, unchanged rooms keep their identity, and the wall list comes

@@ -35,12 +35,21 @@ int PatternItemCount(int patternKind, int itemIndex, int currentCount)
     }
 }
 
-void MeasureSurfaceItems(QList<MaterialInfo>& items, int tileCount)
+double SurfaceItemAmount(const MaterialInfo& item, double surfaceArea)
+{
+    // A roll of wall paper covers many of the squares its texture is laid in: what it covers is
+    // the surface itself.
+    if (MaterialCategoryWord(item.m_categoryName) == MaterialCategory::WallPaper)
+        return item.m_count > 0 && surfaceArea > 0.0 ? surfaceArea : 0.0;
+    return item.m_width * (item.m_length * item.m_count / 10.0) / 10.0;
+}
+
+void MeasureSurfaceItems(QList<MaterialInfo>& items, int tileCount, double surfaceArea)
 {
     for (int k = 0; k < items.size(); ++k) {
         MaterialInfo& item = items[k];
         item.m_count = PatternItemCount(item.m_nPatternKind, k, item.m_count) * tileCount;
-        item.m_amount = item.m_width * (item.m_length * item.m_count / 10.0) / 10.0;
+        item.m_amount = SurfaceItemAmount(item, surfaceArea);
     }
 }
 
@@ -157,7 +166,8 @@ void CDataModel::RebuildRoomSurfaces()
                 floor->GetMaterial() = old->GetMaterial();
                 floor->SetTextureAngle(old->GetTextureAngle());
                 floor->BuildTexturedMesh();
-                MeasureSurfaceItems(floor->GetCatalogueItems(), floor->GetTileCount());
+                MeasureSurfaceItems(
+                    floor->GetCatalogueItems(), floor->GetTileCount(), floor->GetArea());
                 m_materialList.Merge(floor->GetCatalogueItems());
                 break;
             }
@@ -192,7 +202,8 @@ void CDataModel::RebuildRoomSurfaces()
                 TakeSurface(*ceiling, *old);
                 ceiling->GetMaterial() = old->GetMaterial();
                 ceiling->BuildMesh();
-                MeasureSurfaceItems(ceiling->GetCatalogueItems(), chosenFloor->GetTileCount());
+                MeasureSurfaceItems(ceiling->GetCatalogueItems(), chosenFloor->GetTileCount(),
+                    chosenFloor->GetArea());
                 m_materialList.Merge(ceiling->GetCatalogueItems());
                 break;
             }

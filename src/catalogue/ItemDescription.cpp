@@ -73,29 +73,9 @@ std::mutex g_tileListMutex;
 
 QString CategoryWordOf(const QString& categoryName, QString* mainSuffix)
 {
-    QString word;
-    const char* suffix = ".3DS";
-    if (categoryName.contains(MaterialCategory::Furniture)) {
-        word = MaterialCategory::Furniture.toString();
-    } else if (categoryName.contains(MaterialCategory::Door)
-        && !categoryName.contains(MaterialCategory::Window)) {
-        word = MaterialCategory::Door.toString();
-    } else if (categoryName.contains(MaterialCategory::Window)) {
-        word = MaterialCategory::Window.toString();
-    } else if (categoryName.contains(MaterialCategory::Floor)) {
-        word = MaterialCategory::Floor.toString();
-        suffix = ".jpg";
-    } else if (categoryName.contains(MaterialCategory::Tile)) {
-        word = MaterialCategory::Tile.toString();
-        suffix = ".jpg";
-    } else if (categoryName.contains(MaterialCategory::WallPaper)) {
-        word = MaterialCategory::WallPaper.toString();
-        suffix = ".jpg";
-    } else {
-        word = MaterialCategory::Furniture.toString();
-    }
+    const QString word = MaterialCategoryWord(categoryName);
     if (mainSuffix)
-        *mainSuffix = QString::fromLatin1(suffix);
+        *mainSuffix = QString::fromLatin1(isSurfaceMaterialCategory(word) ? ".jpg" : ".3DS");
     return word;
 }
 

@@ -2,6 +2,20 @@
 
 #include <QLatin1String>
 
+QString MaterialCategoryWord(const QString& categoryName)
+{
+    using namespace MaterialCategory;
+    if (categoryName.contains(Furniture))
+        return Furniture.toString();
+    if (categoryName.contains(Door) && !categoryName.contains(Window))
+        return Door.toString();
+    for (const QStringView word : { Window, Floor, Tile, WallPaper }) {
+        if (categoryName.contains(word))
+            return word.toString();
+    }
+    return Furniture.toString();
+}
+
 bool isSurfaceMaterialCategory(const QString& categoryName)
 {
     return categoryName == MaterialCategory::Floor || categoryName == MaterialCategory::Tile

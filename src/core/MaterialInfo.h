@@ -42,6 +42,11 @@ inline constexpr QStringView Door = u"门";
 inline constexpr QStringView Furniture = u"家具";
 } // namespace MaterialCategory
 
+// The category word of a catalogue's "categoryname" text, by the first matching test: contains
+// 家具 -> 家具; 门 without 窗 -> 门; 窗 -> 窗; 地板 -> 地板; 瓷砖 -> 瓷砖; 墙纸 -> 墙纸; anything
+// else -> 家具. Records keep the whole text ("地板/实木地板"); what it means is its word.
+QString MaterialCategoryWord(const QString& categoryName);
+
 // Exact, case-sensitive comparisons of a category name.
 bool isSurfaceMaterialCategory(const QString& categoryName);
 bool isWindowCategory(const QString& categoryName);

@@ -23,11 +23,11 @@ int SideSlot(int side)
     return side == 1 ? 0 : 1;
 }
 
-void Measure(QList<MaterialInfo>& items, int tileCount)
+void Measure(QList<MaterialInfo>& items, int tileCount, double surfaceArea)
 {
     for (MaterialInfo& item : items) {
         item.m_count *= tileCount;
-        item.m_amount = item.m_count * item.m_length / 10.0 * item.m_width / 10.0;
+        item.m_amount = SurfaceItemAmount(item, surfaceArea);
     }
 }
 
@@ -122,7 +122,7 @@ bool ApplyFloorMaterial(CDataModel& model, CRoom& room, QList<MaterialInfo> item
     floor->SetTextureAngle(angle);
     room.ApplyFloorMaterial();
 
-    Measure(items, floor->GetTileCount());
+    Measure(items, floor->GetTileCount(), floor->GetArea());
     model.m_materialList.Merge(items);
     replaced.push_back(floor->GetCatalogueItems());
     floor->GetCatalogueItems() = items;
@@ -143,7 +143,7 @@ void ApplyWallSideMaterial(CDataModel& model, CWall& wall, int side, QList<Mater
     wall.SetTextureAngle(index, angle);
     wall.BuildMesh(0, 0.0, 0.0);
 
-    Measure(items, index == 1 ? wall.GetTileCount1() : wall.GetTileCount2());
+    Measure(items, index == 1 ? wall.GetTileCount1() : wall.GetTileCount2(), wall.GetArea());
     model.m_materialList.Merge(items);
     replaced.push_back(wall.GetSideItems(index));
     wall.GetSideItems(index) = items;

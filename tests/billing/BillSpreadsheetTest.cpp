@@ -3,14 +3,10 @@
 
 #include "billing/BillSpreadsheet.h"
 
+#include "LibreOfficeCsv.h"
 #include "support/XlsxReader.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -95,36 +91,6 @@ QString Write(const Bills& bills, const QString& folder)
     return path;
 }
 
-// The fields of one CSV line (quotes as LibreOffice writes them).
-QStringList CsvFields(const QString& line)
-{
-    QStringList fields;
-    QString field;
-    bool quoted = false;
-    for (int i = 0; i < line.size(); ++i) {
-        const QChar ch = line[i];
-        if (quoted) {
-            if (ch == u'"' && i + 1 < line.size() && line[i + 1] == u'"') {
-                field += u'"';
-                ++i;
-            } else if (ch == u'"') {
-                quoted = false;
-            } else {
-                field += ch;
-            }
-        } else if (ch == u'"') {
-            quoted = true;
-        } else if (ch == u',') {
-            fields.append(field);
-            field.clear();
-        } else {
-            field += ch;
-        }
-    }
-    fields.append(field);
-    return fields;
-}
-
 } // namespace
 
 TEST(BillSpreadsheet, SheetsHoldHeadersLinesAndTotalsWithTheirTypes)
@@ -190,42 +156,28 @@ TEST(BillSpreadsheet, EmptyBillsGetTheirHeadersOnly)
 // A spreadsheet application reads the same cells: LibreOffice converts each sheet to CSV.
 TEST(BillSpreadsheet, LibreOfficeReadsTheSameCells)
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
+    if (csv::Soffice().isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed";
     QTemporaryDir dir;
     const Bills bills = SampleBills();
     const QString path = Write(bills, dir.path());
     ASSERT_FALSE(path.isEmpty());
-    const QString out = dir.filePath(QStringLiteral("csv"));
-    QProcess convert;
-    convert.setProcessChannelMode(QProcess::MergedChannels);
-    // Its own profile folder, comma-separated UTF-8, every sheet into a file of its own.
-    convert.start(soffice,
-        { QStringLiteral("-env:UserInstallation=")
-                + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
-            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-            QStringLiteral(
-                "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"),
-            QStringLiteral("--outdir"), out, path });
-    ASSERT_TRUE(convert.waitForFinished(300000)) << "LibreOffice did not finish";
-    ASSERT_EQ(convert.exitCode(), 0) << convert.readAll().constData();
-
-    const QString stem = QFileInfo(path).completeBaseName();
     const Bill* perSheet[] = { &bills.materials, &bills.furniture };
     const QString names[] = { QStringLiteral("材料清单"), QStringLiteral("家具清单") };
+    QString error;
+    const QMap<QString, QStringList> sheets
+        = csv::SheetLines(path, dir.path(), { names[0], names[1] }, &error);
+    ASSERT_EQ(sheets.size(), 2) << qPrintable(error);
     for (int s = 0; s < 2; ++s) {
         SCOPED_TRACE(qPrintable(names[s]));
-        QFile csv(QDir(out).filePath(stem + u'-' + names[s] + QStringLiteral(".csv")));
-        ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << qPrintable(QDir(out).entryList().join(u' '));
-        const QStringList lines = QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList& lines = sheets[names[s]];
         const auto expected = ExpectedCells(*perSheet[s]);
         for (const auto& entry : expected) {
             const int row = entry.first.first;
             const int column = entry.first.second;
             SCOPED_TRACE(qPrintable(xlsx::Reference(row, column)));
             ASSERT_LE(row, lines.size());
-            const QStringList fields = CsvFields(lines[row - 1].trimmed());
+            const QStringList fields = csv::Fields(lines[row - 1].trimmed());
             ASSERT_LE(column, fields.size());
             const QString& field = fields[column - 1];
             if (entry.second.kind == BillCell::Kind::Text) {

@@ -140,10 +140,25 @@ TEST(PatternItemCountTest, MeasuringMultipliesByTilesAndGivesTheArea)
     a.m_length = 30.0;
     MaterialInfo b = a;
     QList<MaterialInfo> items { a, b };
-    MeasureSurfaceItems(items, 10);
+    MeasureSurfaceItems(items, 10, 123456.0);
     EXPECT_EQ(items[0].m_count, 50);
     EXPECT_EQ(items[1].m_count, 40);
     EXPECT_DOUBLE_EQ(items[0].m_amount, 60.0 * (30.0 * 50 / 10.0) / 10.0);
+}
+
+// Wall paper billed every texture square as a roll's area; it bills the surface it covers.
+TEST(PatternItemCountTest, WallPaperBillsTheSurfacesArea)
+{
+    MaterialInfo paper;
+    paper.m_categoryName = QStringLiteral("墙纸/无纺布墙纸");
+    paper.m_length = 10050.0;
+    paper.m_width = 530.0;
+    QList<MaterialInfo> items { paper };
+    MeasureSurfaceItems(items, 132, 339000.0);
+    EXPECT_EQ(items[0].m_count, 132);
+    EXPECT_DOUBLE_EQ(items[0].m_amount, 339000.0);
+    MeasureSurfaceItems(items, 0, 339000.0);
+    EXPECT_DOUBLE_EQ(items[0].m_amount, 0.0) << "a side without tiles lays no paper";
 }
 
 TEST_F(DataModelTest, ClearEmptiesEveryListAndTheScene)

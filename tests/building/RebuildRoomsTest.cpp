@@ -85,7 +85,8 @@ TEST_F(RebuildRoomsTest, ADividingWallGivesTwoRoomsThatInheritTheFloorMaterial)
     oldFloor->SetTileSize(60.0, 60.0);
     oldFloor->GetCatalogueItems() = { FloorItem() };
     oldFloor->BuildTexturedMesh();
-    MeasureSurfaceItems(oldFloor->GetCatalogueItems(), oldFloor->GetTileCount());
+    MeasureSurfaceItems(
+        oldFloor->GetCatalogueItems(), oldFloor->GetTileCount(), oldFloor->GetArea());
     model.m_materialList.Merge(oldFloor->GetCatalogueItems());
     const int oldCount = model.m_materialList.GetItems().at(0).m_count;
 
@@ -189,7 +190,7 @@ TEST_F(RebuildRoomsTest, RemovingTheWallThatClosesARoomDropsItsSurfaces)
     ASSERT_EQ(model.m_aRoom.size(), 1u);
     CFloor* floor = model.m_aRoom[0]->GetFloor();
     floor->GetCatalogueItems() = { FloorItem() };
-    MeasureSurfaceItems(floor->GetCatalogueItems(), 10);
+    MeasureSurfaceItems(floor->GetCatalogueItems(), 10, floor->GetArea());
     model.m_materialList.Merge(floor->GetCatalogueItems());
 
     // Regression: the vanished room's floor and ceiling stayed listed, pointing at freed data,
