@@ -237,8 +237,9 @@ private:
 // The document; null until the main window makes it.
 extern CDataModel* g_pDataModel;
 
-// Catalogue item count of a surface pattern: kind 0 -> 1, -1 -> 2, 1 -> 5 for the first item
-// and 4 for the others, 2 -> 3, 7 -> 1; any other kind keeps the current count.
+// Catalogue item count of a surface pattern, the same for every item of it: kind 0 -> 1,
+// -1 -> 2, 1 -> 5, 2 -> 3, 7 -> 2; any other kind keeps the current count. A laid, pasted and
+// reopened pattern bill the same.
 int PatternItemCount(int patternKind, int itemIndex, int currentCount);
 // The area in square centimetres an item laid on a surface of surfaceArea (square centimetres)
 // bills, its count already scaled by the surface's tiles: count x length / 10 x width / 10,

@@ -19,17 +19,18 @@
 
 int PatternItemCount(int patternKind, int itemIndex, int currentCount)
 {
+    Q_UNUSED(itemIndex);
     switch (patternKind) {
     case 0:
         return 1;
     case -1:
         return 2;
     case 1:
-        return itemIndex == 0 ? 5 : 4;
+        return 5;
     case 2:
         return 3;
     case 7:
-        return 1;
+        return 2;
     default:
         return currentCount;
     }

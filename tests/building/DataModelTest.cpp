@@ -108,6 +108,8 @@ TEST(CompareRoomRegionsTest, RelationsOfSlantedRegions)
     }
 }
 
+// Kind 1 counted 5 then 4 and kind 7 counted 1, so a laid pattern and a reopened one billed
+// different quantities.
 TEST(PatternItemCountTest, KindsGiveTheirCounts)
 {
     struct Case
@@ -121,9 +123,10 @@ TEST(PatternItemCountTest, KindsGiveTheirCounts)
         { 0, 0, 9, 1 },
         { -1, 0, 9, 2 },
         { 1, 0, 9, 5 },
-        { 1, 1, 9, 4 },
+        { 1, 1, 9, 5 },
         { 2, 3, 9, 3 },
-        { 7, 0, 9, 1 },
+        { 7, 0, 9, 2 },
+        { 7, 1, 9, 2 },
         { 5, 0, 9, 9 },
     };
     for (const Case& c : cases) {
@@ -142,7 +145,7 @@ TEST(PatternItemCountTest, MeasuringMultipliesByTilesAndGivesTheArea)
     QList<MaterialInfo> items { a, b };
     MeasureSurfaceItems(items, 10, 123456.0);
     EXPECT_EQ(items[0].m_count, 50);
-    EXPECT_EQ(items[1].m_count, 40);
+    EXPECT_EQ(items[1].m_count, 50);
     EXPECT_DOUBLE_EQ(items[0].m_amount, 60.0 * (30.0 * 50 / 10.0) / 10.0);
 }
 

@@ -101,7 +101,7 @@ TEST_F(GLWidgetMaterialsTest, WallPaperAndPatternedFloorReopenLookingTheSameAndS
 
     SpliceShape shape;
     ASSERT_TRUE(shape.SetTwoTilePattern(1, { kTileA, 600, 600, 0.0 }, { kTileB, 300, 300, 0.0 }));
-    QList<MaterialInfo> tiles { Record(kTileA, 5, 1), Record(kTileB, 4, 1) };
+    QList<MaterialInfo> tiles { Record(kTileA, 5, 1), Record(kTileB, 5, 1) };
     Frame();
     ASSERT_EQ(View().applyMaterialAtPoint(
                   tiles, ToWindow(200, 150).toPoint(), View().patternTexture(shape)),
@@ -307,7 +307,7 @@ TEST_F(GLWidgetMaterialsTest, TheTileLayingDialogLaysTheChosenPatternOnTheBarsFl
     EXPECT_EQ(floor->GetCatalogueItems()[0].m_filePath, kTileA);
     EXPECT_EQ(floor->GetCatalogueItems()[0].m_count, 5 * tiles);
     EXPECT_EQ(floor->GetCatalogueItems()[1].m_filePath, kTileB);
-    EXPECT_EQ(floor->GetCatalogueItems()[1].m_count, 4 * tiles);
+    EXPECT_EQ(floor->GetCatalogueItems()[1].m_count, 5 * tiles);
     // The plain tile laid before is off the bill: only the pattern's two lines remain.
     ASSERT_EQ(model.m_materialList.GetItems().size(), 2);
     EXPECT_EQ(model.m_materialList.GetItems()[0].m_count, 5 * tiles);
@@ -318,4 +318,69 @@ TEST_F(GLWidgetMaterialsTest, TheTileLayingDialogLaysTheChosenPatternOnTheBarsFl
     bar->collocationButton()->click();
     EXPECT_EQ(bar->GetCollocation(), dialog);
     dialog->hide();
+}
+
+// Laying a pattern billed 5, 3 and 2 of each tile for kinds 1, 2 and 7, but a pasted or reopened
+// one 5 then 4 for kind 1 and 1 for kind 7: the same floor billed other quantities by the way
+// its pattern came.
+TEST_F(GLWidgetMaterialsTest, EachPatternKindBillsTheSameLaidPastedAndReopened)
+{
+    struct Case
+    {
+        int kind;
+        int perTile;
+    };
+    const Case cases[] = { { 1, 5 }, { 2, 3 }, { 7, 2 } };
+    const QString path = QDir::current().filePath(QStringLiteral("design.xml"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        CDataModel& model = Model();
+        model.Clear();
+        BuildRoom();
+        Frame();
+        const auto expectCounts = [&](const char* how) {
+            SCOPED_TRACE(how);
+            const int tiles = RoomFloor()->GetTileCount();
+            ASSERT_GT(tiles, 0);
+            const QList<MaterialInfo> onFloor = RoomFloor()->GetCatalogueItems();
+            ASSERT_EQ(onFloor.size(), 2);
+            EXPECT_EQ(onFloor[0].m_filePath, kTileA);
+            EXPECT_EQ(onFloor[1].m_filePath, kTileB);
+            const QList<MaterialInfo> billed = model.m_materialList.GetItems();
+            ASSERT_EQ(billed.size(), 2);
+            for (int k = 0; k < 2; ++k) {
+                EXPECT_EQ(onFloor[k].m_count, c.perTile * tiles) << k;
+                EXPECT_EQ(billed[k].m_count, c.perTile * tiles) << k;
+            }
+        };
+
+        ASSERT_TRUE(model.m_spliceShape.SetTwoTilePattern(
+            c.kind, { kTileA, 600, 600, 0.0 }, { kTileB, 300, 300, 0.0 }));
+        View().GetTextureFloatUI()->SetTarget(TextureFloatUI::kFloor, 0, 0);
+        View().createTexture();
+        expectCounts("laid");
+
+        SurfaceTarget floor;
+        floor.kind = SurfaceTarget::kFloor;
+        floor.index = 0;
+        ASSERT_TRUE(CopySurfaceMaterial(model, floor));
+        Frame();
+        Press(200, 150);
+        Release(200, 150);
+        ASSERT_EQ(model.m_nCopiedTexture, 0u);
+        expectCounts("pasted");
+
+        const QByteArray saved = WriteXMLProject(model);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(saved);
+        }
+        model.Clear();
+        XMLLoadReport report;
+        ASSERT_TRUE(XMLTest::LoadProject(model, path, report)) << report.error.toStdString();
+        WaitForMaterialEvents();
+        expectCounts("reopened");
+        EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+    }
 }

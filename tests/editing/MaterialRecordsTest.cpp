@@ -88,7 +88,7 @@ TEST(MaterialRecordsTest, AProjectMaterialKeepsEveryPathAndRegistersThePicturesT
     ASSERT_EQ(material.items.size(), 3);
     EXPECT_EQ(material.present, (QList<int> { 0, 2 }));
     EXPECT_EQ(material.items[0].m_count, 5);
-    EXPECT_EQ(material.items[1].m_count, 4);
+    EXPECT_EQ(material.items[1].m_count, 5);
     EXPECT_EQ(material.items[1].m_nPatternKind, 1);
     // One product per item id, however often it is named.
     EXPECT_EQ(g_objectInfos.Count(), 1);

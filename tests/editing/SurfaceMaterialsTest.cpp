@@ -273,8 +273,8 @@ TEST_F(SurfaceMaterialsTest, CopyTakesTheSidesOwnTextureTileSizeRecordsAndAngle)
         Item("d", 9, 5) };
     CountRecordsByPattern(pasted);
     EXPECT_EQ(pasted[0].m_count, 5);
-    EXPECT_EQ(pasted[1].m_count, 4);
-    EXPECT_EQ(pasted[2].m_count, 1);
+    EXPECT_EQ(pasted[1].m_count, 5);
+    EXPECT_EQ(pasted[2].m_count, 2);
     EXPECT_EQ(pasted[3].m_count, 9);
 }
 
