@@ -50,14 +50,6 @@ void CancelAndRemoveFiles(DownloadControl* control)
     control->DeleteDownloadedFiles(QFileInfo(control->GetItemFolder()));
 }
 
-int OpeningCount(const CDataModel& model)
-{
-    int count = 0;
-    for (const CWall* wall : model.GetWalls())
-        count += wall->GetOpeningCount();
-    return count;
-}
-
 } // namespace
 
 QString GLWidget::BusyDropText()
@@ -296,22 +288,11 @@ bool GLWidget::placeDroppedOpening(const QString& category, const QString& path)
     if (!g_pDataModel || !editor)
         return false;
     CDataModel& model = *g_pDataModel;
-    const int before = OpeningCount(model);
     editor->SetOpeningToPlace(ObjectType::kBuilding,
         isDoorCategory(category) ? ObjectType::kDoor : ObjectType::kWindow, path);
-    editor->PlaceOpeningAt(m_ptDrop.x(), m_ptDrop.y());
-    // The opening just placed: the wall that holds one more than before.
-    CHomeObject* placed = nullptr;
-    if (OpeningCount(model) > before) {
-        for (CWall* wall : model.GetWalls()) {
-            for (int i = 0; i < wall->GetOpeningCount() && !placed; ++i) {
-                CHomeObject* opening = wall->GetOpening(i);
-                if (opening && opening->GetMaterialInfos().isEmpty()
-                    && opening->GetSubType() == (isDoorCategory(category) ? ObjectType::kDoor : ObjectType::kWindow))
-                    placed = opening;
-            }
-        }
-    }
+    // The opening made by this drop, not one of the same kind already in a wall (those of a
+    // binary project carry no bill record either).
+    CHomeObject* placed = editor->PlaceOpeningAt(m_ptDrop.x(), m_ptDrop.y());
     for (CWall* wall : model.GetWalls())
         wall->BuildMesh(0, kWallMeshTiles, kWallMeshArg);
     for (CRoom* room : model.GetRooms())

@@ -148,7 +148,8 @@ public:
     void SetOpeningToPlace(int classCode, int subType, const QString& modelPath);
     // Puts the opening to place into the wall under the window point (logical pixels) of a drop:
     // the plan point in plan view, the eye ray's crossing with the wall's centre line in 3D.
-    void PlaceOpeningAt(int x, int y);
+    // Returns the opening placed, null when none was.
+    CWallOpening* PlaceOpeningAt(int x, int y);
     bool IsOpeningDragArmed() const { return m_bOpeningDrag; }
 
     // The wall dialog's changes, on the wall it was opened for (see WallEdits).

@@ -69,36 +69,37 @@ bool MoveOpeningToWall(CDataModel& model, Opening* opening, CWall& target, const
 
 } // namespace
 
-void CTeminator::PlaceOpeningAt(int x, int y)
+CWallOpening* CTeminator::PlaceOpeningAt(int x, int y)
 {
     if (!g_pDataModel || !m_pWindow)
-        return;
+        return nullptr;
     CDataModel& model = *g_pDataModel;
     const qreal ratio = m_pWindow->devicePixelRatioF();
     CVector3 point;
     const int index = PickWall(int(x * ratio), int(y * ratio), point);
     if (index < 0 || index >= int(model.GetWalls().size()))
-        return;
+        return nullptr;
     CWall* wall = model.GetWalls()[size_t(index)];
     CPlanPoint p;
     if (m_nViewMode == 0)
         p = RoundToPlanPoint(point);
     else if (!ProjectEyeRayOnWall(p, index, point))
-        return;
+        return nullptr;
     if (m_nOpeningClass != ObjectType::kBuilding)
-        return;
+        return nullptr;
     CWallOpening* opening = nullptr;
     if (m_nOpeningSubType == ObjectType::kDoor)
         opening = m_templateDoor.CreateOnWall(wall, p.x, p.y);
     else if (m_nOpeningSubType == ObjectType::kWindow)
         opening = m_templateWindow.CreateOnWall(wall, p.x, p.y);
     if (!opening)
-        return;
+        return nullptr;
     wall->BuildMesh(0, kMeshArg2, kMeshArg3);
     model.AssignOpeningRooms(opening);
     MakeWindowCurrent();
     opening->LoadModel(m_strOpeningModel);
     opening->SetModelPath(m_strOpeningModel);
+    return opening;
 }
 
 bool CTeminator::OnOpeningDrag(int x, int y)

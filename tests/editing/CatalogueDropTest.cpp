@@ -424,3 +424,35 @@ TEST_F(CatalogueDropTest, ADroppedTemplateAddressIsFetchedAndHandedOnToOpen)
     EXPECT_TRUE(Model().GetFurniture().empty());
     EXPECT_TRUE(m_messages.isEmpty());
 }
+
+// A door dropped into a design read from a binary project, whose openings carry no bill record,
+// put its record on an older door of the same kind; deleting the new door then left its line.
+TEST_F(CatalogueDropTest, ADroppedDoorOwnsItsBillRecordBesideOlderDoorsWithout)
+{
+    CWall* south = WallAt(200, 0);
+    CWall* north = WallAt(200, 400);
+    ASSERT_NE(south, nullptr);
+    ASSERT_NE(north, nullptr);
+    // An opening as the binary project reader makes it: in its wall, without records.
+    Editor().SetOpeningToPlace(ObjectType::kBuilding, ObjectType::kDoor, QString());
+    const QPointF at = ToWindow(200, 0);
+    ASSERT_NE(Editor().PlaceOpeningAt(int(at.x()), int(at.y())), nullptr);
+    ASSERT_EQ(south->GetOpeningCount(), 1);
+    CHomeObject* older = south->GetOpening(0);
+    Frame();
+
+    ASSERT_TRUE(DropAndWait(kDoor, 200, 400));
+    ASSERT_EQ(north->GetOpeningCount(), 1);
+    CHomeObject* dropped = north->GetOpening(0);
+    EXPECT_TRUE(older->GetMaterialInfos().isEmpty());
+    ASSERT_EQ(dropped->GetMaterialInfos().size(), 1);
+    EXPECT_EQ(dropped->GetMaterialInfos().first().m_name, QStringLiteral("实木门"));
+    EXPECT_EQ(BillCount(QStringLiteral("实木门")), 1);
+
+    Model().SelectObject(dropped);
+    Model().DeleteSelectedObject();
+    EXPECT_EQ(north->GetOpeningCount(), 0);
+    EXPECT_EQ(south->GetOpeningCount(), 1);
+    EXPECT_EQ(BillCount(QStringLiteral("实木门")), 0);
+}
+
