@@ -251,7 +251,11 @@ int GLWidget::placeDroppedItem(const QString& category, const QString& path)
 {
     if (category.trimmed().isEmpty() || path.trimmed().isEmpty())
         return 0;
-    m_materialInfo.m_categoryName = category;
+    // The record keeps the catalogue's whole category ("地板/实木地板") for the bill, as records
+    // read from descriptions do; only a record that names another kind takes the word.
+    if (m_materialInfo.m_categoryName.isEmpty()
+        || MaterialCategoryWord(m_materialInfo.m_categoryName) != category)
+        m_materialInfo.m_categoryName = category;
     if (context())
         makeCurrent();
     // A model that cannot be read is told once, after the placement is done with the GL context.

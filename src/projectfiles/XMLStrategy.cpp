@@ -160,10 +160,11 @@ XMLModelCache::Records XMLModelCache::ModelRecords(
     item.m_spec = DescriptionValue(values, "spec");
     item.m_filePath = modelPath;
     item.m_count = 1;
+    // Every bill row shows its material the same way: not known yet. Furniture's member price is
+    // pending as well until the price lookup.
+    item.m_material = QStringLiteral("待定...");
     if (pendingIsMemberPrice)
         item.m_memberPrice = QStringLiteral("待定...");
-    else
-        item.m_material = QStringLiteral("待定...");
     m_records.emplace(std::move(key), std::make_unique<Records>(records));
     return records;
 }

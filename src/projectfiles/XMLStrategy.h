@@ -108,8 +108,8 @@ private:
 };
 
 // The product and bill records of a door, window or furniture model, from the JSON description
-// beside it when there is one. pendingIsMemberPrice: furniture marks its member price as pending,
-// doors and windows their material.
+// beside it when there is one. The material is pending for every model; pendingIsMemberPrice:
+// furniture marks its member price as pending too.
 struct XMLModelCache::Records
 {
     bool hasDescription = false;

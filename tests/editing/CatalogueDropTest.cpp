@@ -456,3 +456,37 @@ TEST_F(CatalogueDropTest, ADroppedDoorOwnsItsBillRecordBesideOlderDoorsWithout)
     EXPECT_EQ(BillCount(QStringLiteral("实木门")), 0);
 }
 
+// The bill's 分类 showed the category word ("门") for dropped items and the catalogue's whole
+// category for others, and 材质 was filled for some rows only.
+TEST_F(CatalogueDropTest, DroppedItemsBillTheirWholeCategoryAndTheSameMaterialText)
+{
+    CTextureMan textures;
+    textures.SetCurrentItemProvider([] { return g_pDataModel->GetCurrentItem(); });
+    ASSERT_TRUE(DropAndWait(kChair, 150, 250));
+    ASSERT_TRUE(DropAndWait(kDoor, 200, 0));
+    ASSERT_TRUE(DropAndWait(kWindow, 400, 200));
+    ASSERT_TRUE(DropAndWait(kTile, 200, 200));
+    struct Case
+    {
+        QString name;
+        QString category;
+    };
+    const Case cases[] = {
+        { QStringLiteral("餐椅"), QStringLiteral("家具/餐厅") },
+        { QStringLiteral("实木门"), QStringLiteral("门/室内门") },
+        { QStringLiteral("平开窗"), QStringLiteral("窗/平开窗") },
+        { QStringLiteral("米白大理石砖"), QStringLiteral("瓷砖/地砖") },
+    };
+    QList<MaterialInfo> billed = Model().m_furnitureList.GetItems();
+    billed += Model().m_materialList.GetItems();
+    ASSERT_EQ(billed.size(), 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const auto found = std::find_if(billed.cbegin(), billed.cend(),
+            [&c](const MaterialInfo& item) { return item.m_name == c.name; });
+        ASSERT_NE(found, billed.cend());
+        EXPECT_EQ(found->m_categoryName, c.category);
+        EXPECT_EQ(found->m_material, QStringLiteral("待定..."));
+    }
+    Model().Clear();
+}

@@ -94,6 +94,8 @@ TEST(FurnitureXMLStrategyTest, LoadedFurnitureTakesItsDescriptionScaleAndRecords
     ASSERT_EQ(document.model().m_furnitureList.GetItems().size(), 1);
     EXPECT_EQ(
         document.model().m_furnitureList.GetItems()[0].m_memberPrice, QStringLiteral("待定..."));
+    // The bill's 材质 was left empty for furniture while doors and windows showed it pending.
+    EXPECT_EQ(document.model().m_furnitureList.GetItems()[0].m_material, QStringLiteral("待定..."));
 }
 
 // A size the user chose is kept in the file apart from the catalogue's; a bad one refuses the
