@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QIcon>
 #include <QImageReader>
 #include <QMessageBox>
@@ -25,6 +26,8 @@ constexpr int kRowHeight = 30;
 // The picture column of the tables; the spreadsheet has none.
 constexpr int kPictureColumn = 2;
 constexpr int kThumbnailSide = 64;
+// The table column of "计价单位"; it and the columns after it are the bill's numbers.
+constexpr int kFirstPricingColumn = 8;
 
 const QString kSpreadsheetType
     = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
@@ -54,6 +57,27 @@ QIcon Thumbnail(const QString& path)
         reader.setScaledSize(size.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio));
     const QImage image = reader.read();
     return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+}
+
+// Quantities, prices and the total are what a user comes for: those columns and the picture take
+// the width their contents need, the catalogue texts share the rest (cut short, with the whole
+// text as a tool tip), so the bill fits its window without a horizontal scroll bar. Columns
+// beyond the bill's hold nothing and take no room.
+void FitColumns(QTableWidget& table, int usedColumns)
+{
+    QHeaderView* header = table.horizontalHeader();
+    header->setMinimumSectionSize(24);
+    table.setTextElideMode(Qt::ElideRight);
+    table.setWordWrap(false);
+    for (int column = 0; column < table.columnCount(); ++column) {
+        if (column >= usedColumns) {
+            table.setColumnHidden(column, true);
+            continue;
+        }
+        const bool catalogueText = column < kFirstPricingColumn && column != kPictureColumn;
+        header->setSectionResizeMode(
+            column, catalogueText ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    }
 }
 
 } // namespace
@@ -106,8 +130,13 @@ QTableWidget* MaterialReportDialog::makeTable(const Bill& bill)
     for (const BillLine& line : bill.lines) {
         table->setRowHeight(row, kRowHeight);
         const QList<BillCell> cells = bill.Cells(line);
-        for (int column = 0; column < cells.size(); ++column)
-            table->setItem(row, TableColumn(column), new QTableWidgetItem(cells[column].text));
+        for (int column = 0; column < cells.size(); ++column) {
+            auto* item = new QTableWidgetItem(cells[column].text);
+            // Narrow columns cut long texts; the whole text is a hover away.
+            if (cells[column].kind == BillCell::Kind::Text && !cells[column].text.isEmpty())
+                item->setToolTip(cells[column].text);
+            table->setItem(row, TableColumn(column), item);
+        }
         table->setItem(
             row, kPictureColumn, new QTableWidgetItem(Thumbnail(line.picturePath), QString()));
         ++row;
@@ -118,6 +147,7 @@ QTableWidget* MaterialReportDialog::makeTable(const Bill& bill)
             table->setItem(
                 row, TableColumn(bill.TotalLabelColumn() + i), new QTableWidgetItem(total[i].text));
     }
+    FitColumns(*table, int(headers.size()));
     return table;
 }
 

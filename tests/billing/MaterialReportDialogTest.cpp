@@ -8,9 +8,11 @@
 #include <QDir>
 #include <QImage>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -207,4 +209,67 @@ TEST_F(MaterialReportDialogTest, AFailedExportSaysWhyAndLeavesNoFile)
     EXPECT_TRUE(dialog.lastMessage()->text().contains(QDir::toNativeSeparators(notAFolder)));
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList { QStringLiteral("Export") });
+}
+
+// At the 800 x 600 the main window gives it, the bill hid 单价, 数量, 面积, 总价 and the total
+// behind a horizontal scroll bar.
+TEST_F(MaterialReportDialogTest, AtItsSizeTheNumbersAndTheTotalAreSeenWithoutScrolling)
+{
+    const QString longName = QStringLiteral("北欧风格实木加厚防潮耐磨环保多层复合地板（特别长的名称）");
+    MaterialInfo board = Item(longName, QStringLiteral("地板/实木地板"), 20, 200000,
+        QStringLiteral("268"), QStringLiteral("235.5"));
+    board.m_brandName = QStringLiteral("温德摩尔家居建材旗舰店");
+    board.m_spec = QStringLiteral("910*125*18 mm 锁扣");
+    board.m_material = QStringLiteral("待定...");
+    board.m_styleName = QStringLiteral("北欧");
+    board.m_color = QStringLiteral("橡木色");
+    m_model.m_materialList.Merge({ board });
+    MaterialInfo bed = Item(longName, QStringLiteral("家具/卧室/双人床"), 2, 0,
+        QStringLiteral("3299"), QStringLiteral("2903.12"));
+    bed.m_brandName = board.m_brandName;
+    m_model.m_furnitureList.Merge({ bed });
+
+    MaterialReportDialog dialog(nullptr, "1");
+    dialog.resize(800, 600);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    struct Case
+    {
+        const char* name;
+        int tab;
+        QTableWidget* table;
+        int lastColumn; // 总价
+    };
+    const Case cases[] = {
+        { "materials", 0, dialog.materialTable(), 12 },
+        { "furniture", 1, dialog.furnitureTable(), 11 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog.tabWidget()->setCurrentIndex(c.tab);
+        QCoreApplication::processEvents();
+        QTableWidget* table = c.table;
+        EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+        const QRect viewport = table->viewport()->rect();
+        for (int column = 8; column <= c.lastColumn; ++column) {
+            SCOPED_TRACE(column);
+            EXPECT_FALSE(table->isColumnHidden(column));
+            const QRect cell = table->visualRect(table->model()->index(0, column));
+            EXPECT_TRUE(viewport.contains(cell)) << cell.x() << "+" << cell.width();
+            const QString text = table->item(0, column) ? table->item(0, column)->text() : QString();
+            // Numbers are shown whole, not cut.
+            EXPECT_GE(cell.width(), table->fontMetrics().horizontalAdvance(text));
+        }
+        // The total row, label and sum, in view and whole.
+        const QTableWidgetItem* label = table->item(1, c.lastColumn - 1);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), QStringLiteral("价格统计"));
+        const QRect labelRect = table->visualItemRect(label);
+        EXPECT_TRUE(viewport.contains(labelRect));
+        EXPECT_GE(labelRect.width(), table->fontMetrics().horizontalAdvance(label->text()));
+        EXPECT_TRUE(viewport.contains(table->visualRect(table->model()->index(1, c.lastColumn))));
+        // A long text is cut in its cell and whole in its tool tip.
+        EXPECT_EQ(table->item(0, 0)->toolTip(), longName);
+        EXPECT_LT(table->columnWidth(0), table->fontMetrics().horizontalAdvance(longName));
+    }
 }
