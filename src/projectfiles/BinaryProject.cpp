@@ -217,7 +217,7 @@ void CommitBinaryProject(CDataModel& model, BinaryProject& project, QStringList&
             if (opening->LoadModelMesh(opening->GetModelPath()))
                 AddObjectToScene(opening);
             else
-                dropped.append(QStringLiteral("model of an opening: ") + opening->GetModelPath());
+                dropped.append(QStringLiteral("门窗：") + opening->GetModelPath());
         }
         wall->CreateModelData();
         wall->UpdateTransform();
@@ -229,7 +229,7 @@ void CommitBinaryProject(CDataModel& model, BinaryProject& project, QStringList&
     for (auto& furniture : project.furniture) {
         const QString name = furniture->GetModelName();
         if (!Utils::GetInstance()->Load3ds(furniture.get(), name)) {
-            dropped.append(QStringLiteral("furniture: ") + name);
+            dropped.append(QStringLiteral("家具：") + name);
             continue;
         }
         // Counted as a user of its model, and sized as furniture without a description is.

@@ -131,6 +131,10 @@ bool FurnitureXMLStrategy::load(const tinyxml2::XMLElement* root)
 bool FurnitureXMLStrategy::loadOne(const tinyxml2::XMLElement* element, int index)
 {
     const auto label = [index] { return QStringLiteral("Furniture %1").arg(index + 1); };
+    // The line the user reads in the warning about elements shown without their models.
+    const auto leftOut = [index](const QString& path) {
+        return QStringLiteral("家具 %1：%2").arg(index + 1).arg(path);
+    };
     double centre[3] = {};
     double angle = 0.0, width = 0.0, bottom = 0.0, length = 0.0, height = 0.0;
     QString rawPath;
@@ -165,7 +169,7 @@ bool FurnitureXMLStrategy::loadOne(const tinyxml2::XMLElement* element, int inde
 
     QString path;
     if (!NormalisePath(rawPath, path)) {
-        m_report.dropped.append(label() + QStringLiteral(": ") + rawPath.trimmed());
+        m_report.dropped.append(leftOut(rawPath.trimmed()));
         m_keptRecords.append(KeepXmlRecord(element));
         return true;
     }
@@ -179,7 +183,7 @@ bool FurnitureXMLStrategy::loadOne(const tinyxml2::XMLElement* element, int inde
     // Last, so the written centre height stands rather than the one the elevation implies.
     furniture->SetCentre(centre[0], centre[1], centre[2]);
     if (!m_cache.Load(*furniture, path)) {
-        m_report.dropped.append(label() + QStringLiteral(": ") + path);
+        m_report.dropped.append(leftOut(path));
         m_keptRecords.append(KeepXmlRecord(element));
         return true;
     }

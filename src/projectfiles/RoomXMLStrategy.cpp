@@ -202,7 +202,8 @@ bool RoomXMLStrategy::load(const tinyxml2::XMLElement* root)
             for (QString& piece : pieces) {
                 QString normalised;
                 if (!NormalisePath(piece, normalised)) {
-                    m_report.dropped.append(label + QStringLiteral(": ") + piece.trimmed());
+                    m_report.dropped.append(
+                        QStringLiteral("房间 %1 的地面材质：%2").arg(index + 1).arg(piece.trimmed()));
                     pieces.clear();
                     break;
                 }

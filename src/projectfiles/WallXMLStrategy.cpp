@@ -557,7 +557,8 @@ bool WallXMLStrategy::loadWallMaterial(const tinyxml2::XMLElement* material, int
         for (QString& piece : pieces) {
             QString normalised;
             if (!NormalisePath(piece, normalised)) {
-                m_report.dropped.append(WallLabel(index) + QStringLiteral(": ") + piece.trimmed());
+                m_report.dropped.append(
+                    QStringLiteral("墙 %1 的墙面材质：%2").arg(index + 1).arg(piece.trimmed()));
                 safe = false;
                 break;
             }
@@ -575,6 +576,12 @@ bool WallXMLStrategy::loadOpening(
     const auto label = [index, door] {
         return WallLabel(index)
             + (door ? QStringLiteral(" WallDoor") : QStringLiteral(" WallWindow"));
+    };
+    // The line the user reads in the warning about elements shown without their models.
+    const auto leftOut = [index, door](const QString& path) {
+        return (door ? QStringLiteral("墙 %1 的门：%2") : QStringLiteral("墙 %1 的窗：%2"))
+            .arg(index + 1)
+            .arg(path);
     };
     double position = 0.0;
     double width = 0.0;
@@ -599,7 +606,7 @@ bool WallXMLStrategy::loadOpening(
 
     QString path;
     if (!NormalisePath(rawPath, path)) {
-        m_report.dropped.append(label() + QStringLiteral(": ") + rawPath.trimmed());
+        m_report.dropped.append(leftOut(rawPath.trimmed()));
         wall.KeptOpenings().push_back({ KeepXmlRecord(element), position, width });
         return true;
     }
@@ -629,7 +636,7 @@ bool WallXMLStrategy::loadOpening(
         return Refuse(label() + QStringLiteral(": the opening reaches beyond the wall"));
 
     if (!m_cache.Load(*opening, path)) {
-        m_report.dropped.append(label() + QStringLiteral(": ") + path);
+        m_report.dropped.append(leftOut(path));
         wall.KeptOpenings().push_back({ KeepXmlRecord(element), position, width });
         return true;
     }

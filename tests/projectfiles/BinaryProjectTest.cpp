@@ -125,7 +125,8 @@ TEST_F(BinaryProjectFile, AFullFileReplacesTheDocument)
     EXPECT_DOUBLE_EQ(chair->GetAngle(), 90.0);
     EXPECT_EQ(chair->GetRoom(), room);
     EXPECT_TRUE(m_scene.Holds(chair));
-    EXPECT_EQ(m_dropped, QStringList { "furniture: " + g_szCurrentPath + "/model/sofa.3ds" });
+    // The warning's lines are read in a Chinese box: "furniture: " was left in English.
+    EXPECT_EQ(m_dropped, QStringList { "家具：" + g_szCurrentPath + "/model/sofa.3ds" });
 }
 
 // Regression: a room's region was a raster of its outline, one strip per plan unit of height,

@@ -157,6 +157,8 @@ TEST(FurnitureXMLStrategyTest, FurnitureWithoutModelIsDroppedAndReported)
     EXPECT_TRUE(document.model().GetFurniture().empty());
     ASSERT_EQ(report.dropped.size(), 1);
     EXPECT_TRUE(report.dropped[0].contains(QStringLiteral("none.3ds")));
+    // Read in a Chinese warning box, where "Furniture 1:" stood in English.
+    EXPECT_TRUE(report.dropped[0].startsWith(QStringLiteral("家具 1："))) << report.dropped[0].toStdString();
 }
 
 // Copies of one model are filled from one mesh built once; each must still own its arrays (the

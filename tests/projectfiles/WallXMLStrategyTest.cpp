@@ -113,6 +113,7 @@ TEST_F(WallXMLStrategyTest, OpeningWhoseModelIsMissingIsDroppedAndReported)
     EXPECT_EQ(m_document.model().GetWalls()[0]->GetOpeningCount(), 0);
     ASSERT_EQ(report.dropped.size(), 1);
     EXPECT_TRUE(report.dropped[0].contains(kDoorModel));
+    EXPECT_TRUE(report.dropped[0].startsWith(QStringLiteral("墙 1 的门："))) << report.dropped[0].toStdString();
     EXPECT_TRUE(m_document.model().m_furnitureList.GetItems().isEmpty());
 }
 
