@@ -78,10 +78,15 @@ void CFrameDepthReader::CaptureFrame(QOpenGLWidget* view)
         glBindFramebuffer(GL_FRAMEBUFFER, viewFbo);
         return;
     }
+    // A blit is clipped by the scissor like any drawing.
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, viewFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_fbo);
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, viewFbo);
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
         if (!m_bWarned) {
@@ -96,7 +101,11 @@ void CFrameDepthReader::CaptureFrame(QOpenGLWidget* view)
 
 float CFrameDepthReader::ReadDepth(QOpenGLWidget* view, int x, int y)
 {
-    if (!view || !m_bCaptured || !m_fbo || QOpenGLContext::currentContext() != m_pContext)
+    if (!view || !QOpenGLContext::currentContext())
+        return 1.0f;
+    if (!m_bCaptured || QOpenGLContext::currentContext() != m_pContext)
+        CaptureFrame(view);
+    if (!m_bCaptured || !m_fbo)
         return 1.0f;
     if (x < 0 || y < 0 || x >= m_nWidth || y >= m_nHeight)
         return 1.0f;

@@ -217,7 +217,11 @@ void GLWidget::paintGL()
     if (!m_pRenderSystem)
         return;
     m_frameClock.start();
-    const bool followUp = m_bInputSinceFrame;
+    // Only a wall action the edit controller carries out in this frame needs a frame after it:
+    // any other input is shown by this one, and a second frame would double what a slow frame
+    // holds the window for.
+    const CTeminator* editor = CTeminator::GetInstance();
+    const bool followUp = m_bInputSinceFrame && editor && editor->HasPendingWallAction();
     m_bInputSinceFrame = false;
     const bool arrowOnly = m_bArrowOnlyFrame && !m_bFullFrameWanted;
     m_bArrowOnlyFrame = false;
@@ -306,9 +310,13 @@ void GLWidget::drawOverlay(QOpenGLWidget* widget)
     m_pRenderSystem->Render(scene);
     if (CTeminator* editor = CTeminator::GetInstance()) {
         editor->Draw(widget);
-        // Kept before the corner map, whose clear would leave the far plane everywhere.
-        editor->CaptureFrameDepth(widget);
+        editor->FrameDrawn();
     }
+    // The map's depth clear stays in its corner: the picks read the main view's depth after the
+    // frame.
+    const QRect mapRegion = MapRegion();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(mapRegion.x(), mapRegion.y(), mapRegion.width(), mapRegion.height());
     if (scene->GetViewMode() == CScene::kWalkThroughView) {
         // The map without the arrow is kept: the arrow's pulse redraws only the arrow over it.
         g_autoMapRenderSystem.RenderWithoutArrow(scene);
@@ -318,6 +326,7 @@ void GLWidget::drawOverlay(QOpenGLWidget* widget)
         m_mapPicture.Forget();
         g_autoMapRenderSystem.Render(scene);
     }
+    glDisable(GL_SCISSOR_TEST);
     glDisable(GL_MULTISAMPLE);
 }
 

@@ -244,8 +244,8 @@ private:
         const QList<MaterialInfo>& items, const QList<int>& present, int patternCode);
 
     void ReportContextProfileOnce();
-    // A frame for input, and one more after it: the edit controller carries out recorded wall
-    // actions after the scene is drawn, so they show in the frame that follows.
+    // A frame for input, and one more after it when the edit controller has a wall action
+    // recorded: it carries it out after the scene is drawn, so it shows in the frame that follows.
     void ScheduleInputFrame();
     // Whether the arrow's pulse is all that moves: its frames redraw the arrow alone.
     bool OnlyTheArrowMoves() const;

@@ -169,16 +169,20 @@ void GLWidget::keyReleaseEvent(QKeyEvent* event)
 
 void GLWidget::focusOutEvent(QFocusEvent* event)
 {
-    ScheduleInputFrame();
-    // Releases now go to another window: the cameras would keep moving on held keys.
+    // Releases now go to another window: the cameras would keep moving on held keys. Only a
+    // camera that stops changes the picture; a menu opened over the view draws no frame.
     CScene* scene = CScene::GetInstance();
+    const CCamera* current = scene->GetCurrentCamera();
+    if (current && current->IsMovingByKeys())
+        ScheduleFrame();
     for (int mode = 0; mode < 3; ++mode) {
         for (CCamera* camera : scene->GetCameras(mode))
             camera->ClearRecordedInput();
     }
     if (CCamera* overview = scene->GetOverviewCamera())
         overview->ClearRecordedInput();
-    QOpenGLWidget::focusOutEvent(event);
+    // Not handed on: the base class repaints for a focus frame the view does not draw.
+    event->accept();
 }
 
 void GLWidget::dragEnterEvent(QDragEnterEvent* event)

@@ -80,8 +80,9 @@ public:
 
     // Once per frame inside the view's paint pass: overlays and the recorded wall actions.
     void Draw(QOpenGLWidget* widget);
-    // At the end of the frame: keeps its depth for the picks until the next frame.
-    void CaptureFrameDepth(QOpenGLWidget* widget) { m_depthReader.CaptureFrame(widget); }
+    // After the frame's main pass: its depth, left in the view's framebuffer, serves the picks
+    // until the next frame.
+    void FrameDrawn() { m_depthReader.FrameDrawn(); }
 
     // --- wall drawing -------------------------------------------------------------------------
     void EnableDrawWall(bool on);
