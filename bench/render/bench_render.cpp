@@ -1,16 +1,21 @@
-// Frame times of the main render system's forward path with the overview map, for fixed plan,
-// orbit and walk-through poses of a generated home at 1000 x 700, against a floor: one bare
-// vertex-buffer pass over the triangles the main pass draws, in the same run. Then, per pose, the forward path
-// with shadows (steady, and the frame after a furniture moved) and the quality path, each with
-// its passes timed apart, against the same floor.
+// Frame times of the main render system as the application draws its frames: the main pass and
+// the overview map, into a framebuffer with the main view's samples, for fixed plan, orbit and
+// walk-through poses, against a floor: one bare vertex-buffer pass over the triangles the main
+// pass draws, in the same run. First a generated home at 1000 x 700: speed mode, then per pose
+// speed with shadows (steady, and the frame after a furniture moved) and quality, each with its
+// passes timed apart. Then the XML benchmark's project (544 walls, 1000 furniture) in each mode.
 
+#include "BenchGridProject.h"
 #include "BenchHome.h"
+
+#include "building/DataModel.h"
 
 #include "building/Furniture.h"
 #include "core/GLQt.h"
 #include "core/HomeObject.h"
 #include "core/Light.h"
 #include "core/Object.h"
+#include "editing/GLWidget.h"
 #include "platform/GLContext.h"
 #include "render/AutoMapRenderSystem.h"
 #include "render/Camera.h"
@@ -174,11 +179,11 @@ struct Timed
 };
 
 Timed TimeAgainstFloor(int frames, int parts, FloorPass& floor, CScene& scene,
-    const std::function<void(std::vector<double>&)>& step)
+    const std::function<void(std::vector<double>&)>& step, int warmUp = kWarmUpFrames)
 {
     std::vector<std::vector<double>> samples(static_cast<size_t>(parts));
     std::vector<double> floorTimes;
-    for (int i = 0; i < kWarmUpFrames + frames; ++i) {
+    for (int i = 0; i < warmUp + frames; ++i) {
         std::vector<double> times;
         step(times);
         glFinish();
@@ -186,7 +191,7 @@ Timed TimeAgainstFloor(int frames, int parts, FloorPass& floor, CScene& scene,
         floor.Draw(scene);
         glFinish();
         const double floorTime = MillisecondsSince(floorStart);
-        if (i < kWarmUpFrames)
+        if (i < warmUp)
             continue;
         for (int p = 0; p < parts && p < static_cast<int>(times.size()); ++p)
             samples[static_cast<size_t>(p)].push_back(times[static_cast<size_t>(p)]);
@@ -215,6 +220,14 @@ void ApplyCameras(CScene& scene)
     scene.GetCurrentCamera()->Apply(&scene);
 }
 
+// A whole frame as the view draws it: both cameras, the main pass, the overview map.
+void DrawFrame(CScene& scene, CImidientlyRS& rs, CAutoMapRenderSystem& map)
+{
+    ApplyCameras(scene);
+    rs.Render(&scene);
+    map.Render(&scene);
+}
+
 struct Pose
 {
     const char* name;
@@ -224,6 +237,72 @@ struct Pose
     bool walkThrough; // the document draws walls walk-through fashion: ceilings shown
 };
 
+// The view's framebuffer: RGBA8 with depth and stencil, multisampled as the main view asks, and a
+// single-sample copy the pictures are read from.
+class ViewFramebuffer
+{
+public:
+    ViewFramebuffer(int width, int height)
+        : m_width(width)
+        , m_height(height)
+    {
+        GLint most = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &most);
+        m_samples = std::min<int>(GLWidget::kDefaultSamples, most);
+        glGenFramebuffers(2, m_fbos);
+        glGenRenderbuffers(3, m_buffers);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbos[1]);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_buffers[2]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glFramebufferRenderbuffer(
+            GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_buffers[2]);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbos[0]);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_buffers[0]);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_samples, GL_RGBA8, width, height);
+        glFramebufferRenderbuffer(
+            GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_buffers[0]);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_buffers[1]);
+        glRenderbufferStorageMultisample(
+            GL_RENDERBUFFER, m_samples, GL_DEPTH24_STENCIL8, width, height);
+        glFramebufferRenderbuffer(
+            GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_buffers[1]);
+        glViewport(0, 0, width, height);
+        if (m_samples > 1)
+            glEnable(GL_MULTISAMPLE);
+    }
+    ~ViewFramebuffer()
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteRenderbuffers(3, m_buffers);
+        glDeleteFramebuffers(2, m_fbos);
+    }
+    int Samples() const { return m_samples; }
+    bool Complete() const
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbos[0]);
+        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    void Save(const QString& path) const
+    {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbos[0]);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_fbos[1]);
+        glBlitFramebuffer(
+            0, 0, m_width, m_height, 0, 0, m_width, m_height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbos[1]);
+        QImage picture(m_width, m_height, QImage::Format_RGBA8888);
+        glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, picture.bits());
+        picture.mirrored().save(path);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbos[0]);
+    }
+
+private:
+    int m_width;
+    int m_height;
+    int m_samples = 0;
+    GLuint m_fbos[2] = {};
+    GLuint m_buffers[3] = {};
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -231,7 +310,13 @@ int main(int argc, char** argv)
     const int frames = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
     // Optional: a folder that receives a picture of each pose.
     const QString snapshots = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    // Optional: "home" or "project" runs that part alone.
+    const std::string part = argc > 3 ? argv[3] : "all";
+    const bool homePart = part != "project";
+    const bool projectPart = part != "home";
 
+    // Rows show as they are measured, also when the output goes to a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     RequestCompatibilityContext();
     QApplication app(argc, argv);
 
@@ -255,19 +340,11 @@ int main(int argc, char** argv)
     std::printf("GL: %s | %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
         reinterpret_cast<const char*>(glGetString(GL_VERSION)));
 
-    // The view's framebuffer: single-sample RGBA8 with depth and stencil.
-    GLuint fbo = 0, buffers[2] = {};
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glGenRenderbuffers(2, buffers);
-    glBindRenderbuffer(GL_RENDERBUFFER, buffers[0]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers[0]);
-    glBindRenderbuffer(GL_RENDERBUFFER, buffers[1]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
-    glFramebufferRenderbuffer(
-        GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, buffers[1]);
-    glViewport(0, 0, kWidth, kHeight);
+    auto view = std::make_unique<ViewFramebuffer>(kWidth, kHeight);
+    if (!view->Complete()) {
+        std::fprintf(stderr, "bench: the view's framebuffer is incomplete\n");
+        return 1;
+    }
     glClearColor(0.2f, 0.2f, 0.25f, 1.0f);
     glEnable(GL_DEPTH_TEST);
 
@@ -289,218 +366,310 @@ int main(int argc, char** argv)
     bool walkThroughFlag = false;
     rs->SetWalkThroughFlagSource([&walkThroughFlag]() { return walkThroughFlag; });
 
-    std::unique_ptr<BenchHome> home = BuildBenchHome(*scene);
-    const float cx = home->centreX, cz = home->centreZ;
-    std::printf("home: %zu walls with %d openings, %zu floor/ceiling/ground surfaces, %zu "
-                "furniture of %d triangles each; %d x %d, %d frames per pose after %d warm-up\n\n",
-        home->walls.size(), home->openings, home->surfaces.size(), home->furniture.size(),
-        kBenchFurnitureTriangles, kWidth, kHeight, frames, kWarmUpFrames);
-
-    const Pose poses[] = {
-        { "plan", CScene::kPlanView, CVector3(cx, 1000, cz), CVector3(cx, 0, cz), false },
-        { "orbit", CScene::kOrbitView, CVector3(cx - 1200, 1400, cz + 2200), CVector3(cx, 0, cz),
-            false },
-        // Standing in the first room, looking along the row through four doors.
-        { "walk-through", CScene::kWalkThroughView, CVector3(60, 170, 200),
-            CVector3(2000, 150, 200), true },
+    const auto usePose = [&](const Pose& pose) {
+        scene->SetViewMode(pose.viewMode);
+        scene->GetCurrentCamera()->SetEyeLookAt(pose.eye, pose.lookAt);
+        walkThroughFlag = pose.walkThrough;
     };
+    if (homePart) {
+        std::unique_ptr<BenchHome> home = BuildBenchHome(*scene);
+        const float cx = home->centreX, cz = home->centreZ;
+        std::printf("home: %zu walls with %d openings, %zu floor/ceiling/ground surfaces, %zu "
+                    "furniture of %d triangles each; %d x %d with %d samples, %d frames per pose "
+                    "after %d warm-up\n\n",
+            home->walls.size(), home->openings, home->surfaces.size(), home->furniture.size(),
+            kBenchFurnitureTriangles, kWidth, kHeight, view->Samples(), frames, kWarmUpFrames);
 
-    std::printf("%-13s %9s %9s %9s %9s %9s %7s %11s %15s\n", "pose", "frame med", "frame p95",
-        "main med", "map med", "floor med", "ratio", "draw calls", "triangles");
-    bool allWithinTarget = true;
-    for (const Pose& pose : poses) {
-        scene->SetViewMode(pose.viewMode);
-        scene->GetCurrentCamera()->SetEyeLookAt(pose.eye, pose.lookAt);
-        walkThroughFlag = pose.walkThrough;
-
-        std::vector<double> frameTimes, mainTimes, mapTimes, floorTimes, ratios;
-        RenderFrameStatistics mainStats, mapStats;
-        FloorPass floor(DrawnObjects(*scene, pose.walkThrough));
-        // Frame and floor alternate, so both meet the same load of the machine.
-        for (int i = 0; i < kWarmUpFrames + frames; ++i) {
-            glFinish();
-            const Clock::time_point start = Clock::now();
-            scene->GetOverviewCamera()->Apply(scene);
-            scene->GetCurrentCamera()->Apply(scene);
-            rs->Render(scene);
-            glFinish();
-            const double main = MillisecondsSince(start);
-            const Clock::time_point mapStart = Clock::now();
-            map->Render(scene);
-            glFinish();
-            const double mapTime = MillisecondsSince(mapStart);
-            const double frameTime = MillisecondsSince(start);
-            if (i == kWarmUpFrames && !snapshots.isEmpty()) {
-                QImage picture(kWidth, kHeight, QImage::Format_RGBA8888);
-                glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, picture.bits());
-                picture.mirrored().save(snapshots + QLatin1Char('/') + QLatin1String(pose.name)
-                    + QStringLiteral(".png"));
-            }
-
-            glFinish();
-            const Clock::time_point floorStart = Clock::now();
-            floor.Draw(*scene);
-            glFinish();
-            const double floorTime = MillisecondsSince(floorStart);
-            if (i >= kWarmUpFrames) {
-                frameTimes.push_back(frameTime);
-                mainTimes.push_back(main);
-                mapTimes.push_back(mapTime);
-                floorTimes.push_back(floorTime);
-                ratios.push_back(frameTime / floorTime);
-            }
-        }
-        mainStats = rs->GetFrameStatistics();
-        mapStats = map->GetFrameStatistics();
-
-        const Summary frame = Summarise(frameTimes);
-        const Summary mainPass = Summarise(mainTimes);
-        const Summary mapPass = Summarise(mapTimes);
-        const Summary floorPass = Summarise(floorTimes);
-        const double ratio = floorPass.median > 0.0 ? frame.median / floorPass.median : 0.0;
-        const Summary pairRatio = Summarise(ratios);
-        allWithinTarget = allWithinTarget && ratio <= 2.5;
-        char draws[32], triangles[40];
-        std::snprintf(draws, sizeof draws, "%d+%d", mainStats.drawCalls, mapStats.drawCalls);
-        std::snprintf(
-            triangles, sizeof triangles, "%lld+%lld", mainStats.triangles, mapStats.triangles);
-        std::printf("%-13s %9.2f %9.2f %9.2f %9.2f %9.2f %6.2fx %11s %15s\n", pose.name,
-            frame.median, frame.p95, mainPass.median, mapPass.median, floorPass.median, ratio,
-            draws, triangles);
-        std::printf("%-13s floor: %lld triangles in one call; median of the per-frame ratios "
-                    "%.2fx\n",
-            "", floor.Triangles(), pairRatio.median);
-    }
-    std::printf(
-        "\nframe = main pass + overview map (ms, glFinish after each); ratio = frame median "
-        "/ floor median; target 2.5x: %s\n",
-        allWithinTarget ? "met" : "NOT met");
-
-    // Shadows: the workers build every furniture's face data once, off the GUI thread.
-    rs->SetShadowEnabled(true);
-    const double workersTime = TimeCall([&]() {
-        scene->SetViewMode(CScene::kOrbitView);
-        ApplyCameras(*scene);
-        rs->Render(scene);
-        QDeadlineTimer patience(120000);
-        while (rs->GetShadowThreadCount() > 0 && !patience.hasExpired()) {
-            QCoreApplication::processEvents();
-            QThread::msleep(1);
-        }
-    });
-    std::printf("\nshadow data of %zu furniture built by their workers in %.1f ms (first frame "
-                "included)\n\n",
-        home->furniture.size(), workersTime);
-
-    std::printf("%-13s %-22s %9s %9s %9s %9s %9s %9s %7s\n", "pose", "path", "frame med", "pass 1",
-        "pass 2", "pass 3", "pass 4", "floor med", "ratio");
-    bool shadowsWithinTarget = true;
-    bool qualityWithinTarget = true;
-    CFurniture* moved = home->furniture.front().get();
-    const CVector3 movedHome = moved->GetPosition();
-    for (const Pose& pose : poses) {
-        scene->SetViewMode(pose.viewMode);
-        scene->GetCurrentCamera()->SetEyeLookAt(pose.eye, pose.lookAt);
-        walkThroughFlag = pose.walkThrough;
-        FloorPass floor(DrawnObjects(*scene, pose.walkThrough));
-        const auto row = [&](const char* path, const Timed& t, const char* const names[4]) {
-            const double ratio = t.floor > 0.0 ? t.parts[0] / t.floor : 0.0;
-            std::printf("%-13s %-22s %9.2f", pose.name, path, t.parts[0]);
-            for (size_t p = 1; p < 5; ++p) {
-                if (p < t.parts.size())
-                    std::printf(" %9.2f", t.parts[p]);
-                else
-                    std::printf(" %9s", "");
-            }
-            std::printf(" %9.2f %6.2fx\n", t.floor, ratio);
-            std::printf("%-13s %-22s", "", "");
-            for (int p = 0; p < 4 && names[p]; ++p)
-                std::printf(" %s%s", p ? "; " : "passes: ", names[p]);
-            std::printf("\n");
-            return ratio;
+        const Pose poses[] = {
+            { "plan", CScene::kPlanView, CVector3(cx, 1000, cz), CVector3(cx, 0, cz), false },
+            { "orbit", CScene::kOrbitView, CVector3(cx - 1200, 1400, cz + 2200), CVector3(cx, 0, cz),
+                false },
+            // Standing in the first room, looking along the row through four doors.
+            { "walk-through", CScene::kWalkThroughView, CVector3(60, 170, 200),
+                CVector3(2000, 150, 200), true },
         };
 
-        // Forward with shadows, steady: the kept volumes are drawn. The passes: the frame without
-        // its shadow part, then the counting and darkening on their own.
+        // The goals: a speed frame at most twice the floor in every view; a quality frame in the
+        // walk-through at most six times.
+        constexpr double kSpeedGoal = 2.0;
+        constexpr double kQualityWalkGoal = 6.0;
+        constexpr double kShadowsTarget = 4.0;
+
+        std::printf("%-13s %9s %9s %9s %9s %9s %7s %11s %15s\n", "pose", "frame med", "frame p95",
+            "main med", "map med", "floor med", "ratio", "draw calls", "triangles");
+        bool speedWithinGoal = true;
+        for (const Pose& pose : poses) {
+            usePose(pose);
+            std::vector<double> frameTimes, mainTimes, mapTimes, floorTimes, ratios;
+            RenderFrameStatistics mainStats, mapStats;
+            FloorPass floor(DrawnObjects(*scene, pose.walkThrough));
+            // Frame and floor alternate, so both meet the same load of the machine.
+            for (int i = 0; i < kWarmUpFrames + frames; ++i) {
+                glFinish();
+                const Clock::time_point start = Clock::now();
+                ApplyCameras(*scene);
+                rs->Render(scene);
+                glFinish();
+                const double main = MillisecondsSince(start);
+                const Clock::time_point mapStart = Clock::now();
+                map->Render(scene);
+                glFinish();
+                const double mapTime = MillisecondsSince(mapStart);
+                const double frameTime = MillisecondsSince(start);
+                if (i == kWarmUpFrames && !snapshots.isEmpty())
+                    view->Save(snapshots + QLatin1Char('/') + QLatin1String(pose.name)
+                        + QStringLiteral(".png"));
+
+                glFinish();
+                const Clock::time_point floorStart = Clock::now();
+                floor.Draw(*scene);
+                glFinish();
+                const double floorTime = MillisecondsSince(floorStart);
+                if (i >= kWarmUpFrames) {
+                    frameTimes.push_back(frameTime);
+                    mainTimes.push_back(main);
+                    mapTimes.push_back(mapTime);
+                    floorTimes.push_back(floorTime);
+                    ratios.push_back(frameTime / floorTime);
+                }
+            }
+            mainStats = rs->GetFrameStatistics();
+            mapStats = map->GetFrameStatistics();
+
+            const Summary frame = Summarise(frameTimes);
+            const Summary mainPass = Summarise(mainTimes);
+            const Summary mapPass = Summarise(mapTimes);
+            const Summary floorPass = Summarise(floorTimes);
+            const double ratio = floorPass.median > 0.0 ? frame.median / floorPass.median : 0.0;
+            const Summary pairRatio = Summarise(ratios);
+            speedWithinGoal = speedWithinGoal && ratio <= kSpeedGoal;
+            char draws[32], triangles[40];
+            std::snprintf(draws, sizeof draws, "%d+%d", mainStats.drawCalls, mapStats.drawCalls);
+            std::snprintf(
+                triangles, sizeof triangles, "%lld+%lld", mainStats.triangles, mapStats.triangles);
+            std::printf("%-13s %9.2f %9.2f %9.2f %9.2f %9.2f %6.2fx %11s %15s\n", pose.name,
+                frame.median, frame.p95, mainPass.median, mapPass.median, floorPass.median, ratio,
+                draws, triangles);
+            std::printf("%-13s floor: %lld triangles in one call; median of the per-frame ratios "
+                        "%.2fx\n",
+                "", floor.Triangles(), pairRatio.median);
+        }
+        std::printf(
+            "\nframe = main pass + overview map (ms, glFinish after each); ratio = frame median "
+            "/ floor median; goal: speed frames at most %.1fx in every view: %s\n",
+            kSpeedGoal, speedWithinGoal ? "met" : "NOT met");
+
+        // Shadows: the workers build every furniture's face data once, off the GUI thread.
         rs->SetShadowEnabled(true);
-        const Timed steady
-            = TimeAgainstFloor(frames, 3, floor, *scene, [&](std::vector<double>& t) {
-                  t.push_back(TimeCall([&]() {
-                      ApplyCameras(*scene);
-                      rs->Render(scene);
-                  }));
-                  rs->SetShadowEnabled(false);
-                  const double bare = TimeCall([&]() {
-                      ApplyCameras(*scene);
-                      rs->Render(scene);
+        const double workersTime = TimeCall([&]() {
+            scene->SetViewMode(CScene::kOrbitView);
+            ApplyCameras(*scene);
+            rs->Render(scene);
+            QDeadlineTimer patience(120000);
+            while (rs->GetShadowThreadCount() > 0 && !patience.hasExpired()) {
+                QCoreApplication::processEvents();
+                QThread::msleep(1);
+            }
+        });
+        std::printf("\nshadow data of %zu furniture built by their workers in %.1f ms (first frame "
+                    "included)\n\n",
+            home->furniture.size(), workersTime);
+
+        std::printf("%-13s %-22s %9s %9s %9s %9s %9s %9s %7s\n", "pose", "path", "frame med", "pass 1",
+            "pass 2", "pass 3", "pass 4", "floor med", "ratio");
+        bool shadowsWithinTarget = true;
+        bool qualityWithinGoal = true;
+        CFurniture* moved = home->furniture.front().get();
+        const CVector3 movedHome = moved->GetPosition();
+        for (const Pose& pose : poses) {
+            usePose(pose);
+            FloorPass floor(DrawnObjects(*scene, pose.walkThrough));
+            const auto row = [&](const char* path, const Timed& t, const char* const names[4]) {
+                const double ratio = t.floor > 0.0 ? t.parts[0] / t.floor : 0.0;
+                std::printf("%-13s %-22s %9.2f", pose.name, path, t.parts[0]);
+                for (size_t p = 1; p < 5; ++p) {
+                    if (p < t.parts.size())
+                        std::printf(" %9.2f", t.parts[p]);
+                    else
+                        std::printf(" %9s", "");
+                }
+                std::printf(" %9.2f %6.2fx\n", t.floor, ratio);
+                std::printf("%-13s %-22s", "", "");
+                for (int p = 0; p < 4 && names[p]; ++p)
+                    std::printf("%s%s", p ? "; " : " passes: ", names[p]);
+                std::printf("\n");
+                return ratio;
+            };
+
+            // Forward with shadows, steady: the kept volumes are drawn. The passes: the frame without
+            // its shadow part, then the counting and darkening on their own, then the map.
+            rs->SetShadowEnabled(true);
+            const Timed steady
+                = TimeAgainstFloor(frames, 4, floor, *scene, [&](std::vector<double>& t) {
+                      t.push_back(TimeCall([&]() { DrawFrame(*scene, *rs, *map); }));
+                      rs->SetShadowEnabled(false);
+                      const double bare = TimeCall([&]() {
+                          ApplyCameras(*scene);
+                          rs->Render(scene);
+                      });
+                      rs->SetShadowEnabled(true);
+                      t.push_back(bare);
+                      t.push_back(TimeCall([&]() { rs->RenderStencilShadows(); }));
+                      t.push_back(TimeCall([&]() { map->Render(scene); }));
                   });
-                  rs->SetShadowEnabled(true);
-                  t.push_back(bare);
-                  t.push_back(TimeCall([&]() { rs->RenderStencilShadows(); }));
-              });
-        const char* const steadyNames[4]
-            = { "frame without shadows", "shadow volumes", nullptr, nullptr };
-        shadowsWithinTarget
-            = row("forward+shadows", steady, steadyNames) <= 4.0 && shadowsWithinTarget;
+            const char* const steadyNames[4]
+                = { "main pass without shadows", "shadow volumes", "overview map", nullptr };
+            shadowsWithinTarget
+                = row("forward+shadows", steady, steadyNames) <= kShadowsTarget && shadowsWithinTarget;
 
-        // The frame after a furniture moved: its volume is built again from its 10 000 faces.
-        int step = 0;
-        const Timed afterMove
-            = TimeAgainstFloor(frames, 2, floor, *scene, [&](std::vector<double>& t) {
-                  moved->SetPosition(movedHome + CVector3(float(++step % 2), 0.0f, 0.0f));
-                  t.push_back(TimeCall([&]() {
-                      ApplyCameras(*scene);
-                      rs->Render(scene);
-                  }));
-                  t.push_back(TimeCall([&]() { rs->RenderStencilShadows(); }));
-              });
-        moved->SetPosition(movedHome);
-        const char* const movedNames[4]
-            = { "shadow volumes, kept (steady)", nullptr, nullptr, nullptr };
-        row("shadows, after a move", afterMove, movedNames);
-        rs->SetShadowEnabled(false);
+            // The frame after a furniture moved: its volume is built again from its 10 000 faces.
+            int step = 0;
+            const Timed afterMove
+                = TimeAgainstFloor(frames, 2, floor, *scene, [&](std::vector<double>& t) {
+                      moved->SetPosition(movedHome + CVector3(float(++step % 2), 0.0f, 0.0f));
+                      t.push_back(TimeCall([&]() { DrawFrame(*scene, *rs, *map); }));
+                      t.push_back(TimeCall([&]() { rs->RenderStencilShadows(); }));
+                  });
+            moved->SetPosition(movedHome);
+            const char* const movedNames[4]
+                = { "shadow volumes, kept (steady)", nullptr, nullptr, nullptr };
+            row("shadows, after a move", afterMove, movedNames);
+            rs->SetShadowEnabled(false);
 
-        // Quality: the frame, then each pass of it on its own.
-        if (pose.viewMode == CScene::kPlanView)
-            continue;
-        rs->SetRenderMode(RenderSetting::kQuality);
-        const Timed quality
-            = TimeAgainstFloor(frames, 5, floor, *scene, [&](std::vector<double>& t) {
-                  t.push_back(TimeCall([&]() {
+            // Quality: the frame, then each pass of it on its own.
+            if (pose.viewMode == CScene::kPlanView)
+                continue;
+            rs->SetRenderMode(RenderSetting::kQuality);
+            const Timed quality
+                = TimeAgainstFloor(frames, 5, floor, *scene, [&](std::vector<double>& t) {
+                      t.push_back(TimeCall([&]() { DrawFrame(*scene, *rs, *map); }));
                       ApplyCameras(*scene);
-                      rs->Render(scene);
-                  }));
-                  ApplyCameras(*scene);
-                  rs->PrepareQualityPath();
-                  t.push_back(TimeCall([&]() { rs->ReflectionPass(); }));
-                  t.push_back(TimeCall([&]() { rs->ShadowMapPass(); }));
-                  t.push_back(TimeCall([&]() { rs->GBufferSSAOPass(); }));
-                  t.push_back(TimeCall([&]() { rs->LightingPass(); }));
-              });
-        const char* const qualityNames[4] = { "reflection", "shadow map + blur",
-            "G-buffer + ambient occlusion", "lighting + see-through" };
-        qualityWithinTarget = row("quality", quality, qualityNames) <= 6.0 && qualityWithinTarget;
-        if (rs->GetLastPath() != RenderPath::Deferred)
-            std::printf("quality path unavailable: %s\n",
-                rs->GetQualityProblem().toLocal8Bit().constData());
-        rs->SetRenderMode(RenderSetting::kSpeed);
+                      rs->PrepareQualityPath();
+                      t.push_back(TimeCall([&]() { rs->ReflectionPass(); }));
+                      t.push_back(TimeCall([&]() { rs->ShadowMapPass(); }));
+                      t.push_back(TimeCall([&]() { rs->GBufferSSAOPass(); }));
+                      t.push_back(TimeCall([&]() { rs->LightingPass(); }));
+                  });
+            const char* const qualityNames[4] = { "reflection", "shadow map + blur",
+                "G-buffer + ambient occlusion", "lighting + see-through" };
+            const double qualityRatio = row("quality", quality, qualityNames);
+            if (pose.walkThrough)
+                qualityWithinGoal = qualityRatio <= kQualityWalkGoal;
+            if (rs->GetLastPath() != RenderPath::Deferred)
+                std::printf("quality path unavailable: %s\n",
+                    rs->GetQualityProblem().toLocal8Bit().constData());
+            rs->SetRenderMode(RenderSetting::kSpeed);
+        }
+        std::printf("\nframe = main pass + overview map; ratio = frame median / floor median; "
+                    "forward with shadows %.0fx (%s); goal: quality walk-through at most %.0fx (%s)\n",
+            kShadowsTarget, shadowsWithinTarget ? "met" : "NOT met", kQualityWalkGoal,
+            qualityWithinGoal ? "met" : "NOT met");
+
+        scene->ClearObjects();
+        home.reset();
     }
-    std::printf("\nratio = frame median / floor median; targets: forward with shadows 4x (%s), "
-                "quality 6x (%s)\n",
-        shadowsWithinTarget ? "met" : "NOT met", qualityWithinTarget ? "met" : "NOT met");
+
+    // The XML benchmark's project in each mode, as a user meets it after opening it: the whole
+    // frame with the map, against the floor and against the speed frame of the same pose.
+    if (projectPart) {
+        std::unique_ptr<BenchGridProject> project = BuildBenchGridProject();
+        const float px = project->centreX, pz = project->centreZ;
+        const int projectFrames = std::max(3, frames / 10);
+        const int projectWarmUp = 2;
+        std::printf("\nXML benchmark project: %zu walls, %zu furniture, %d scene objects; %d "
+                    "frames per pose after %d warm-up\n",
+            project->model->GetWalls().size(), project->model->GetFurniture().size(),
+            scene->GetObjectCount(), projectFrames, projectWarmUp);
+        const Pose projectPoses[] = {
+            { "plan", CScene::kPlanView, CVector3(px, 1000, pz), CVector3(px, 0, pz), false },
+            { "orbit", CScene::kOrbitView, CVector3(px - 4000, 5000, pz + 7000),
+                CVector3(px, 0, pz), false },
+            { "walk-through", CScene::kWalkThroughView, CVector3(60, 170, 200),
+                CVector3(2000, 150, 200), true },
+        };
+        std::printf("%-13s %-16s %9s %9s %9s %8s\n", "pose", "mode", "frame med", "frame max",
+            "floor med", "ratio");
+        for (const Pose& pose : projectPoses) {
+            usePose(pose);
+            FloorPass floor(DrawnObjects(*scene, pose.walkThrough));
+            double speedMedian = 0.0;
+            const struct
+            {
+                const char* name;
+                int renderMode;
+                bool shadows;
+            } modes[] = {
+                { "speed", RenderSetting::kSpeed, false },
+                { "speed+shadows", RenderSetting::kSpeed, true },
+                { "quality", RenderSetting::kQuality, false },
+            };
+            for (const auto& mode : modes) {
+                if (mode.renderMode == RenderSetting::kQuality
+                    && pose.viewMode == CScene::kPlanView)
+                    continue;
+                rs->SetRenderMode(mode.renderMode);
+                rs->SetShadowEnabled(mode.shadows);
+                if (mode.shadows) {
+                    // The workers' face data first, as the application waits for it once.
+                    DrawFrame(*scene, *rs, *map);
+                    QDeadlineTimer patience(300000);
+                    while (rs->GetShadowThreadCount() > 0 && !patience.hasExpired()) {
+                        QCoreApplication::processEvents();
+                        QThread::msleep(1);
+                    }
+                }
+                const bool quality = mode.renderMode == RenderSetting::kQuality;
+                std::vector<double> all;
+                const Timed t = TimeAgainstFloor(
+                    projectFrames, quality ? 6 : 1, floor, *scene,
+                    [&](std::vector<double>& times) {
+                        times.push_back(TimeCall([&]() { DrawFrame(*scene, *rs, *map); }));
+                        all.push_back(times.back());
+                        if (!quality)
+                            return;
+                        ApplyCameras(*scene);
+                        rs->PrepareQualityPath();
+                        times.push_back(TimeCall([&]() { rs->ReflectionPass(); }));
+                        times.push_back(TimeCall([&]() { rs->ShadowMapPass(); }));
+                        times.push_back(TimeCall([&]() { rs->GBufferSSAOPass(); }));
+                        times.push_back(TimeCall([&]() { rs->LightingPass(); }));
+                        times.push_back(TimeCall([&]() { map->Render(scene); }));
+                    },
+                    projectWarmUp);
+                if (!mode.shadows && mode.renderMode == RenderSetting::kSpeed)
+                    speedMedian = t.parts[0];
+                const double worst = *std::max_element(all.begin(), all.end());
+                std::printf("%-13s %-16s %9.1f %9.1f %9.1f %7.2fx", pose.name, mode.name,
+                    t.parts[0], worst, t.floor, t.floor > 0.0 ? t.parts[0] / t.floor : 0.0);
+                if (speedMedian > 0.0 && (mode.shadows || mode.renderMode != RenderSetting::kSpeed))
+                    std::printf("  = %.2fx speed", t.parts[0] / speedMedian);
+                std::printf("\n");
+                if (quality)
+                    std::printf("%-13s %-16s passes: reflection %.1f; shadow map + blur %.1f; "
+                                "G-buffer + ambient occlusion %.1f; lighting + see-through "
+                                "%.1f; overview map %.1f\n",
+                        "", "", t.parts[1], t.parts[2], t.parts[3], t.parts[4], t.parts[5]);
+                if (!snapshots.isEmpty())
+                    view->Save(snapshots + QStringLiteral("/project-%1-%2.png")
+                                               .arg(QLatin1String(pose.name), QLatin1String(mode.name)));
+            }
+            rs->SetRenderMode(RenderSetting::kSpeed);
+            rs->SetShadowEnabled(false);
+        }
+        std::printf("\nframe = main pass + overview map (ms); frame max includes the warm-up, "
+                    "where a mode's first frame makes its programs and targets\n");
+        scene->ClearObjects();
+    }
+
     if (glGetError() != GL_NO_ERROR)
         std::printf("GL error pending at the end\n");
 
     // GL objects go while the context is current.
-    scene->ClearObjects();
-    home.reset();
     rs->SetWalkThroughFlagSource(nullptr);
     rs->ReleaseGL();
     map->ReleaseGL();
     scene->Reset();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteRenderbuffers(2, buffers);
-    glDeleteFramebuffers(1, &fbo);
+    view.reset();
     context.doneCurrent();
     return 0;
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds and runs the render benchmark under Xvfb: frame times of the forward path with the
-# overview map for fixed plan, orbit and walk-through poses of a generated home, against one
-# bare vertex-buffer pass over the same triangles.
+# Builds and runs the render benchmark under Xvfb: whole frames (main pass and overview map, with
+# the main view's samples) of speed mode, speed with shadows and quality for fixed plan, orbit and
+# walk-through poses of a generated home and of the XML benchmark's project, against one bare
+# vertex-buffer pass over the same triangles.
 # Usage: bench/render/run.sh [build-dir] [frames per pose] [folder for a picture of each pose]
+#        [home|project: that part alone]
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -13,4 +15,4 @@ out="${1:-$root/build/bench-render}"
 frames="${2:-60}"
 bench_build "$here" "$out"
 
-xvfb-run -a -s "-screen 0 1600x1000x24" "$out/bench_render" "$frames" ${3:+"$3"}
+xvfb-run -a -s "-screen 0 1600x1000x24" "$out/bench_render" "$frames" "${3:-}" ${4:+"$4"}
