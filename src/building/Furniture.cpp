@@ -367,42 +367,9 @@ void CFurniture::BuildConnectivity()
 
 void CFurniture::BuildConnectivity(tModelData& model)
 {
-    struct RecordedEdge
-    {
-        int endVertex;
-        int face;
-    };
     for (t3DObject& object : model.objects) {
-        if (IsShadowMeshRecord(object))
-            continue;
-        const size_t vertexCount = object.vertices.size();
-        std::vector<std::vector<RecordedEdge>> edgesFrom(vertexCount);
-        std::vector<tTriangleFace>& faces = object.faces;
-        for (size_t i = 0; i < faces.size(); ++i) {
-            tTriangleFace& face = faces[i];
-            if (!ShadowFaces::IndicesValid(face, vertexCount))
-                continue;
-            for (int e = 0; e < 3; ++e) {
-                if (face.neighbour[e] != 0)
-                    continue;
-                const int a = face.vertIndex[e];
-                const int b = face.vertIndex[(e + 1) % 3];
-                const std::vector<RecordedEdge>& fromB = edgesFrom[size_t(b)];
-                const auto match = std::find_if(fromB.begin(), fromB.end(),
-                    [a](const RecordedEdge& r) { return r.endVertex == a; });
-                if (match == fromB.end()) {
-                    edgesFrom[size_t(a)].push_back({ b, int(i) });
-                    continue;
-                }
-                const int f = match->face;
-                face.neighbour[e] = f + 1;
-                tTriangleFace& other = faces[size_t(f)];
-                for (int l = 0; l < 3; ++l) {
-                    if (other.vertIndex[l] == b && other.vertIndex[(l + 1) % 3] == a)
-                        other.neighbour[l] = int(i) + 1;
-                }
-            }
-        }
+        if (!IsShadowMeshRecord(object))
+            ShadowFaces::LinkNeighboursByPosition(object);
     }
 }
 

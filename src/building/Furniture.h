@@ -104,8 +104,8 @@ public:
     void SetCastShadow(bool on) override;
     int GetCastShadow() const override { return m_nCastShadow.load(std::memory_order_acquire); }
     void BuildConnectivity();
-    // Per-vertex edge lists: entry e of a face names the face (index + 1) that runs the edge from
-    // vertex e to vertex e + 1 the other way; shadow meshes are skipped. Idempotent.
+    // Entry e of a face names the face (index + 1) that runs the edge from corner e to corner
+    // e + 1 the other way, corners meeting by position; shadow meshes are skipped. Idempotent.
     static void BuildConnectivity(tModelData& model);
     // The plane through each face's three vertices, for the sub-objects that are not shadow meshes.
     static void ComputeFacePlanes(tModelData& model);

@@ -1,6 +1,56 @@
 #include "building/ShadowFaces.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
 namespace ShadowFaces {
+
+namespace {
+
+bool SamePosition(const CVector3& a, const CVector3& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// For every vertex, the lowest-numbered vertex at its position. A vertex that is not finite
+// stands alone (it cannot be ordered).
+std::vector<int> SamePositionCorners(const std::vector<CVector3>& vertices)
+{
+    std::vector<int> corner(vertices.size());
+    std::vector<int> order;
+    order.reserve(vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        corner[i] = int(i);
+        const CVector3& v = vertices[i];
+        if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z))
+            order.push_back(int(i));
+    }
+    std::sort(order.begin(), order.end(), [&vertices](int a, int b) {
+        const CVector3& p = vertices[size_t(a)];
+        const CVector3& q = vertices[size_t(b)];
+        if (p.x != q.x)
+            return p.x < q.x;
+        if (p.y != q.y)
+            return p.y < q.y;
+        if (p.z != q.z)
+            return p.z < q.z;
+        return a < b;
+    });
+    for (size_t i = 0; i < order.size();) {
+        const int first = order[i];
+        size_t j = i;
+        while (
+            j < order.size() && SamePosition(vertices[size_t(order[j])], vertices[size_t(first)]))
+            corner[size_t(order[j++])] = first;
+        i = j;
+    }
+    return corner;
+}
+
+} // namespace
 
 bool IndicesValid(const tTriangleFace& face, size_t vertexCount)
 {
@@ -45,6 +95,44 @@ void LinkNeighboursPairwise(t3DObject& object)
                     }
                 }
             }
+        }
+    }
+}
+
+void LinkNeighboursByPosition(t3DObject& object)
+{
+    const std::vector<int> corner = SamePositionCorners(object.vertices);
+    struct OpenEdge
+    {
+        int face;
+        int edge;
+    };
+    // Edges still waiting for their reverse, by (from, to) corner.
+    std::unordered_map<std::uint64_t, std::vector<OpenEdge>> open;
+    const auto key = [](int from, int to) {
+        return (std::uint64_t(std::uint32_t(from)) << 32) | std::uint32_t(to);
+    };
+    std::vector<tTriangleFace>& faces = object.faces;
+    for (size_t i = 0; i < faces.size(); ++i) {
+        tTriangleFace& face = faces[i];
+        if (!IndicesValid(face, corner.size()))
+            continue;
+        for (int e = 0; e < 3; ++e) {
+            if (face.neighbour[e] != 0)
+                continue;
+            const int a = corner[size_t(face.vertIndex[e])];
+            const int b = corner[size_t(face.vertIndex[(e + 1) % 3])];
+            if (a == b)
+                continue;
+            const auto reverse = open.find(key(b, a));
+            if (reverse == open.end() || reverse->second.empty()) {
+                open[key(a, b)].push_back({ int(i), e });
+                continue;
+            }
+            const OpenEdge match = reverse->second.front();
+            reverse->second.erase(reverse->second.begin());
+            face.neighbour[e] = match.face + 1;
+            faces[size_t(match.face)].neighbour[match.edge] = int(i) + 1;
         }
     }
 }

@@ -16,8 +16,16 @@ bool IndicesValid(const tTriangleFace& face, size_t vertexCount);
 // the corners must be valid.
 void ComputePlane(tTriangleFace& face, const t3DObject& object);
 
+// Neighbour entry l of a face names the face (index + 1) across its edge from corner l to l + 1:
+// the face holding the same edge the other way round. Corners meet where they lie at the same
+// position, whatever their vertex numbers: meshes repeat a corner for every normal and texture
+// coordinate, and an edge left open there would make a silhouette edge inside a lit surface.
+// Entries already set are kept; of several faces on one edge, the earliest is taken.
+void LinkNeighboursByPosition(t3DObject& object);
+
 // Neighbour entry l of a face names the face (index + 1) sharing its edge from corner l to
-// l + 1, either way round; entries already set are kept. Compares every pair of faces.
+// l + 1 by vertex number, either way round; entries already set are kept. Compares every pair of
+// faces. Floors, whose meshes share their corners, link their faces so.
 void LinkNeighboursPairwise(t3DObject& object);
 
 } // namespace ShadowFaces

@@ -307,5 +307,5 @@ void CWall::CalcShadowPlanes()
 
 void CWall::BuildShadowConnectivity()
 {
-    ForEachCastingObject(GetModelData(), ShadowFaces::LinkNeighboursPairwise);
+    ForEachCastingObject(GetModelData(), ShadowFaces::LinkNeighboursByPosition);
 }

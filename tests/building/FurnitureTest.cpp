@@ -399,6 +399,27 @@ TEST_F(FurnitureTest, ConnectivityOfAClosedCubeIsCompleteAndMutual)
     }
 }
 
+// Fault: faces were linked by vertex number, so a model that repeats a corner for each face (as
+// 3DS meshes do for their normals and texture coordinates) got no neighbours and cast streaks.
+TEST_F(FurnitureTest, ConnectivityJoinsCornersAtTheSamePosition)
+{
+    const t3DObject shared = Cube("Cube");
+    t3DObject split = shared;
+    split.vertices.clear();
+    for (tTriangleFace& face : split.faces) {
+        for (int& corner : face.vertIndex) {
+            split.vertices.push_back(shared.vertices[size_t(corner)]);
+            corner = int(split.vertices.size()) - 1;
+        }
+    }
+    split.vertexCount = int(split.vertices.size());
+    tModelData model;
+    model.objects.push_back(shared);
+    model.objects.push_back(split);
+    CFurniture::BuildConnectivity(model);
+    EXPECT_EQ(Neighbours(model.objects[1]), Neighbours(model.objects[0]));
+}
+
 TEST_F(FurnitureTest, ConnectivityIsIdempotent)
 {
     // A closed cube, and an open fan with an edge shared three times.

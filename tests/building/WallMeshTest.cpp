@@ -188,6 +188,47 @@ TEST(WallMeshTest, CastShadowComputesPlanesAndNeighbours)
     EXPECT_EQ(ShadowObject(*wall).faces.at(0).neighbour[2], 2);
 }
 
+// Fault: faces were linked by vertex number, but every quad of the mesh has corners of its own,
+// so the edges between the sides, the top and the ends stayed open and each made a silhouette
+// edge inside a lit surface (streaks and wedges in the shadows).
+TEST(WallMeshTest, ShadowFacesMeetAcrossTheEdgesOfTheirQuads)
+{
+    auto wall = MakeWall(0, 0, 400, 0);
+    wall->BuildMesh(0, 10000, 1000);
+    wall->SetCastShadow(true);
+    const t3DObject& shadow = ShadowObject(*wall);
+    int linked = 0;
+    for (size_t i = 0; i < shadow.faces.size(); ++i) {
+        const tTriangleFace& face = shadow.faces[i];
+        bool inFloor = true;
+        for (const int corner : face.vertIndex)
+            inFloor = inFloor && Vertex(shadow, corner).y == 0.0f;
+        if (inFloor)
+            continue;
+        for (int e = 0; e < 3; ++e) {
+            SCOPED_TRACE(testing::Message() << "face " << i << " edge " << e);
+            const CVector3 a = Vertex(shadow, face.vertIndex[e]);
+            const CVector3 b = Vertex(shadow, face.vertIndex[(e + 1) % 3]);
+            // The bottom faces follow the order of the floor points, not the wall's outline.
+            if (a.y == 0.0f && b.y == 0.0f)
+                continue;
+            const int n = face.neighbour[e];
+            ASSERT_GT(n, 0);
+            const tTriangleFace& other = shadow.faces.at(size_t(n - 1));
+            bool mutual = false;
+            for (int l = 0; l < 3; ++l) {
+                mutual = mutual
+                    || (other.neighbour[l] == int(i) + 1 && Vertex(shadow, other.vertIndex[l]) == b
+                        && Vertex(shadow, other.vertIndex[(l + 1) % 3]) == a);
+            }
+            EXPECT_TRUE(mutual);
+            ++linked;
+        }
+    }
+    // Five quads (the ends, the top and both sides) of two triangles, less the four bottom edges.
+    EXPECT_EQ(linked, 5 * 2 * 3 - 4);
+}
+
 TEST(WallMeshTest, TouchingOpeningsLeaveUnfilledTailEntriesAtZero)
 {
     auto wall = MakeWall(0, 0, 400, 0);
