@@ -3,6 +3,7 @@
 
 #include "building/Furniture.h"
 #include "building/Wall.h"
+#include "building/WallJoining.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -281,6 +282,146 @@ TEST_F(StencilShadowsTest, SwitchingShadowsOffClearsEveryCasterButLeavesRunningW
     EXPECT_EQ(running->GetCastShadow(), 1) << "a running worker finishes its own work";
     RenderMain();
     EXPECT_EQ(running->GetCastShadow(), 0);
+}
+
+// A room of four walls 300 high round (-200, -200) .. (200, 200), a doorway in the front wall
+// (z = 200, outer face at z = 215, x from 5 to 95), on a grey ground, seen from the front right
+// above the walls; shadows at the three times of day.
+class RoomShadowsTest : public RenderGLTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderGLTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        scene->SetViewMode(CScene::kOrbitView);
+        auto ground = MakeObject(kBuilding, kFloor);
+        AddRect(*ground, Material("ground", 0.3f, 0.3f, 0.3f), -3000, -3000, 3000, 3000, 0, false);
+        Add(std::move(ground));
+        const CPlanPoint corners[4]
+            = { { -200, -200 }, { 200, -200 }, { 200, 200 }, { -200, 200 } };
+        std::vector<CWall*> walls;
+        for (int i = 0; i < 4; ++i) {
+            auto wall = std::make_unique<CWall>();
+            wall->SetHeight(300);
+            wall->SetEndpoints(corners[i], corners[(i + 1) % 4], CWall::kSquareBoth);
+            walls.push_back(static_cast<CWall*>(Add(std::move(wall))));
+        }
+        for (CWall* wall : walls)
+            UpdateWallCorners(walls, wall);
+        ASSERT_NE(walls[2]->CreateDoor(150.0, 45.0), nullptr);
+        for (CWall* wall : walls)
+            wall->BuildMesh(0, 10000, 1000);
+    }
+
+    void TearDown() override
+    {
+        if (rs)
+            rs->SetShadowEnabled(false);
+        RenderGLTest::TearDown();
+    }
+
+    // The colours at the points without and with shadows at that time of day.
+    void Render(int timeOfDay, const std::vector<CVector3>& points, std::vector<Rgb>& unshadowed,
+        std::vector<Rgb>& shadowed)
+    {
+        rs->SetTimeOfDay(timeOfDay);
+        scene->GetCurrentCamera()->SetEyeLookAt(CVector3(250, 450, 900), CVector3(0, 100, 0));
+        unshadowed.clear();
+        shadowed.clear();
+        rs->SetShadowEnabled(false);
+        RenderMain();
+        for (const CVector3& p : points)
+            unshadowed.push_back(PixelAt(p));
+        rs->SetShadowEnabled(true);
+        RenderMain();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        for (const CVector3& p : points)
+            shadowed.push_back(PixelAt(p));
+    }
+};
+
+// Points every few centimetres from a to b.
+std::vector<CVector3> Row(const CVector3& a, const CVector3& b, int count)
+{
+    std::vector<CVector3> row;
+    for (int i = 0; i < count; ++i)
+        row.push_back(a + (b - a) * (float(i) / float(count - 1)));
+    return row;
+}
+
+// Fault: a face turned away from the light, which the lighting already leaves at its ambient
+// colour, was darkened again by the volume of its own wall: at noon the outer face of every wall
+// turned grey with white specks along the top edge where the volume grazes it; in the evening
+// the whole front and the inside of the back wall did. Such faces look as without shadows.
+TEST_F(RoomShadowsTest, FacesTurnedFromTheLightKeepTheirColour)
+{
+    struct Case
+    {
+        const char* name;
+        int timeOfDay;
+        std::vector<CVector3> points;
+    };
+    const Case cases[] = {
+        { "noon, front wall under its top edge", RenderSetting::kNoon,
+            Row(CVector3(-180, 296, 215), CVector3(180, 296, 215), 40) },
+        { "noon, front wall beside the doorway", RenderSetting::kNoon,
+            Row(CVector3(-180, 20, 215), CVector3(-20, 280, 215), 20) },
+        { "noon, right wall", RenderSetting::kNoon,
+            Row(CVector3(215, 20, 150), CVector3(215, 280, -150), 20) },
+        { "morning, right wall", RenderSetting::kMorning,
+            Row(CVector3(215, 20, 150), CVector3(215, 280, -150), 20) },
+        { "evening, front wall", RenderSetting::kEvening,
+            Row(CVector3(-180, 20, 215), CVector3(-20, 280, 215), 20) },
+        { "evening, inside of the back wall", RenderSetting::kEvening,
+            Row(CVector3(-150, 230, -185), CVector3(150, 290, -185), 20) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Rgb> unshadowed, shadowed;
+        Render(c.timeOfDay, c.points, unshadowed, shadowed);
+        for (size_t i = 0; i < c.points.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "point " << i);
+            EXPECT_TRUE(ColourNear(shadowed[i], unshadowed[i], 3));
+        }
+    }
+}
+
+// The ground beside the walls: lit where the light reaches it, evenly halved in a wall's shadow.
+// (Faults: dark wedges at the front wall's foot in the morning, light strokes at the foot of the
+// doorway in the evening.)
+TEST_F(RoomShadowsTest, GroundIsLitOrEvenlyShadowedAtTheWallsFoot)
+{
+    struct Case
+    {
+        const char* name;
+        int timeOfDay;
+        std::vector<CVector3> points;
+        bool inShadow;
+    };
+    const Case cases[] = {
+        { "morning, before the front wall's corners", RenderSetting::kMorning,
+            { { -240, 0, 235 }, { -225, 0, 250 }, { 225, 0, 250 }, { 240, 0, 235 } }, false },
+        { "morning, along the front wall", RenderSetting::kMorning,
+            Row(CVector3(-230, 0, 225), CVector3(230, 0, 225), 30), false },
+        { "evening, before the wall left of the doorway", RenderSetting::kEvening,
+            Row(CVector3(-190, 0, 225), CVector3(-30, 0, 300), 30), true },
+        { "evening, before the wall right of the doorway", RenderSetting::kEvening,
+            Row(CVector3(130, 0, 225), CVector3(190, 0, 300), 15), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Rgb> unshadowed, shadowed;
+        Render(c.timeOfDay, c.points, unshadowed, shadowed);
+        for (size_t i = 0; i < c.points.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "point " << i);
+            const Rgb& lit = unshadowed[i];
+            const Rgb expected
+                = c.inShadow ? Rgb { Halved(lit.r), Halved(lit.g), Halved(lit.b) } : lit;
+            EXPECT_TRUE(ColourNear(shadowed[i], expected, 4));
+        }
+    }
 }
 
 } // namespace
