@@ -8,7 +8,6 @@
 #include "core/Object.h"
 #include "core/PlanGeometry.h"
 #include "core/PointTests.h"
-#include "core/SceneHooks.h"
 
 #include <algorithm>
 #include <cassert>
@@ -370,9 +369,8 @@ void CoverRoomEdges(const CRoom& room, WallList& walls, CWallGrid& grid, std::ve
         walls.push_back(wall.release());
         CWall* added = walls.back();
         UpdateWallCorners(walls, added);
-        // A wall of the document like any other: meshed and drawn.
-        added->BuildMesh(0, 0.0, 0.0);
-        AddObjectToScene(added);
+        // The wall list only: such a wall is neither meshed nor put in the scene, so it does not
+        // show.
         grid.Add(static_cast<int>(walls.size()) - 1, added);
     }
 }

@@ -183,6 +183,35 @@ TEST_F(RebuildRoomsTest, ATJunctionSplitsTheCarryingWallIntoTwoEdges)
     }
 }
 
+// Regression: a wall added for an edge no wall covers was put in the scene, so it showed on
+// screen; it belongs to the wall list only.
+TEST_F(RebuildRoomsTest, AWallForAnUncoveredEdgeJoinsTheListButNotTheScene)
+{
+    // Thin walls with a 4 cm jog at (400, 200): the room's outline drops the jog's short edge,
+    // and the edge that replaces it runs beside both thin walls.
+    const std::vector<CWall*> user { AddWall(0, 0, 400, 0), AddWall(400, 0, 400, 200),
+        AddWall(400, 200, 404, 200), AddWall(404, 200, 404, 400), AddWall(404, 400, 0, 400),
+        AddWall(0, 400, 0, 0) };
+    for (CWall* wall : user) {
+        wall->SetHalfThickness(1);
+        FakeScene::Objects().push_back(wall);
+    }
+    for (CWall* wall : user)
+        UpdateWallCorners(model.GetWalls(), wall);
+
+    RebuildRooms(model);
+
+    ASSERT_EQ(model.m_aRoom.size(), 1u);
+    const std::vector<CWall*>& walls = model.GetWalls();
+    ASSERT_EQ(walls.size(), user.size() + 1);
+    EXPECT_TRUE(std::equal(user.begin(), user.end(), walls.begin()));
+    CWall* added = walls.back();
+    EXPECT_FALSE(FakeScene::Holds(added));
+    EXPECT_EQ(added->GetHalfThickness(), CWall::kDefaultHalfThickness);
+    for (CWall* wall : user)
+        EXPECT_TRUE(FakeScene::Holds(wall));
+}
+
 TEST_F(RebuildRoomsTest, RemovingTheWallThatClosesARoomDropsItsSurfaces)
 {
     const std::vector<CWall*> walls = AddSquare(0, 0, 400);
