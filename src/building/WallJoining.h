@@ -63,6 +63,12 @@ void TrimWallStartToCrossing(const std::vector<CWall*>& walls, CWall* wall);
 // crossing, it is moved onto the crossing too.
 void TrimWallEndToCrossing(const std::vector<CWall*>& walls, CWall* wall);
 
+// Carries the wall's free start (backwards) or free end (forwards) along the wall onto the centre
+// line of the nearest wall it reaches within 110, so a wall that stops short of a crossing wall
+// meets it. Nothing for an end that already lies on another wall or with no wall in reach.
+void ExtendWallStartToNeighbour(const std::vector<CWall*>& walls, CWall* wall);
+void ExtendWallEndToNeighbour(const std::vector<CWall*>& walls, CWall* wall);
+
 // Pulls ends of other walls that cross the wall and overshoot it by at most 110 back onto the
 // crossing, and rebuilds their meshes.
 void SnapNeighbourEndsToWall(const std::vector<CWall*>& walls, CWall* wall);

@@ -1,5 +1,6 @@
 // Tidying a wall that has just been drawn or changed: ends that overshoot another wall are pulled
-// back onto that wall's centre line, and so are other walls' ends that overshoot this one.
+// back onto that wall's centre line, and so are other walls' ends that overshoot this one; a free
+// end that stops short of a wall is carried onto it.
 
 #include "building/WallJoining.h"
 
@@ -39,7 +40,68 @@ bool AnyOtherWallContains(
     return false;
 }
 
+// Whether the point already lies on a wall other than `wall`: inside its footprint or on an end.
+bool JoinedToOtherWall(const std::vector<CWall*>& walls, const CWall* wall, const CPlanPoint& p)
+{
+    for (CWall* other : walls) {
+        if (other && other != wall
+            && (Contains(*other, p) || other->GetStart() == p || other->GetEnd() == p))
+            return true;
+    }
+    return false;
+}
+
+// The nearest point within reach ahead of `from` (along `ahead`) where the wall's line crosses
+// another wall's centre line on that wall. False when `from` is joined already or none is found.
+bool CrossingAhead(const std::vector<CWall*>& walls, const CWall* wall, const CPlanPoint& from,
+    const PlanVector& ahead, CPlanPoint& reached)
+{
+    if (JoinedToOtherWall(walls, wall, from))
+        return false;
+    bool found = false;
+    float best = kMaxTrim;
+    for (CWall* other : walls) {
+        if (!other || other == wall)
+            continue;
+        PlanVector crossing;
+        double t = 0.0;
+        if (!IntersectLines(ToVector(from), ahead, ToVector(other->GetStart()), DirectionOf(*other),
+                crossing, t)
+            || t < 0.0)
+            continue;
+        CPlanPoint r;
+        if (!TruncateToPlanPoint(crossing, r) || !Contains(*other, r))
+            continue;
+        const float distance = Distance(from, r);
+        if (distance > best || (found && !(distance < best)))
+            continue;
+        best = distance;
+        reached = r;
+        found = true;
+    }
+    return found;
+}
+
 } // namespace
+
+void ExtendWallStartToNeighbour(const std::vector<CWall*>& walls, CWall* wall)
+{
+    if (!wall)
+        return;
+    const PlanVector d = DirectionOf(*wall);
+    CPlanPoint reached;
+    if (CrossingAhead(walls, wall, wall->GetStart(), { -d.x, -d.y }, reached))
+        wall->SetEndpoints(reached, wall->GetEnd(), CWall::kSquareStart);
+}
+
+void ExtendWallEndToNeighbour(const std::vector<CWall*>& walls, CWall* wall)
+{
+    if (!wall)
+        return;
+    CPlanPoint reached;
+    if (CrossingAhead(walls, wall, wall->GetEnd(), DirectionOf(*wall), reached))
+        wall->SetEndpoints(wall->GetStart(), reached, CWall::kSquareEnd);
+}
 
 void TrimWallStartToCrossing(const std::vector<CWall*>& walls, CWall* wall)
 {

@@ -116,6 +116,11 @@ bool ChangeLength(CDataModel& model, CWall* wall, int length)
         wall->SetEndpoints(start, moved, CWall::kSquareEnd);
     }
     std::vector<CWall*>& walls = model.GetWalls();
+    // The moved end goes on to a wall it stops just short of, so the two meet.
+    if (startMoves)
+        ExtendWallStartToNeighbour(walls, wall);
+    else
+        ExtendWallEndToNeighbour(walls, wall);
     UpdateWallCorners(walls, wall);
     SnapNeighbourEndsToWall(walls, wall);
     SplitWallsAtWallEnds(walls, wall, false, &model);
@@ -149,7 +154,8 @@ bool ChangeWidth(CDataModel& model, CWall* wall, int width, bool allWalls)
         if (w)
             UpdateWallCorners(walls, w);
     }
-    // The rooms' inner outlines follow the wall faces.
+    // A footprint decides whether a wall end touching it is joined: a thicker wall can close a
+    // room and a thinner one open it, so the rooms are found again.
     RebuildRooms(model);
     RebuildMeshes(model);
     return true;

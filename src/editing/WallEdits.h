@@ -14,9 +14,10 @@ constexpr int kMinWidth = 5;
 constexpr int kMinHeight = 10;
 
 // Moves the wall's free end so that the wall is `length` long: the end, or the start when only
-// the end is joined to another wall; a wall joined at both ends keeps its length. Openings the
-// shorter wall has no room for leave the wall, the scene, their rooms and the bill. Then the
-// joints, neighbours and rooms follow and every wall and room mesh is rebuilt.
+// the end is joined to another wall; a wall joined at both ends keeps its length. A moved end
+// that stops within 110 of a wall ahead goes on to its centre line. Openings the shorter wall
+// has no room for leave the wall, the scene, their rooms and the bill. Then the joints,
+// neighbours and rooms follow and every wall and room mesh is rebuilt.
 bool ChangeLength(CDataModel& model, CWall* wall, int length);
 
 // Gives the wall (or every wall) the thickness `width` (half-thickness width / 2) with square

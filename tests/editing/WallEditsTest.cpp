@@ -43,6 +43,45 @@ TEST_F(WallEditsTest, LengthMovesTheFreeEnd)
     }
 }
 
+// Fault: a length change left the moved end where the number put it, short of the wall it was
+// meant to meet, so the walls did not join and no room closed.
+TEST_F(WallEditsTest, AMovedEndGoesOnToAWallItStopsShortOf)
+{
+    struct Wall { int x1, z1, x2, z2; };
+    struct Case {
+        const char* name;
+        std::vector<Wall> walls; // the first is changed
+        int length;
+        CPlanPoint start;
+        CPlanPoint end;
+        size_t rooms;
+    };
+    // Three sides of a room and a fourth joined at its start only (the corner at (0, 400)).
+    const std::vector<Wall> open { { 0, 400, 0, 100 }, { 0, 0, 400, 0 }, { 400, 0, 400, 400 },
+        { 400, 400, 0, 400 } };
+    const Case cases[] = {
+        { "end 50 short of a wall reaches it", open, 350, { 0, 400 }, { 0, 0 }, 1 },
+        { "a wall 150 ahead is out of reach", open, 250, { 0, 400 }, { 0, 150 }, 0 },
+        { "start 50 short of a wall reaches it",
+            { { 0, 0, 300, 0 }, { 300, -200, 300, 200 }, { -100, -200, -100, 200 } }, 350,
+            { -100, 0 }, { 300, 0 }, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model().Clear();
+        std::vector<CWall*> added;
+        for (const Wall& w : c.walls)
+            added.push_back(AddWall(w.x1, w.z1, w.x2, w.z2));
+        RebuildRooms(Model());
+        ASSERT_TRUE(Model().GetRooms().empty());
+        EXPECT_TRUE(WallEdits::ChangeLength(Model(), added[0], c.length));
+        EXPECT_EQ(added[0]->GetStart(), c.start);
+        EXPECT_EQ(added[0]->GetEnd(), c.end);
+        EXPECT_EQ(Model().GetRooms().size(), c.rooms);
+        Frame();
+    }
+}
+
 TEST_F(WallEditsTest, SlantedWallTakesTheWholeNumberGiven)
 {
     CWall* wall = AddWall(0, 0, 300, 258);
@@ -84,6 +123,30 @@ TEST_F(WallEditsTest, WidthIsHalvedAndSquaresTheEnds)
     EXPECT_FALSE(WallEdits::ChangeWidth(Model(), wall, 4, false));
     EXPECT_TRUE(WallEdits::ChangeWidth(Model(), wall, 20, false));
     EXPECT_EQ(wall->GetHalfThickness(), 10);
+}
+
+// A thickness change finds the rooms again (where rooms were left as they were, they disagreed
+// with the walls until the next edit): a footprint decides whether a wall end touching it is
+// joined, so a thicker wall can close a room and a thinner one open it.
+TEST_F(WallEditsTest, AThicknessChangeFindsTheRoomsAgain)
+{
+    CWall* carrier = AddWall(0, 0, 400, 0);
+    AddWall(400, 0, 400, 400);
+    AddWall(400, 400, 10, 400);
+    AddWall(10, 400, 10, 20); // ends 20 from the carrier's centre line
+    RebuildRooms(Model());
+    ASSERT_TRUE(Model().GetRooms().empty());
+    struct Case { const char* name; int width; size_t rooms; };
+    const Case cases[] = {
+        { "50 thick: the end lies inside it", 50, 1 },
+        { "30 thick again: the end stands free", 30, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(WallEdits::ChangeWidth(Model(), carrier, c.width, false));
+        EXPECT_EQ(Model().GetRooms().size(), c.rooms);
+        Frame();
+    }
 }
 
 TEST_F(WallEditsTest, AllWallsOptionReachesEveryWall)
