@@ -178,8 +178,8 @@ bool CTeminator::mouseDoubleClickEvent(QMouseEvent* event)
     dialog->exec();
     dialog.reset();
     m_pWallDialog = nullptr;
-    // The dialog's wall may be deleted later; nothing may act on it after the dialog is gone.
-    m_pDialogWall = nullptr;
+    // The wall stays the dialog's wall for the view's slots; every change that deletes walls
+    // lets it go (OnWallsChanged), and the slots act only on a wall of the document.
     return true;
 }
 

@@ -61,9 +61,20 @@ TEST_F(TeminatorOpeningsTest, WallDialogChangesTheWallAndLetsItGo)
     EXPECT_EQ(wall->GetEnd(), CPlanPoint(300, 0));
     EXPECT_EQ(wall->GetHeight(), 250);
     EXPECT_EQ(wall->GetHalfThickness(), CWall::kDefaultHalfThickness);
-    // Fault: the dialog's wall stayed set after the dialog had closed.
-    EXPECT_EQ(Editor().GetDialogWall(), nullptr);
     EXPECT_EQ(Editor().GetWallDialog(), nullptr);
+    // The wall stays the dialog's wall for the view's slots once the dialog has closed ...
+    EXPECT_EQ(Editor().GetDialogWall(), wall);
+    View().changeWallHeight(260, false);
+    EXPECT_EQ(wall->GetHeight(), 260);
+
+    // ... until it is deleted: nothing may act on a deleted wall.
+    Model().SelectObject(wall);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    EXPECT_TRUE(Editor().keyPressEvent(&del));
+    EXPECT_TRUE(Model().GetWalls().empty());
+    EXPECT_EQ(Editor().GetDialogWall(), nullptr);
+    View().changeWallLength(200);
+    View().changeWallWidth(40, false);
 }
 
 TEST_F(TeminatorOpeningsTest, DoubleClickInTheThreeDViewOpensNothing)
@@ -176,13 +187,16 @@ QPointF ViewPoint(const GLWidget& view, const CVector3& p)
 
 // Faults: in plan view a click on a door or window selected its wall (the wall's top hides it
 // from above); in the 3D views a selected door could not be dragged (the eye ray to the wall's
-// face never reached the wall's centre line).
+// face never reached the wall's centre line). In plan view the point under the cursor is taken:
+// the plan camera's eye ray meets a wall running beneath the eye only under the eye, and the
+// door jumped there.
 TEST_F(TeminatorOpeningsTest, OpeningIsSelectedAndSlidAlongItsWallInEveryView)
 {
-    struct Case { const char* name; int mode; int kind; CVector3 eye; };
+    struct Case { const char* name; int mode; int kind; CVector3 eye; int beside = 0; };
     const Case cases[] = {
         { "door, plan view", CScene::kPlanView, ObjectType::kDoor, {} },
         { "window, plan view", CScene::kPlanView, ObjectType::kWindow, {} },
+        { "door, plan view, beside the centre line", CScene::kPlanView, ObjectType::kDoor, {}, 10 },
         { "door, orbit view", CScene::kOrbitView, ObjectType::kDoor, { 300, 700, 900 } },
         { "window, orbit view", CScene::kOrbitView, ObjectType::kWindow, { 300, 700, 900 } },
         { "door, walk-through", CScene::kWalkThroughView, ObjectType::kDoor, { 300, 170, 700 } },
@@ -208,7 +222,7 @@ TEST_F(TeminatorOpeningsTest, OpeningIsSelectedAndSlidAlongItsWallInEveryView)
         // Plan view: on the symbol over the wall; 3D views: on the opening's face.
         const float y = c.kind == ObjectType::kDoor ? 100.0f : 170.0f;
         const auto at = [&](float x) {
-            return c.mode == CScene::kPlanView ? ToWindow(x, 0)
+            return c.mode == CScene::kPlanView ? ToWindow(x, float(c.beside))
                                                : ViewPoint(View(), CVector3(x, y, 15));
         };
         const auto send = [this](QEvent::Type type, const QPointF& p, Qt::MouseButton button,
