@@ -1,6 +1,7 @@
 #include "service/ByteRange.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -41,17 +42,29 @@ ByteRangeAnswer AnswerRange(const QByteArray& rangeHeader, qint64 size)
     if (spec.contains(','))
         return whole; // several ranges: not offered, the whole resource instead
     // The separating '-' is the first one after the first character, so "-1-0" splits into
-    // "-1" and "0".
+    // "-1" and "0"; a lone leading '-' is the suffix form.
     const int dash = spec.indexOf('-', 1);
-    if (dash < 0)
-        return whole;
+    if (dash < 0) {
+        qint64 suffix = 0;
+        if (!spec.startsWith('-') || spec.mid(1).startsWith('-') || !ParseSigned(spec.mid(1), suffix))
+            return whole;
+        ByteRangeAnswer answer;
+        if (suffix == 0 || size == 0) {
+            answer.kind = ByteRangeAnswer::Kind::Unsatisfiable;
+            return answer;
+        }
+        answer.kind = ByteRangeAnswer::Kind::Partial;
+        answer.first = std::max<qint64>(size - suffix, 0);
+        answer.last = size - 1;
+        return answer;
+    }
     qint64 start = 0;
     qint64 end = 0;
     const QByteArray endText = spec.mid(dash + 1);
     if (!ParseSigned(spec.left(dash), start))
         return whole;
     if (endText.isEmpty())
-        end = size - 1; // "a-": to the end
+        end = std::numeric_limits<qint64>::max(); // "a-": to the end, whatever the size
     else if (!ParseSigned(endText, end) || end < 0)
         return whole;
     if (end < start)

@@ -6,7 +6,8 @@
 // "Bytes=a-b" with both ends inclusive; the catalogue's own client asks overlapping ranges whose
 // last one ends one past the last byte and, for tiny packages, ranges starting at -1. Those are
 // answered with the bytes the request can mean (start raised to 0, end lowered to the last byte);
-// a header that is not a single "a-b" range is ignored, as HTTP allows.
+// the suffix form "-n" asks for the last n bytes. A header that is not a single range is ignored,
+// as HTTP allows.
 struct ByteRangeAnswer
 {
     enum class Kind {

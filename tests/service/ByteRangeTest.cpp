@@ -31,7 +31,15 @@ TEST(ByteRangeTest, HeadersAreAnsweredWithTheBytesTheyCanMean)
         { "several ranges", "Bytes=0-1,4-5", 10, Kind::Whole, 0, -1 },
         { "other unit", "items=0-1", 10, Kind::Whole, 0, -1 },
         { "not numbers", "Bytes=a-b", 10, Kind::Whole, 0, -1 },
-        { "suffix form", "Bytes=-3", 10, Kind::Whole, 0, -1 },
+        // The suffix form asks for the last bytes; "size-" for none there are.
+        { "suffix form", "Bytes=-3", 10, Kind::Partial, 7, 9 },
+        { "suffix longer than the resource", "bytes=-30", 10, Kind::Partial, 0, 9 },
+        { "empty suffix", "bytes=-0", 10, Kind::Unsatisfiable, 0, -1 },
+        { "suffix of an empty resource", "bytes=-3", 0, Kind::Unsatisfiable, 0, -1 },
+        { "open end at the size", "bytes=10-", 10, Kind::Unsatisfiable, 0, -1 },
+        { "open end past the size", "bytes=11-", 10, Kind::Unsatisfiable, 0, -1 },
+        { "end before start past the size", "Bytes=20-3", 10, Kind::Whole, 0, -1 },
+        { "double minus", "bytes=--3", 10, Kind::Whole, 0, -1 },
         { "overflowing number", "Bytes=0-99999999999999999999", 10, Kind::Whole, 0, -1 },
     };
     for (const Case& c : cases) {
