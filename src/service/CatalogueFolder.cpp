@@ -12,11 +12,33 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// Descriptions and packages are read whole; a catalogue file larger than this is refused.
-constexpr qint64 kMaxServedFile = qint64(512) * 1024 * 1024;
+// Opens a file the folder check resolved, refusing anything that is not a regular file by then
+// (a link put in its place, a pipe that would block the service, a device).
+std::shared_ptr<QFile> OpenRegularFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto file = std::make_shared<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return file;
+}
 
 QString JsonText(const QJsonObject& object, const char* key)
 {
@@ -60,15 +82,13 @@ QString ResolveInside(const QString& folder, const QString& relative)
 
 ServiceReply ServeFile(const QString& path, const ServiceRequest& request, const QByteArray& type)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    const std::shared_ptr<QFile> file = path.isEmpty() ? nullptr : OpenRegularFile(path);
+    if (!file)
         return ServiceReply::NotFound();
-    const qint64 size = file.size();
-    if (size > kMaxServedFile)
-        return ServiceReply::Text(500, QStringLiteral("file too large"));
+    const qint64 size = file->size();
     ServiceReply reply;
     reply.contentType = type;
-    const QDateTime modified = QFileInfo(file).lastModified();
+    const QDateTime modified = QFileInfo(path).lastModified();
     reply.headers.emplace_back("Last-Modified",
         request.faults.httpDates
             ? QLocale::c().toString(modified.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1()
@@ -78,7 +98,6 @@ ServiceReply ServeFile(const QString& path, const ServiceRequest& request, const
     const ByteRangeAnswer answer = request.faults.ignoreRange || range.isEmpty()
         ? ByteRangeAnswer {}
         : AnswerRange(range, size);
-    // Only the bytes sent are read; a HEAD reply reads none.
     qint64 first = 0;
     qint64 length = 0;
     switch (answer.kind) {
@@ -100,8 +119,13 @@ ServiceReply ServeFile(const QString& path, const ServiceRequest& request, const
         reply.headLength = length;
         return reply;
     }
-    if (length > 0 && (!file.seek(first) || (reply.body = file.read(length)).size() != length))
-        return ServiceReply::Text(500, QStringLiteral("cannot read %1").arg(QFileInfo(path).fileName()));
+    // The body is read from disk as the client takes it, never held whole.
+    if (length > 0) {
+        if (!file->seek(first))
+            return ServiceReply::Text(500, QStringLiteral("cannot read %1").arg(QFileInfo(path).fileName()));
+        reply.file = file;
+        reply.fileLength = length;
+    }
     return reply;
 }
 

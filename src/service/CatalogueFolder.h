@@ -24,7 +24,8 @@ bool IsPlainName(const QString& name);
 // The canonical path of folder/relative when that file exists inside the folder; else empty.
 QString ResolveInside(const QString& folder, const QString& relative);
 
-// The file as a reply: Last-Modified in the "yyyy/MM/dd hh:mm:ss" form (local time) and the
+// The file as a reply, its body streamed from disk; only a regular file is served (404 else):
+// Last-Modified in the "yyyy/MM/dd hh:mm:ss" form (local time) and the
 // Range header answered (unless the request's faults say to ignore it). 404 for a missing file.
 ServiceReply ServeFile(const QString& path, const ServiceRequest& request, const QByteArray& type);
 

@@ -1,8 +1,8 @@
 #include "service/CatalogueService.h"
 
 #include <QDebug>
-#include <QHttpServerResponder>
 #include <QPointer>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -13,47 +13,47 @@ namespace {
 // The log keeps this many lines; a long-running service forgets the oldest.
 constexpr int kMaxLogLines = 20000;
 
-QString MethodName(QHttpServerRequest::Method method)
+// Long-running hashes wait in a queue no longer than this; more are answered 503 at once.
+constexpr int kMaxDeferredWaiting = 32;
+// Worker threads for long work: few, so the machine keeps time for everything else.
+constexpr int kWorkerThreads = 2;
+
+bool IsSecretKey(const QString& key)
 {
-    switch (method) {
-    case QHttpServerRequest::Method::Get:
-        return QStringLiteral("GET");
-    case QHttpServerRequest::Method::Head:
-        return QStringLiteral("HEAD");
-    case QHttpServerRequest::Method::Post:
-        return QStringLiteral("POST");
-    case QHttpServerRequest::Method::Put:
-        return QStringLiteral("PUT");
-    case QHttpServerRequest::Method::Delete:
-        return QStringLiteral("DELETE");
-    default:
-        break;
-    }
-    return QStringLiteral("OTHER");
+    return key.endsWith(QLatin1String("password"), Qt::CaseInsensitive)
+        || key.endsWith(QLatin1String("sign"), Qt::CaseInsensitive);
 }
 
-// The request's path and query as the log shows them: a password sent in the query (a key
-// ending in "password") never reaches the log.
-QString Target(const QHttpServerRequest& request)
+// The request's path and query as the log shows them. With logged keys, only those; else every
+// key but secrets (a password or a sign from which one could be guessed).
+QString Target(const HttpRequest& request, const QStringList& loggedKeys)
 {
-    const QUrl url = request.url();
+    const QUrl& url = request.url;
     QString target = url.path(QUrl::FullyEncoded);
     if (!url.hasQuery())
         return target;
-    QStringList items = url.query(QUrl::FullyEncoded).split(u'&');
-    for (QString& item : items) {
+    QStringList kept;
+    for (const QString& item : url.query(QUrl::FullyEncoded).split(u'&')) {
         const qsizetype equals = item.indexOf(u'=');
-        if (equals > 0 && item.left(equals).endsWith(QLatin1String("password"), Qt::CaseInsensitive))
-            item = item.left(equals + 1) + QStringLiteral("(hidden)");
+        const QString key = equals < 0 ? item : item.left(equals);
+        const QString decodedKey = QUrl::fromPercentEncoding(key.toLatin1());
+        if (!loggedKeys.isEmpty()) {
+            if (loggedKeys.contains(decodedKey))
+                kept.append(item);
+        } else if (equals > 0 && IsSecretKey(decodedKey)) {
+            kept.append(key + QStringLiteral("=(hidden)"));
+        } else {
+            kept.append(item);
+        }
     }
-    return target + u'?' + items.join(u'&');
+    return kept.isEmpty() ? target : target + u'?' + kept.join(u'&');
 }
 
 } // namespace
 
 QString ServiceRequest::Query(const QString& key) const
 {
-    return http.query().queryItemValue(key, QUrl::FullyDecoded);
+    return QUrlQuery(http.url).queryItemValue(key, QUrl::FullyDecoded);
 }
 
 ServiceReply ServiceReply::Text(int status, const QString& text)
@@ -67,39 +67,74 @@ ServiceReply ServiceReply::Text(int status, const QString& text)
 
 struct CatalogueService::Pending
 {
-    explicit Pending(QHttpServerResponder&& r)
-        : responder(std::move(r))
-    {
-    }
-    QHttpServerResponder responder;
-    QPointer<QTcpSocket> socket;
+    QPointer<HttpConnection> connection;
     ServiceReply reply;
     bool head = false;
     ServiceFaults faults;
+    QString line; // the log line up to the status
 };
 
 CatalogueService::CatalogueService(const QString& folder, QObject* parent)
-    : QAbstractHttpServer(parent)
+    : QObject(parent)
     , m_folder(folder)
+    , m_server(new QTcpServer(this))
 {
+    m_workers.setMaxThreadCount(kWorkerThreads);
+    connect(m_server, &QTcpServer::newConnection, this, &CatalogueService::Accept);
     AddCatalogueRoutes(*this);
     AddCataloguePage(*this);
     AddMemberRoutes(*this);
 }
 
-CatalogueService::~CatalogueService() = default;
-
-void CatalogueService::AddRoute(const QString& path, ResourceKind kind, Handler handler)
+CatalogueService::~CatalogueService()
 {
-    m_routes.push_back(Route { path, kind, std::move(handler) });
+    // Work still running posts its answer to this object: let it end first.
+    m_server->close();
+    m_workers.waitForDone();
+}
+
+void CatalogueService::AddRoute(
+    const QString& path, ResourceKind kind, Handler handler, const QStringList& loggedKeys)
+{
+    m_routes.push_back(Route { path, kind, std::move(handler), loggedKeys });
 }
 
 quint16 CatalogueService::Listen(const QHostAddress& address, quint16 port)
 {
-    const quint16 bound = listen(address, port);
-    if (bound == 0)
-        qWarning().noquote() << "catalogue service: cannot listen on" << address.toString() << port;
-    return bound;
+    if (!m_server->listen(address, port)) {
+        qWarning().noquote() << "catalogue service: cannot listen on" << address.toString() << port
+                             << m_server->errorString();
+        return 0;
+    }
+    return m_server->serverPort();
+}
+
+void CatalogueService::Accept()
+{
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        if (int(m_connections.size()) >= m_limits.maxConnections) {
+            // Room for the newcomer: the connection idle longest goes, else the newcomer.
+            HttpConnection* oldest = nullptr;
+            for (HttpConnection* connection : m_connections) {
+                if (connection->IsIdle() && (!oldest || connection->IdleSince() < oldest->IdleSince()))
+                    oldest = connection;
+            }
+            if (!oldest) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            oldest->Close();
+        }
+        auto* connection = new HttpConnection(socket, m_limits,
+            [this](HttpConnection* from, const HttpRequest& request) { HandleRequest(from, request); },
+            this);
+        m_connections.push_back(connection);
+        connect(connection, &HttpConnection::closed, this, [this](HttpConnection* gone) {
+            m_connections.erase(std::remove(m_connections.begin(), m_connections.end(), gone),
+                m_connections.end());
+        });
+    }
 }
 
 void CatalogueService::SetFaults(const ServiceFaults& faults)
@@ -171,23 +206,22 @@ const CatalogueService::Route* CatalogueService::FindRoute(const QString& path) 
     return nullptr;
 }
 
-bool CatalogueService::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+void CatalogueService::HandleRequest(HttpConnection* connection, const HttpRequest& request)
 {
-    const QString path = request.url().path(QUrl::FullyDecoded);
+    const QString path = request.url.path(QUrl::FullyDecoded);
     const Route* route = FindRoute(path);
     const ServiceFaults faults = Faults();
-    const bool getOrHead = request.method() == QHttpServerRequest::Method::Get
-        || request.method() == QHttpServerRequest::Method::Head;
+    const bool getOrHead = request.method == "GET" || request.method == "HEAD";
 
-    auto pending = std::make_shared<Pending>(makeResponder(request, socket));
-    pending->socket = socket;
-    pending->head = request.method() == QHttpServerRequest::Method::Head;
+    auto pending = std::make_shared<Pending>();
+    pending->connection = connection;
+    pending->head = request.method == "HEAD";
     if (route && faults.Hits(unsigned(route->kind)))
         pending->faults = faults;
-    else
-        pending->faults = ServiceFaults {};
     if (!getOrHead)
         pending->reply = ServiceReply::Text(405, QStringLiteral("method not allowed"));
+    else if (request.hasBody)
+        pending->reply = ServiceReply::Text(413, QStringLiteral("no request body is taken"));
     else if (!route)
         pending->reply = ServiceReply::NotFound();
     else if (pending->faults.status != 0)
@@ -196,31 +230,53 @@ bool CatalogueService::handleRequest(const QHttpServerRequest& request, QTcpSock
         pending->reply = route->handler(
             ServiceRequest { request, path.mid(route->path.size()), pending->faults });
 
-    QString line = MethodName(request.method()) + u' ' + Target(request);
-    const QByteArray range = request.value("Range");
+    pending->line = QString::fromLatin1(request.method) + u' '
+        + Target(request, route ? route->loggedKeys : QStringList());
+    const QByteArray range = request.Header("Range");
     if (!range.isEmpty())
-        line += QStringLiteral(" [Range: %1]").arg(QString::fromLatin1(range));
-    line += QStringLiteral(" -> %1").arg(pending->reply.status);
+        pending->line += QStringLiteral(" [Range: %1]").arg(QString::fromLatin1(range.left(100)));
 
+    if (!pending->reply.deferred) {
+        Complete(pending);
+        return;
+    }
+    if (m_deferredWaiting.load() >= kMaxDeferredWaiting) {
+        pending->reply = ServiceReply::Text(503, QStringLiteral("busy"));
+        Complete(pending);
+        return;
+    }
+    ++m_deferredWaiting;
+    std::function<ServiceReply()> work = std::move(pending->reply.deferred);
+    pending->reply.deferred = nullptr;
+    m_workers.start([this, pending, work] {
+        ServiceReply reply = work();
+        --m_deferredWaiting;
+        QMetaObject::invokeMethod(
+            this,
+            [this, pending, reply] {
+                pending->reply = reply;
+                Complete(pending);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CatalogueService::Complete(const std::shared_ptr<Pending>& pending)
+{
+    QString line = pending->line + QStringLiteral(" -> %1").arg(pending->reply.status);
+    if (!pending->reply.logNote.isEmpty())
+        line += u' ' + pending->reply.logNote;
     if (pending->faults.hold) {
         Log(line + QStringLiteral(" (held)"));
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_held.push_back(pending);
-        return true;
+        return;
     }
     Log(line);
     if (pending->faults.delayMs > 0)
         SendLater(pending, pending->faults.delayMs);
     else
         Send(*pending);
-    return true;
-}
-
-void CatalogueService::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
-{
-    // Not reached (every request is answered above), but the module requires it.
-    QHttpServerResponder responder = makeResponder(request, socket);
-    responder.write(QHttpServerResponder::StatusCode::NotFound);
 }
 
 void CatalogueService::SendLater(std::shared_ptr<Pending> pending, int delayMs)
@@ -231,31 +287,21 @@ void CatalogueService::SendLater(std::shared_ptr<Pending> pending, int delayMs)
 void CatalogueService::Send(Pending& pending)
 {
     // The client may have gone while the answer was delayed or held.
-    if (!pending.socket || pending.socket->state() != QAbstractSocket::ConnectedState)
+    if (!pending.connection || !pending.connection->IsOpen())
         return;
-    QHttpServerResponder& out = pending.responder;
     const ServiceReply& reply = pending.reply;
-    out.writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
+    HttpReply out;
+    out.status = reply.status;
     if (!reply.contentType.isEmpty())
-        out.writeHeader("Content-Type", reply.contentType);
+        out.headers.append(qMakePair(QByteArray("Content-Type"), reply.contentType));
     for (const auto& header : reply.headers)
-        out.writeHeader(header.first, header.second);
-
-    bool close = false;
-    const qint64 length = pending.head && reply.headLength >= 0 ? reply.headLength : reply.body.size();
-    if (!pending.faults.noContentLength)
-        out.writeHeader("Content-Length", QByteArray::number(length));
-    else if (!pending.head)
-        close = true; // the body ends with the connection
-    qint64 bodyBytes = reply.body.size();
-    if (pending.faults.cutShortAfter >= 0 && !pending.head) {
-        bodyBytes = std::min(bodyBytes, pending.faults.cutShortAfter);
-        close = true;
-    }
-    if (close)
-        out.writeHeader("Connection", "close");
-    // An empty body write ends the head with its blank line.
-    out.writeBody(reply.body.constData(), pending.head ? 0 : bodyBytes);
-    if (close)
-        pending.socket->disconnectFromHost();
+        out.headers.append(qMakePair(header.first, header.second));
+    out.body = reply.body;
+    out.file = reply.file;
+    out.fileLength = reply.fileLength;
+    out.head = pending.head;
+    out.headLength = reply.headLength;
+    out.sendLength = !pending.faults.noContentLength;
+    out.cutShortAfter = pending.faults.cutShortAfter;
+    pending.connection->Reply(out);
 }

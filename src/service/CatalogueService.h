@@ -1,33 +1,37 @@
 #pragma once
 
-#include <QAbstractHttpServer>
+#include "service/HttpConnection.h"
+
 #include <QByteArray>
+#include <QFile>
 #include <QHostAddress>
-#include <QHttpServerRequest>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
+#include <QUrlQuery>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
 
-class QTcpSocket;
-class QHttpServerResponder;
+class QTcpServer;
 
-// The catalogue service: a small HTTP server on Qt's HTTP server module that serves a folder of
-// catalogue items (descriptions, packages, previews), house templates and the catalogue web page
-// to the application. The protocol is the one the application's downloads speak; the routes live
-// in their own files (CatalogueRoutes, CataloguePage) and more endpoints join through AddRoute.
+// The catalogue service: a small HTTP/1.1 server of our own (HttpConnection) that serves a folder
+// of catalogue items (descriptions, packages, previews), house templates and the catalogue web
+// page to the application. The protocol is the one the application's downloads speak; the routes
+// live in their own files (CatalogueRoutes, CataloguePage, MemberRoutes) and more endpoints join
+// through AddRoute.
 //
 // The service object lives in the thread that runs its event loop (the program's main thread, or
-// a thread a test starts); it answers there. SetFaults, Faults and RequestLog may be called from
-// any thread. Every request is logged on the console and kept in the request log.
-//
-// Replies are written field by field, never through the module's response objects: that keeps
-// HEAD replies free of a body and Content-Length single (the module's own responses get both
-// wrong in Qt 6.4).
+// a thread a test starts); it answers there. Files are streamed from disk as clients take them,
+// and work that takes long (a password hash) runs on the service's own worker threads, so one
+// client never holds up the others. SetFaults, Faults and RequestLog may be called from any
+// thread. Every request is logged on the console and kept in the request log, without the values
+// a route marks as secret.
 
 // Which kind of resource a route serves; faults can be aimed at some kinds only.
 enum class ResourceKind : unsigned {
@@ -57,15 +61,18 @@ struct ServiceFaults
 // What a route handler sees of a request.
 struct ServiceRequest
 {
-    const QHttpServerRequest& http;
+    const HttpRequest& http;
     // The part of the path after the route's own path (for routes ending in '/').
     QString rest;
     // The faults that hit this route (a file route ignores Range when asked).
     ServiceFaults faults;
 
-    bool IsHead() const { return http.method() == QHttpServerRequest::Method::Head; }
-    QByteArray Header(const QByteArray& name) const { return http.value(name); }
+    bool IsHead() const { return http.method == "HEAD"; }
+    QByteArray Header(const QByteArray& name) const { return http.Header(name); }
     QString Query(const QString& key) const;
+    QUrlQuery QueryItems() const { return QUrlQuery(http.url); }
+    // The client's address.
+    QHostAddress Peer() const { return http.peer; }
 };
 
 // What a route answers. For HEAD the same reply is computed and only its head is sent.
@@ -75,14 +82,22 @@ struct ServiceReply
     QByteArray contentType;
     std::vector<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // A body streamed from an open file (from its position) instead of the one above.
+    std::shared_ptr<QFile> file;
+    qint64 fileLength = 0;
     // The Content-Length of a HEAD reply whose body was not read; -1: the body's size.
     qint64 headLength = -1;
+    // Work that takes long: run on a worker thread, its reply is the answer. It may not touch
+    // the service or the request (capture what it needs).
+    std::function<ServiceReply()> deferred;
+    // Added to the request's log line (an outcome the status does not tell).
+    QString logNote;
 
     static ServiceReply Text(int status, const QString& text);
     static ServiceReply NotFound() { return Text(404, QStringLiteral("not found")); }
 };
 
-class CatalogueService : public QAbstractHttpServer
+class CatalogueService : public QObject
 {
     Q_OBJECT
 
@@ -97,7 +112,15 @@ public:
 
     // Answers GET (and HEAD) requests for the path. A path ending in '/' also answers every path
     // below it (ServiceRequest::rest holds the remainder). A later route for the same path wins.
-    void AddRoute(const QString& path, ResourceKind kind, Handler handler);
+    // loggedKeys: when given, the log shows only these query keys of the route's requests (the
+    // others may carry secrets); else every key but those ending in "password" or "sign".
+    void AddRoute(const QString& path, ResourceKind kind, Handler handler,
+        const QStringList& loggedKeys = QStringList());
+
+    // Bounds on what clients may send and how long they may wait, for connections accepted from
+    // now on (service thread).
+    void SetLimits(const HttpLimits& limits) { m_limits = limits; }
+    int ConnectionCount() const { return int(m_connections.size()); }
 
     // Listens on the address; port 0 takes a free one. The port, or 0 when listening failed.
     quint16 Listen(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
@@ -116,25 +139,31 @@ signals:
     // A request was answered (or held); the text is its log line.
     void requestLogged(const QString& line);
 
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
-
 private:
     struct Route
     {
         QString path;
         ResourceKind kind;
         Handler handler;
+        QStringList loggedKeys;
     };
     struct Pending;
 
+    void Accept();
+    void HandleRequest(HttpConnection* connection, const HttpRequest& request);
+    // Logs the request with its final reply and sends, holds or delays it.
+    void Complete(const std::shared_ptr<Pending>& pending);
     const Route* FindRoute(const QString& path) const;
     void Log(const QString& line);
     void Send(Pending& pending);
     void SendLater(std::shared_ptr<Pending> pending, int delayMs);
 
     QString m_folder;
+    QTcpServer* m_server;
+    HttpLimits m_limits;
+    std::vector<HttpConnection*> m_connections;
+    QThreadPool m_workers;
+    std::atomic<int> m_deferredWaiting { 0 };
     std::vector<Route> m_routes;
     mutable std::mutex m_mutex; // guards the faults, the log and the held answers
     ServiceFaults m_faults;

@@ -334,6 +334,9 @@ TEST_F(MemberPriceClientServiceTest, PricesOfTheAskedCodesComeBack)
         { "no codes", QStringLiteral("demo"), QString(), true, {} },
         { "not a member", QStringLiteral("nobody"), QStringLiteral("WM-1"), false, {} },
     };
+    // The service gives prices only to a member logged in from this address.
+    ASSERT_EQ(Login(m_service->Base(), QStringLiteral("demo"), QStringLiteral("wendmoor")).result,
+        MemberPriceClient::LoginResult::Accepted);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MemberPriceClient client(m_service->Base());

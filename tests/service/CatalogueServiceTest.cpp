@@ -1,6 +1,7 @@
 // The catalogue service over real connections: exact heads, ranges, paths outside its folder,
 // the faults tests use, the request log and the catalogue page.
 
+#include "service/RawHttpClient.h"
 #include "support/LocalCatalogueService.h"
 
 #include <QDateTime>
@@ -10,108 +11,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
-
-struct RawReply
-{
-    int status = 0;
-    QList<QPair<QByteArray, QByteArray>> headers;
-    QByteArray body;
-    bool closed = false; // the server closed the connection after the reply
-
-    QList<QByteArray> Values(const QByteArray& name) const
-    {
-        QList<QByteArray> values;
-        for (const auto& h : headers) {
-            if (h.first.compare(name, Qt::CaseInsensitive) == 0)
-                values.append(h.second);
-        }
-        return values;
-    }
-    QByteArray Value(const QByteArray& name) const
-    {
-        const QList<QByteArray> values = Values(name);
-        return values.isEmpty() ? QByteArray() : values.first();
-    }
-};
-
-// A client that writes requests by hand and reads replies byte for byte.
-class RawClient
-{
-public:
-    explicit RawClient(quint16 port) { m_socket.connectToHost(QStringLiteral("127.0.0.1"), port); }
-
-    bool Connected() { return m_socket.waitForConnected(5000); }
-
-    void Send(const QByteArray& method, const QByteArray& target, const QByteArray& extra = {})
-    {
-        m_socket.write(method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n");
-        m_socket.flush();
-    }
-
-    // Reads one reply; a HEAD reply has no body whatever its Content-Length says.
-    RawReply Read(bool head)
-    {
-        RawReply reply;
-        int end = -1;
-        while ((end = m_buffer.indexOf("\r\n\r\n")) < 0) {
-            if (!Fill())
-                return reply;
-        }
-        const QList<QByteArray> lines = m_buffer.left(end).split('\n');
-        m_buffer.remove(0, end + 4);
-        reply.status = lines.value(0).split(' ').value(1).toInt();
-        for (int i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
-            const int colon = line.indexOf(':');
-            if (colon > 0)
-                reply.headers.append({ line.left(colon).trimmed(), line.mid(colon + 1).trimmed() });
-        }
-        if (head)
-            return reply;
-        const QList<QByteArray> lengths = reply.Values("Content-Length");
-        if (!lengths.isEmpty()) {
-            const qsizetype length = lengths.first().toLongLong();
-            while (m_buffer.size() < length && Fill()) { }
-            reply.body = m_buffer.left(length);
-            m_buffer.remove(0, reply.body.size());
-            if (reply.body.size() < length)
-                reply.closed = true;
-        } else {
-            while (Fill()) { }
-            reply.body = m_buffer;
-            m_buffer.clear();
-            reply.closed = true;
-        }
-        return reply;
-    }
-
-    // True when the server has closed the connection (nothing more can arrive).
-    bool ServerClosed()
-    {
-        while (Fill()) { }
-        return m_socket.state() != QAbstractSocket::ConnectedState;
-    }
-
-private:
-    bool Fill()
-    {
-        if (m_socket.bytesAvailable() == 0 && !m_socket.waitForReadyRead(10000))
-            return false;
-        m_buffer += m_socket.readAll();
-        return true;
-    }
-
-    QTcpSocket m_socket;
-    QByteArray m_buffer;
-};
 
 QByteArray Payload(int size)
 {
@@ -137,6 +45,15 @@ protected:
         // An item file that is a link out of the folder.
         QDir().mkpath(m_root + QStringLiteral("/items/9"));
         QFile::link(m_dir.filePath(QStringLiteral("secret.txt")), m_root + QStringLiteral("/items/9/9.json"));
+        // An item folder that is a link out of the folder, and item files that are no regular
+        // files: a pipe (its reader would wait for a writer) and a device.
+        QDir().mkpath(m_dir.filePath(QStringLiteral("elsewhere")));
+        Write(m_dir.filePath(QStringLiteral("elsewhere/8.json")), "outside the catalogue");
+        QDir().mkpath(m_root + QStringLiteral("/items"));
+        QFile::link(m_dir.filePath(QStringLiteral("elsewhere")), m_root + QStringLiteral("/items/8"));
+        QDir().mkpath(m_root + QStringLiteral("/items/6"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(m_root + QStringLiteral("/items/6/6.zip")).constData(), 0600), 0);
+        QFile::link(QStringLiteral("/dev/zero"), m_root + QStringLiteral("/items/6/6.json"));
         QDir().mkpath(m_root + QStringLiteral("/templates"));
         Write(m_root + QStringLiteral("/templates/flat.zip"), "template");
         m_service = std::make_unique<LocalCatalogueService>(m_root);
@@ -222,6 +139,11 @@ TEST_F(CatalogueServiceTest, RangesAreAnsweredWithTheirSliceOnTheWire)
         { "beyond the end", "/download/downloadmodelfile.aspx?id=12", "Bytes=10-20", 416,
             "bytes */10", 0, 0 },
         { "no range", "/download/downloadmodelfile.aspx?id=7", "", 200, "", 0, 1000 },
+        // Suffix ranges were answered 200 with the whole file.
+        { "last bytes", "/download/downloadmodelfile.aspx?id=7", "bytes=-100", 206,
+            "bytes 900-999/1000", 900, 100 },
+        { "from the size on", "/download/downloadmodelfile.aspx?id=7", "bytes=1000-", 416,
+            "bytes */1000", 0, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,6 +164,9 @@ TEST_F(CatalogueServiceTest, RefusesEverythingOutsideItsFolder)
         "/ProductDetail.aspx?id=../../secret",
         "/ProductDetail.aspx?id=%2E%2E%2Fsecret",
         "/ProductDetail.aspx?id=9", // a link out of the folder
+        "/ProductDetail.aspx?id=8", // in a folder that links out
+        "/download/downloadmodelfile.aspx?id=6", // a pipe
+        "/ProductDetail.aspx?id=6", // a device
         "/ProductDetail.aspx?id=",
         "/download/downloadmodelfile.aspx?id=/etc/passwd",
         "/templates/../secret.txt",

@@ -1,5 +1,6 @@
 // The member login and price endpoints of the catalogue service: password hashes, signatures,
-// the member list and price list of its folder, and a log without passwords.
+// the member list and price list of its folder, prices only after a login from the same
+// address, and a log without passwords or signs.
 
 #include "support/LocalCatalogueService.h"
 
@@ -11,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPasswordDigestor>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -145,14 +147,22 @@ TEST_F(MemberRoutesTest, LoginChecksTheSignAndTheSaltedHash)
         EXPECT_EQ(reply.first, c.status);
         EXPECT_EQ(reply.second.value("result").toInt(-1), c.result);
     }
-    for (const QString& line : m_service->Service().RequestLog()) {
-        EXPECT_TRUE(line.contains(QStringLiteral("loginVo.password=(hidden)"))) << qPrintable(line);
+    // The log tells route, user and outcome; neither the password nor the sign (the MD5 of the
+    // password with known values, found again from a short word list).
+    const QStringList log = m_service->Service().RequestLog();
+    ASSERT_EQ(log.size(), int(std::size(cases)));
+    EXPECT_EQ(log[0], QStringLiteral("GET /external/externalAction!login.action?loginVo.userName=demo -> 200 accepted"));
+    EXPECT_EQ(log[1], QStringLiteral("GET /external/externalAction!login.action?loginVo.userName=demo -> 200 refused"));
+    for (const QString& line : log) {
         EXPECT_FALSE(line.contains(QStringLiteral("wendmoor"))) << qPrintable(line);
+        EXPECT_FALSE(line.contains(QStringLiteral("password"))) << qPrintable(line);
+        EXPECT_FALSE(line.contains(QStringLiteral("sign"))) << qPrintable(line);
     }
 }
 
 TEST_F(MemberRoutesTest, PricesAnswerEachKnownCodeOnceInTheOrderAsked)
 {
+    ASSERT_EQ(Login(QStringLiteral("demo"), QStringLiteral("wendmoor")).second.value("result").toInt(), 1);
     const auto reply = Prices(QStringLiteral("demo"), QStringLiteral("B,X,A,B"));
     ASSERT_EQ(reply.first, 200);
     const QJsonArray rows = reply.second.value("prices").toArray();
@@ -166,4 +176,73 @@ TEST_F(MemberRoutesTest, PricesAnswerEachKnownCodeOnceInTheOrderAsked)
     EXPECT_EQ(Prices(QStringLiteral("demo"), QStringLiteral("A")).first, 503);
     QFile::remove(m_dir.filePath(QStringLiteral("members.json")));
     EXPECT_EQ(Login(QStringLiteral("demo"), QStringLiteral("wendmoor")).first, 503);
+}
+
+// A member name and a correct sign were enough for member prices: the sign is an MD5 anyone can
+// compute. Prices now need a login with the password from the same address.
+TEST_F(MemberRoutesTest, PricesOnlyForAMemberLoggedInFromThatAddress)
+{
+    struct Step
+    {
+        const char* name;
+        const char* loginUser; // a login made first (nullptr: none)
+        const char* loginPassword;
+        const char* priceUser;
+        int status;
+    };
+    const Step steps[] = {
+        { "a member that never logged in", nullptr, nullptr, "demo", 403 },
+        { "no such member", nullptr, nullptr, "guest", 403 },
+        { "after a wrong password", "demo", "guessed", "demo", 403 },
+        { "after a login of an unknown name", "guest", "wendmoor", "guest", 403 },
+        { "after the member's login", "demo", "wendmoor", "demo", 200 },
+        { "another name than the one logged in", nullptr, nullptr, "zero", 403 },
+    };
+    QJsonObject refusal;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.loginUser)
+            Login(QLatin1String(step.loginUser), QLatin1String(step.loginPassword));
+        const auto reply = Prices(QLatin1String(step.priceUser), QStringLiteral("A"));
+        EXPECT_EQ(reply.first, step.status);
+        if (reply.first == 403) {
+            // Unknown names and members without a login are told the same.
+            if (refusal.isEmpty())
+                refusal = reply.second;
+            EXPECT_EQ(reply.second, refusal);
+            EXPECT_FALSE(reply.second.contains(QStringLiteral("prices")));
+        }
+    }
+    for (const QString& line : m_service->Service().RequestLog())
+        EXPECT_FALSE(line.contains(QStringLiteral("sign"))) << qPrintable(line);
+}
+
+// An unknown name was answered at once (no hash) while a wrong password took the hash's time, so
+// the time told which names are members. Both now take a hash and give the same answer.
+TEST_F(MemberRoutesTest, UnknownNamesAndWrongPasswordsAreAnsweredAlike)
+{
+    // Slow hashes make the difference plain against the noise of a busy machine.
+    Write("members.json",
+        QJsonObject { { "members", QJsonArray { Member(QStringLiteral("demo"), QStringLiteral("wendmoor"), 200000) } } });
+    auto timed = [this](const QString& user, const QString& password, QJsonObject* body) {
+        QElapsedTimer clock;
+        clock.start();
+        const auto reply = Login(user, password);
+        *body = reply.second;
+        EXPECT_EQ(reply.first, 200);
+        return clock.elapsed();
+    };
+    QJsonObject wrongBody;
+    QJsonObject unknownBody;
+    qint64 wrong = 0;
+    qint64 unknown = 0;
+    for (int round = 0; round < 2; ++round) {
+        wrong += timed(QStringLiteral("demo"), QStringLiteral("guess"), &wrongBody);
+        unknown += timed(QStringLiteral("nobody"), QStringLiteral("guess"), &unknownBody);
+    }
+    EXPECT_EQ(wrongBody, unknownBody);
+    EXPECT_EQ(unknownBody.value("result").toInt(-1), 0);
+    // Generous bounds: the same work, measured on a machine that may be loaded.
+    EXPECT_GT(unknown * 3, wrong) << "unknown " << unknown << " ms, wrong password " << wrong << " ms";
+    EXPECT_GT(wrong * 3, unknown) << "unknown " << unknown << " ms, wrong password " << wrong << " ms";
 }

@@ -54,6 +54,23 @@ public:
         return true;
     }
 
+    // Bounds for the connections made from now on.
+    void SetLimits(const HttpLimits& limits)
+    {
+        CatalogueService* service = m_service;
+        QMetaObject::invokeMethod(
+            service, [service, limits] { service->SetLimits(limits); }, Qt::BlockingQueuedConnection);
+    }
+
+    int ConnectionCount()
+    {
+        int count = 0;
+        CatalogueService* service = m_service;
+        QMetaObject::invokeMethod(
+            service, [service, &count] { count = service->ConnectionCount(); }, Qt::BlockingQueuedConnection);
+        return count;
+    }
+
     // Replaces the route of the path by one answering every request with the status and body.
     void Answer(const QString& path, int status, const QByteArray& contentType, const QByteArray& body)
     {

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QFile;
+class QTcpSocket;
+
+// One client connection of the catalogue service: reads HTTP/1.1 requests one at a time and
+// writes their replies, the bodies of files streamed from disk in small pieces as the client
+// takes them. Everything a client sends is bounded (the head's size and time, no request bodies),
+// and a connection that sits idle, or stops reading a reply, is closed.
+//
+// The connection lives in the service's thread; its owner (the service) is told of each request
+// through the request callback and answers it with Reply, at once or later. The next request on
+// the connection is read only after that reply was written whole.
+
+// What a connection accepts and how long it waits.
+struct HttpLimits
+{
+    qsizetype maxHeadBytes = 16 * 1024; // request line and headers together
+    int headMs = 10000; // a started request head must be complete within this
+    int idleMs = 10000; // a kept-alive connection waits this long for its next request
+    int stalledMs = 30000; // a reply the client stops reading is dropped after this
+    int maxConnections = 256; // more close the longest-idle one, or are refused
+};
+
+struct HttpRequest
+{
+    QByteArray method; // as sent ("GET", "HEAD", ...)
+    QByteArray target; // as sent (path and query, percent-encoded)
+    QUrl url; // the target as an address (path and query only)
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QHostAddress peer;
+    // A body was announced (Content-Length above 0, or chunked); it is never read, and the
+    // connection closes after the reply.
+    bool hasBody = false;
+
+    // The first value of the header (name compared case-insensitively); empty when absent.
+    QByteArray Header(const QByteArray& name) const;
+};
+
+// A reply as it goes on the wire.
+struct HttpReply
+{
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers; // besides Content-Length and Connection
+    QByteArray body; // a body held in memory ...
+    std::shared_ptr<QFile> file; // ... or this many bytes of an open file from its position
+    qint64 fileLength = 0;
+    bool head = false; // a reply to HEAD: the head only
+    qint64 headLength = -1; // the Content-Length of a HEAD reply; -1: the body's size
+    bool sendLength = true; // without Content-Length the body ends with the connection
+    qint64 cutShortAfter = -1; // close after this many body bytes
+};
+
+class HttpConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    using RequestHandler = std::function<void(HttpConnection*, const HttpRequest&)>;
+
+    // Takes the socket over (it becomes a child).
+    HttpConnection(QTcpSocket* socket, const HttpLimits& limits, RequestHandler handler, QObject* parent);
+    ~HttpConnection() override;
+
+    // Writes the reply to the request the handler was given last.
+    void Reply(const HttpReply& reply);
+    // True while waiting for a request with nothing of it received yet.
+    bool IsIdle() const { return m_state == State::Waiting && m_input.isEmpty(); }
+    bool IsOpen() const;
+    // Since when the connection is idle (milliseconds of a monotonic clock).
+    qint64 IdleSince() const { return m_idleSince; }
+    // Closes at once; the connection deletes itself.
+    void Close();
+
+signals:
+    void closed(HttpConnection* connection);
+
+private:
+    enum class State { Waiting, Answering, Writing, Closing };
+
+    void ReadInput();
+    void ParseRequest();
+    // Answers a request that cannot be read (bad head, too large) and closes.
+    void Refuse(int status);
+    void Pump();
+    void Finished();
+    void ArmTimer(int ms);
+    void OnTimeout();
+    void OnDisconnected();
+
+    QTcpSocket* m_socket;
+    HttpLimits m_limits;
+    RequestHandler m_handler;
+    State m_state = State::Waiting;
+    QByteArray m_input;
+    QTimer m_timer;
+    bool m_keepAlive = true;
+    bool m_headStarted = false;
+    qint64 m_idleSince = 0;
+    // The reply being written.
+    std::shared_ptr<QFile> m_file;
+    qint64 m_fileLeft = 0;
+    bool m_closeAfter = false;
+    bool m_closedSent = false;
+};
+
+// The standard reason phrase of a status ("OK", "Not Found"); "Status" for others.
+QByteArray HttpReasonPhrase(int status);

@@ -1,0 +1,307 @@
+#!/usr/bin/env python3
+"""Misuses the catalogue service the way one local client can, and checks that it holds.
+
+Starts wendmoor-catalogue-service on 127.0.0.1 over a folder of its own (a 100 MB package, a
+member with a password hash), then runs each load for a few seconds while a probe asks for the
+catalogue page on a fresh connection every 200 ms and a sampler reads the service's resident
+memory:
+
+  readers   50 clients ask for the 100 MB package and read nothing
+  post      4 clients send a POST announcing 1 GB and keep sending its body
+  headers   8 clients send a request head that never ends
+  idle      1,100 connections that send nothing
+  logins    8 clients log in with wrong passwords, again and again
+  all       everything above at once
+
+It passes when the service stays below 300 MB and every page comes within 1 s. Everything is on
+the loopback interface, every loop is bounded in time, and the service it started is stopped.
+It also prints how long a login takes for a name that is no member and for a wrong password.
+
+Usage: tools/service-load.py [--service PATH] [--seconds N] [--phases readers,post,...]
+"""
+
+import argparse
+import hashlib
+import json
+import os
+import resource
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+PACKAGE_BYTES = 100 * 1024 * 1024
+RSS_LIMIT_MB = 300
+PAGE_LIMIT_S = 1.0
+ITERATIONS = 100000  # as the demo catalogue's member
+
+
+def find_service():
+    for build in ("build/test", "build/run", "build/sanitize"):
+        path = os.path.join(ROOT, build, "tools", "wendmoor-catalogue-service")
+        if os.access(path, os.X_OK):
+            return path
+    return None
+
+
+def make_folder(folder):
+    item = os.path.join(folder, "items", "7")
+    os.makedirs(item)
+    with open(os.path.join(item, "7.json"), "w", encoding="utf-8") as f:
+        json.dump({"name": "椅子", "categoryname": "家具/餐厅", "price": "99"}, f, ensure_ascii=False)
+    with open(os.path.join(item, "7.zip"), "wb") as f:
+        f.truncate(PACKAGE_BYTES)  # sparse: the disk stays empty
+    salt = b"load test salt"
+    digest = hashlib.pbkdf2_hmac("sha256", b"wendmoor", salt, ITERATIONS, 32)
+    with open(os.path.join(folder, "members.json"), "w", encoding="utf-8") as f:
+        json.dump({"members": [{"userName": "demo", "algorithm": "pbkdf2-sha256",
+                                "iterations": ITERATIONS, "salt": salt.hex(), "hash": digest.hex()}]}, f)
+    with open(os.path.join(folder, "prices.json"), "w", encoding="utf-8") as f:
+        json.dump({"prices": []}, f)
+
+
+class Service:
+    def __init__(self, program, folder):
+        port_file = os.path.join(folder, "port")
+        self.process = subprocess.Popen([program, "--folder", folder, "--port", "0",
+                                         "--port-file", port_file],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 20
+        while not os.path.exists(port_file):
+            if time.monotonic() > deadline or self.process.poll() is not None:
+                self.stop()
+                raise SystemExit("the service did not start")
+            time.sleep(0.05)
+        time.sleep(0.05)
+        with open(port_file) as f:
+            self.port = int(f.read().strip())
+
+    def rss_mb(self):
+        try:
+            with open(f"/proc/{self.process.pid}/status") as f:
+                for line in f:
+                    if line.startswith("VmRSS:"):
+                        return int(line.split()[1]) / 1024.0
+        except OSError:
+            pass
+        return 0.0
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(10)
+
+
+def connect(port, timeout=10.0):
+    s = socket.create_connection(("127.0.0.1", port), timeout=timeout)
+    return s
+
+
+def request(port, target, timeout=10.0, method="GET"):
+    """One request on a fresh connection; (status, body bytes, seconds)."""
+    start = time.monotonic()
+    try:
+        s = connect(port, timeout)
+        s.sendall(f"{method} {target} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n".encode())
+        data = b""
+        expected = None  # head and body length, once the head is in
+        while time.monotonic() - start < timeout and (expected is None or len(data) < expected):
+            chunk = s.recv(65536)
+            if not chunk:
+                break
+            data += chunk
+            end = data.find(b"\r\n\r\n")
+            if expected is None and end >= 0:
+                for line in data[:end].split(b"\r\n")[1:]:
+                    name, _, value = line.partition(b":")
+                    if name.strip().lower() == b"content-length":
+                        expected = end + 4 + int(value.strip())
+        s.close()
+        status = int(data.split(b" ", 2)[1]) if data.startswith(b"HTTP/") else 0
+        return status, data, time.monotonic() - start
+    except (OSError, ValueError, IndexError):
+        return 0, b"", time.monotonic() - start
+
+
+def login_target(user, password):
+    sign = hashlib.md5(("01" + user + password + "1000").encode()).hexdigest()
+    return ("/external/externalAction!login.action?loginVo.platform=01"
+            f"&loginVo.userName={user}&loginVo.password={password}"
+            f"&loginVo.requestTime=1000&loginVo.sign={sign}")
+
+
+class Load:
+    """Runs worker threads until stop is set; each loop is bounded by the phase's end."""
+
+    def __init__(self, port, until):
+        self.port = port
+        self.until = until
+        self.sockets = []
+        self.lock = threading.Lock()
+        self.threads = []
+
+    def keep(self, s):
+        with self.lock:
+            self.sockets.append(s)
+
+    def spawn(self, target, count):
+        for _ in range(count):
+            t = threading.Thread(target=target, daemon=True)
+            t.start()
+            self.threads.append(t)
+
+    def readers(self):
+        for _ in range(50):
+            try:
+                s = connect(self.port)
+                s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+                s.sendall(b"GET /download/downloadmodelfile.aspx?id=7 HTTP/1.1\r\nHost: a\r\n\r\n")
+                self.keep(s)
+            except OSError:
+                pass
+
+    def post(self):
+        try:
+            s = connect(self.port, 2.0)
+            s.sendall(b"POST /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\r\nContent-Length: 1073741824\r\n\r\n")
+            block = b"x" * (1024 * 1024)
+            sent = 0
+            while time.monotonic() < self.until and sent < (1 << 30):
+                s.sendall(block)
+                sent += len(block)
+        except OSError:
+            pass  # the service closed the connection: as it should
+
+    def headers(self):
+        try:
+            s = connect(self.port, 2.0)
+            s.sendall(b"GET /wendmoor/ HTTP/1.1\r\n")
+            sent = 0
+            while time.monotonic() < self.until and sent < (64 << 20):
+                s.sendall(b"X-Fill: " + b"y" * 1000 + b"\r\n")
+                sent += 1010
+        except OSError:
+            pass
+
+    def idle(self):
+        for _ in range(1100):
+            if time.monotonic() > self.until:
+                break
+            try:
+                self.keep(connect(self.port, 2.0))
+            except OSError:
+                pass
+
+    def logins(self):
+        while time.monotonic() < self.until:
+            request(self.port, login_target("demo", "wrong"), timeout=30.0)
+
+    def start(self, kinds):
+        if "readers" in kinds:
+            self.spawn(self.readers, 1)
+        if "post" in kinds:
+            self.spawn(self.post, 4)
+        if "headers" in kinds:
+            self.spawn(self.headers, 8)
+        if "idle" in kinds:
+            self.spawn(self.idle, 1)
+        if "logins" in kinds:
+            self.spawn(self.logins, 8)
+
+    def finish(self):
+        for t in self.threads:
+            t.join(max(0.0, self.until + 35 - time.monotonic()))
+        with self.lock:
+            for s in self.sockets:
+                try:
+                    s.close()
+                except OSError:
+                    pass
+
+
+def run_phase(service, name, kinds, seconds):
+    until = time.monotonic() + seconds
+    load = Load(service.port, until)
+    peak = [service.rss_mb()]
+    stop = threading.Event()
+
+    def sample():
+        while not stop.is_set():
+            peak[0] = max(peak[0], service.rss_mb())
+            time.sleep(0.1)
+
+    sampler = threading.Thread(target=sample, daemon=True)
+    sampler.start()
+    load.start(kinds)
+    time.sleep(0.5)  # let the load build up first
+    pages = []
+    while time.monotonic() < until:
+        status, _, seconds_taken = request(service.port, "/wendmoor/", timeout=10.0)
+        pages.append(seconds_taken if status == 200 else 10.0)
+        time.sleep(0.2)
+    load.finish()
+    stop.set()
+    sampler.join()
+    worst = max(pages) if pages else 10.0
+    ok = peak[0] < RSS_LIMIT_MB and worst < PAGE_LIMIT_S and service.process.poll() is None
+    print(f"{name:8s} peak memory {peak[0]:7.1f} MB   pages {len(pages):3d}   slowest page "
+          f"{worst * 1000:7.1f} ms   {'ok' if ok else 'FAILED'}", flush=True)
+    return ok
+
+
+def login_times(service):
+    def mean(user):
+        times = []
+        for _ in range(5):
+            status, _, taken = request(service.port, login_target(user, "wrong"), timeout=30.0)
+            times.append(taken if status == 200 else 30.0)
+        return sum(times) / len(times) * 1000
+
+    known = mean("demo")
+    unknown = mean("nobody")
+    print(f"logins   wrong password {known:7.1f} ms   unknown name {unknown:7.1f} ms (mean of 5)")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--service", help="the service program (default: the one built under build/)")
+    parser.add_argument("--seconds", type=float, default=6.0, help="length of each load (default 6)")
+    parser.add_argument("--phases", default="readers,post,headers,idle,logins,all",
+                        help="the loads to run, comma-separated (default: all of them in turn)")
+    args = parser.parse_args()
+    wanted = [name for name in args.phases.split(",") if name]
+    program = args.service or find_service()
+    if not program:
+        raise SystemExit("no wendmoor-catalogue-service built; give --service")
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (min(max(soft, 4096), hard), hard))
+
+    with tempfile.TemporaryDirectory(prefix="service-load-") as folder:
+        make_folder(folder)
+        service = Service(program, folder)
+        try:
+            print(f"service {program} on 127.0.0.1:{service.port}, {service.rss_mb():.1f} MB at start")
+            login_times(service)
+            phases = [("readers", {"readers"}), ("post", {"post"}), ("headers", {"headers"}),
+                      ("idle", {"idle"}), ("logins", {"logins"}),
+                      ("all", {"readers", "post", "headers", "idle", "logins"})]
+            unknown = set(wanted) - {name for name, _ in phases}
+            if unknown:
+                raise SystemExit(f"unknown phases: {', '.join(sorted(unknown))}")
+            results = [run_phase(service, name, kinds, args.seconds) for name, kinds in phases if name in wanted]
+        finally:
+            service.stop()
+    ok = all(results)
+    print("the service held" if ok else "the service did NOT hold")
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
