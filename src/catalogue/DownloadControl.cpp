@@ -265,10 +265,13 @@ void DownloadControl::UseDescription(const ItemDescription& description)
     SetFilePath(description.mainFilePath);
     m_materialInfo = description.info;
     m_record = description.record;
-    if (QFileInfo(m_filePath).isFile()) {
+    if (IsItemWhole(m_itemFolder, m_filePath)) {
         Finish(m_categoryWord);
         return;
     }
+    m_mainFileWasThere = QFileInfo(m_filePath).isFile();
+    if (m_mainFileWasThere)
+        qInfo().noquote() << "item" << m_id << "is not known to be whole; its package is fetched again";
     DownloadZip();
 }
 
@@ -281,7 +284,7 @@ void DownloadControl::DownloadZip()
     if (m_cancelled)
         return;
     if (!head.ok || head.size == 0) {
-        Fail(kPackageFailed,
+        PackageFetchFailed(
             QStringLiteral("no size for the package: %1").arg(head.ok ? QStringLiteral("empty") : head.error));
         return;
     }
@@ -306,7 +309,7 @@ void DownloadControl::PackageDownloadFinished(bool ok, const QString& error)
         return;
     qInfo() << "model finished download";
     if (!ok) {
-        Fail(kPackageFailed, error);
+        PackageFetchFailed(error);
         return;
     }
     if (!InstallFetchedFile(m_zipPath + kPartSuffix, m_zipPath)) {
@@ -327,6 +330,20 @@ void DownloadControl::PackageDownloadFinished(bool ok, const QString& error)
     Finish(m_categoryWord);
 }
 
+void DownloadControl::PackageFetchFailed(const QString& error)
+{
+    if (!m_mainFileWasThere) {
+        Fail(kPackageFailed, error);
+        return;
+    }
+    if (m_reported || m_cancelled)
+        return;
+    qWarning().noquote() << "the package of item" << m_id << "could not be fetched again (" << error
+                         << "); the item is used as it is on disk";
+    RemoveAddedFiles();
+    Finish(m_categoryWord);
+}
+
 void DownloadControl::UpdateDownloadProgress(qint64 bytesRead, qint64 totalBytes)
 {
     qInfo().noquote() << "update bytesRead:" << bytesRead << ",totalBytes:" << totalBytes;
@@ -337,9 +354,10 @@ void DownloadControl::UpdateDownloadProgress(qint64 bytesRead, qint64 totalBytes
 
 bool DownloadControl::UnzipModel()
 {
-    // A model found anywhere in the package becomes the main file.
+    // A model found anywhere in the package becomes the main file, also when an item that was not
+    // whole is unpacked again over its old main file.
     const QFileInfo main(m_filePath);
-    const bool gather = !main.isFile() && main.suffix().compare(QLatin1String("3DS"), Qt::CaseInsensitive) == 0;
+    const bool gather = main.suffix().compare(QLatin1String("3DS"), Qt::CaseInsensitive) == 0;
     QString error;
     if (UnpackItemPackage(m_zipPath, m_itemFolder, &error, gather ? main.fileName() : QString()))
         return true;

@@ -22,7 +22,8 @@ struct ItemDescription;
 // the item's JSON description is in the item's folder ("<model root>/<id>/<id>.json", fetched
 // from the catalogue service when missing), reads it, fetches the item's package in ten byte
 // ranges and unpacks it when the item's main file (<id>.3DS or <id>.jpg) is not there yet, and
-// reports the item with FileDownloadFinished.
+// reports the item with FileDownloadFinished. An item counts as there only when it is whole (see
+// IsItemWhole): a main file alone may be what an unpack ended by a crash left.
 //
 // Threads: the object belongs to the GUI thread; run() does all network and file work on the
 // worker thread (transfers, checks, unpacking), and the result is handed to the GUI thread, where
@@ -111,6 +112,9 @@ private:
     void DownloadZip();
     void SubPartFinished();
     void PackageDownloadFinished(bool ok, const QString& error);
+    // A package that could not be fetched: a failure, unless the item had its main file before
+    // (unpacked by an older version, without its file list), which is then kept as it was.
+    void PackageFetchFailed(const QString& error);
     bool UnzipModel();
     // Uses a description that was read (from disk, or checked after its transfer).
     void UseDescription(const ItemDescription& description);
@@ -154,6 +158,7 @@ private:
     bool m_createdFolder = false;
     bool m_retriedDescription = false;
     bool m_reported = false;
+    bool m_mainFileWasThere = false;
     ObjectInfo m_record;
     QStringList m_filesBefore; // the item folder's content before this download
     std::unique_ptr<ItemFileFetch> m_descriptionFetch;

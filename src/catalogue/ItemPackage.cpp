@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <minizip/unzip.h>
@@ -13,6 +14,8 @@
 #include <cstdio>
 
 namespace {
+
+const QString kStagingPrefix = QStringLiteral(".incoming-");
 
 bool Fail(QString* error, const QString& why)
 {
@@ -45,7 +48,68 @@ void GatherModelFiles(const QFileInfo& entry, const QString& topFolder, const QS
     QFile::rename(entry.filePath(), topFolder + u'/' + entry.fileName());
 }
 
+bool WriteItemFiles(const QDir& folder, const QStringList& targets)
+{
+    QByteArray list;
+    for (const QString& target : targets) {
+        const QFileInfo info(target);
+        list += QByteArray::number(info.size()) + ' ' + folder.relativeFilePath(target).toUtf8() + '\n';
+    }
+    QSaveFile file(folder.filePath(QLatin1String(kItemFilesName)));
+    return file.open(QIODevice::WriteOnly) && file.write(list) == list.size() && file.commit();
+}
+
 } // namespace
+
+bool IsItemWhole(const QString& itemFolder, const QString& mainFile)
+{
+    if (!QFileInfo(mainFile).isFile())
+        return false;
+    QFile file(QDir(itemFolder).filePath(QLatin1String(kItemFilesName)));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QDir folder(itemFolder);
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const qsizetype blank = line.indexOf(' ');
+        bool ok = false;
+        const qint64 size = line.left(blank).toLongLong(&ok);
+        const QString relative = QString::fromUtf8(line.mid(blank + 1));
+        if (blank <= 0 || !ok || relative.isEmpty() || QDir::isAbsolutePath(relative)
+            || relative.split(u'/').contains(QLatin1String("..")))
+            return false;
+        const QFileInfo info(folder.filePath(relative));
+        if (!info.isFile() || info.size() != size)
+            return false;
+    }
+    return true;
+}
+
+int RemoveStaleStagingFolders(const QString& folder)
+{
+    int removed = 0;
+    const QStringList pattern { kStagingPrefix + u'*' };
+    auto sweep = [&](const QDir& dir) {
+        for (const QFileInfo& staging : dir.entryInfoList(pattern, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            if (staging.isSymLink())
+                continue;
+            if (QDir(staging.filePath()).removeRecursively()) {
+                qInfo().noquote() << "removed" << staging.filePath() << "left by an unpack that never ended";
+                ++removed;
+            } else {
+                qWarning().noquote() << "cannot remove" << staging.filePath();
+            }
+        }
+    };
+    const QDir root(folder);
+    sweep(root);
+    for (const QFileInfo& child : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!child.isSymLink())
+            sweep(QDir(child.filePath()));
+    }
+    return removed;
+}
 
 bool UnpackItemPackage(const QString& packagePath, const QString& itemFolder, QString* error,
     const QString& gatherModelAs)
@@ -56,9 +120,13 @@ bool UnpackItemPackage(const QString& packagePath, const QString& itemFolder, QS
         return Fail(error, QStringLiteral("%1 is no zip archive").arg(packagePath));
     }
     qInfo() << "zip file opened";
-    QTemporaryDir staging(QDir(itemFolder).filePath(QStringLiteral(".incoming-XXXXXX")));
+    QTemporaryDir staging(QDir(itemFolder).filePath(kStagingPrefix + QStringLiteral("XXXXXX")));
     const int result = staging.isValid() ? extractZipHere(zip, staging.path()) : ZipResult::WriteFailed;
     unzClose(zip);
+    if (result == ZipResult::TooLarge)
+        return Fail(error, QStringLiteral("%1 would unpack to more than %2 MB (or a file larger than its entry says)")
+                               .arg(packagePath)
+                               .arg(kMaxZipTotalBytes >> 20));
     if (result != ZipResult::Ok)
         return Fail(error, QStringLiteral("%1 cannot be unpacked (%2)").arg(packagePath).arg(result));
 
@@ -73,6 +141,9 @@ bool UnpackItemPackage(const QString& packagePath, const QString& itemFolder, QS
     while (it.hasNext()) {
         const QString source = it.next();
         const QString target = folder.filePath(incoming.relativeFilePath(source));
+        // The item's own file list is never taken from a package.
+        if (incoming.relativeFilePath(source) == QLatin1String(kItemFilesName))
+            continue;
         if (it.fileInfo().isDir()) {
             if (!QDir().mkpath(target))
                 return Fail(error, QStringLiteral("cannot create %1").arg(target));
@@ -80,12 +151,20 @@ bool UnpackItemPackage(const QString& packagePath, const QString& itemFolder, QS
             files.append(source);
         }
     }
+    // From here until the new list is written, the item is not whole.
+    const QString listPath = folder.filePath(QLatin1String(kItemFilesName));
+    if (QFileInfo::exists(listPath) && !QFile::remove(listPath))
+        return Fail(error, QStringLiteral("cannot remove %1").arg(listPath));
+    QStringList targets;
     for (const QString& source : files) {
         const QString target = folder.filePath(incoming.relativeFilePath(source));
         QDir().mkpath(QFileInfo(target).path());
         // rename() replaces an older file of that name in one step.
         if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0)
             return Fail(error, QStringLiteral("cannot move %1 into place").arg(target));
+        targets.append(target);
     }
+    if (!WriteItemFiles(folder, targets))
+        return Fail(error, QStringLiteral("cannot write %1").arg(listPath));
     return true;
 }

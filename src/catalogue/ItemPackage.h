@@ -11,7 +11,23 @@
 // are looked for: the first 3DS model met (in name order, folders first-to-last as met) takes
 // that name, every other file moves to the top, and emptied folders go.
 //
-// False with the reason when the package cannot be opened, an entry fails or a file cannot be
-// moved into place.
+// The moves are not one step: a process ended among them would leave an item with some of its
+// files. So the item's file list (kItemFilesName: every file the unpack put there, with its size)
+// is removed before the first move and written only after the last; IsItemWhole trusts an item
+// only by that list.
+//
+// False with the reason when the package cannot be opened, an entry fails, the package would
+// unpack to more than kMaxZipTotalBytes, or a file cannot be moved into place.
 bool UnpackItemPackage(const QString& packagePath, const QString& itemFolder, QString* error = nullptr,
     const QString& gatherModelAs = QString());
+
+// The file list of an unpacked item, in its folder: lines "<size> <path relative to the folder>".
+inline constexpr char kItemFilesName[] = ".unpacked";
+
+// True when the main file is there and every file of the item's list is, at its size.
+bool IsItemWhole(const QString& itemFolder, const QString& mainFile);
+
+// Removes the staging folders (".incoming-*") that an unpack left in the folder or in its
+// subfolders (item folders) when the process ended inside it; called at start-up. The number
+// removed.
+int RemoveStaleStagingFolders(const QString& folder);

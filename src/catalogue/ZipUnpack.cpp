@@ -8,6 +8,7 @@
 
 #include <minizip/unzip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -34,6 +35,25 @@ QString TargetPath(const QString& destination, const QByteArray& relative)
     QByteArray normalised = relative;
     normalised.replace('\\', '/');
     return QDir(destination).filePath(QFile::decodeName(normalised));
+}
+
+// The unpacked size of the current entry and every one after it, as their headers say (each
+// entry is held to its own size while it is extracted). The current entry stays current.
+bool DeclaredSizeFromHere(unzFile zip, quint64& total)
+{
+    unz64_file_pos start {};
+    if (unzGetFilePos64(zip, &start) != UNZ_OK)
+        return false;
+    total = 0;
+    int error = UNZ_OK;
+    do {
+        unz_file_info64 info {};
+        if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return false;
+        total += std::min<quint64>(info.uncompressed_size, quint64(1) << 62);
+        error = unzGoToNextFile(zip);
+    } while (error == UNZ_OK);
+    return error == UNZ_END_OF_LIST_OF_FILE && unzGoToFilePos64(zip, &start) == UNZ_OK;
 }
 
 } // namespace
@@ -180,6 +200,16 @@ int extractZipHere(ZipArchive archive, const QString& destination, bool withFold
     if (error != UNZ_OK) {
         std::printf("error %d with zipfile in unzGetGlobalInfo \n", error);
         return error;
+    }
+    quint64 total = 0;
+    if (global.number_entry > 0 && !DeclaredSizeFromHere(zip, total)) {
+        std::printf("error: cannot read the zipfile's list of entries\n");
+        return UNZ_BADZIPFILE;
+    }
+    if (total > quint64(kMaxZipTotalBytes)) {
+        std::printf("error: the zipfile would unpack to %llu bytes, more than the %lld allowed\n",
+            static_cast<unsigned long long>(total), static_cast<long long>(kMaxZipTotalBytes));
+        return ZipResult::TooLarge;
     }
     for (quint64 i = 0; i < global.number_entry; ++i) {
         const int result = extractCurrentZipEntry(archive, destination, withFolders, overwrite, password);

@@ -20,17 +20,21 @@ constexpr int WriteFailed = -1; // the target could not be created or written
 constexpr int NoMemory = -104;
 constexpr int CrcMismatch = -105; // minizip's own code for it
 constexpr int RefusedName = -110; // the entry would land outside the destination
-constexpr int TooLarge = -111; // the entry is larger than an unpacked file may be
+constexpr int TooLarge = -111; // the entry, or the entries together, larger than allowed
 } // namespace ZipResult
 
 // An unpacked file may not be larger than this (a package is a model and its pictures).
 constexpr qint64 kMaxZipEntryBytes = qint64(1) << 30;
+// Nor may all the files of one package together: a package of a few megabytes could otherwise
+// fill the disk.
+constexpr qint64 kMaxZipTotalBytes = qint64(256) << 20;
 
 // True for an entry name that stays inside any destination folder.
 bool IsSafeZipEntryName(const QByteArray& name);
 
 // Extracts the current entry and every one after it (right after opening: all of them). Stops at
-// the first entry that fails and returns its code; 0 when all were extracted.
+// the first entry that fails and returns its code; 0 when all were extracted. Nothing is extracted
+// (TooLarge) when the entries would unpack to more than kMaxZipTotalBytes together.
 int extractZipHere(ZipArchive archive, const QString& destination, bool withFolders = true,
     bool overwrite = false, const char* password = nullptr);
 

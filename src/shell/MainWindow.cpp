@@ -4,6 +4,8 @@
 #include "building/ModelMan.h"
 #include "building/Wall.h"
 #include "catalogue/CatalogueAddress.h"
+#include "catalogue/DownloadControl.h"
+#include "catalogue/ItemPackage.h"
 #include "catalogue/ProductRecords.h"
 #include "core/Globals.h"
 #include "core/SceneHooks.h"
@@ -351,6 +353,10 @@ void MainWindow::createManagers()
     TraceStep("create data model");
     g_szCurrentPath = QDir::currentPath();
     TraceStep("record working directory");
+    // Unpacks a crash ended leave their staging folders behind (tens of megabytes each).
+    RemoveStaleStagingFolders(DownloadControl::DefaultModelRoot());
+    RemoveStaleStagingFolders(g_szCurrentPath + QStringLiteral("/HouseTmpl"));
+    TraceStep("remove staging folders of unfinished unpacks");
     // Item downloads ask the catalogue service named in the settings.
     SetCatalogueServiceBase(ServiceSettings::Load().catalogueService);
     g_pTextureMan = new CTextureMan;

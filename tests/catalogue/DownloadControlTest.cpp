@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -115,9 +116,10 @@ TEST_F(DownloadControlTest, AFurnitureItemIsFetchedUnpackedAndGathered)
     EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
     EXPECT_DOUBLE_EQ(result.info.m_width, 450.0);
     // The nested model became the main file; its folders are gone.
-    EXPECT_EQ(ModelFiles(), (QStringList { QStringLiteral("7"), QStringLiteral("7/7.3DS"),
-                                QStringLiteral("7/7.json"), QStringLiteral("7/7.zip"),
-                                QStringLiteral("7/wood.jpg") }));
+    // The item's file list, written last, tells it is whole.
+    EXPECT_EQ(ModelFiles(), (QStringList { QStringLiteral("7"), QStringLiteral("7/.unpacked"),
+                                QStringLiteral("7/7.3DS"), QStringLiteral("7/7.json"),
+                                QStringLiteral("7/7.zip"), QStringLiteral("7/wood.jpg") }));
     QFile model(result.path);
     ASSERT_TRUE(model.open(QIODevice::ReadOnly));
     EXPECT_EQ(model.readAll(), "3DS model bytes");
@@ -157,6 +159,58 @@ TEST_F(DownloadControlTest, AnItemOnDiskMakesNoRequest)
     EXPECT_EQ(again.reports, 1);
     EXPECT_EQ(again.code, QStringLiteral("家具"));
     EXPECT_TRUE(RequestLog().isEmpty()) << RequestLog().join(u'\n').toStdString();
+}
+
+// A drop skipped the download whenever the main file existed: after a crash among the unpack's
+// moves the restart reported success in milliseconds and the textures never came.
+TEST_F(DownloadControlTest, AnItemNotWholeOnDiskIsFetchedAgain)
+{
+    const QString folder = m_catalogue.ItemFolder(QStringLiteral("7"));
+    struct Case
+    {
+        const char* name;
+        std::function<void()> damage;
+    };
+    const Case cases[] = {
+        { "a crash among the moves: a texture missing and no file list",
+            [&] {
+                QFile::remove(folder + QStringLiteral("/wood.jpg"));
+                QFile::remove(folder + QStringLiteral("/.unpacked"));
+            } },
+        { "a texture cut short", [&] { QFile::resize(folder + QStringLiteral("/wood.jpg"), 2); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Run(QStringLiteral("7")).code, QStringLiteral("家具"));
+        c.damage();
+        m_service->Service().ClearRequestLog();
+        const Result again = Run(QStringLiteral("7"));
+        EXPECT_EQ(again.code, QStringLiteral("家具"));
+        EXPECT_TRUE(again.error.isEmpty()) << again.error.toStdString();
+        EXPECT_FALSE(RequestLog().filter(QStringLiteral("downloadmodelfile")).isEmpty());
+        QFile texture(folder + QStringLiteral("/wood.jpg"));
+        ASSERT_TRUE(texture.open(QIODevice::ReadOnly));
+        EXPECT_EQ(texture.readAll(), "wood pixels");
+    }
+}
+
+// Items unpacked before there were file lists have none: they are fetched again, and when the
+// service cannot be reached they are used as they are, as before.
+TEST_F(DownloadControlTest, AnOlderItemWithoutAFileListIsKeptWhenItsPackageCannotBeHad)
+{
+    const QString folder = m_catalogue.ItemFolder(QStringLiteral("7"));
+    ASSERT_EQ(Run(QStringLiteral("7")).code, QStringLiteral("家具"));
+    QFile::remove(folder + QStringLiteral("/.unpacked"));
+    ServiceFaults packageError;
+    packageError.kinds = unsigned(ResourceKind::Package);
+    packageError.status = 500;
+    m_service->Service().SetFaults(packageError);
+    const Result result = Run(QStringLiteral("7"));
+    EXPECT_EQ(result.code, QStringLiteral("家具"));
+    EXPECT_EQ(result.path, folder + QStringLiteral("/7.3DS"));
+    EXPECT_EQ(ModelFiles(), (QStringList { QStringLiteral("7"), QStringLiteral("7/7.3DS"),
+                                QStringLiteral("7/7.json"), QStringLiteral("7/7.zip"),
+                                QStringLiteral("7/wood.jpg") }));
 }
 
 TEST_F(DownloadControlTest, ADescriptionOnDiskFetchesOnlyThePackage)

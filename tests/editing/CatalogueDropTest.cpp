@@ -258,9 +258,13 @@ TEST_F(CatalogueDropTest, AnInstalledModelThatCannotBeReadIsToldOnceAndPlacesNot
     const QDir folder(m_catalogue.ItemFolder(QString::fromLatin1(kChair)));
     const QStringList models = folder.entryList({ QStringLiteral("*.3ds"), QStringLiteral("*.3DS") }, QDir::Files);
     ASSERT_EQ(models.size(), 1);
+    // Damaged at its own size: the item still counts as whole, so the drop reads it again.
     QFile model(folder.filePath(models.first()));
+    const qint64 size = model.size();
     ASSERT_TRUE(model.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    model.write("not a model");
+    QByteArray garbage = "not a model";
+    garbage = garbage.repeated(int(size / garbage.size()) + 1).left(size);
+    model.write(garbage);
     model.close();
 
     ASSERT_TRUE(DropAndWait(kChair, 300, 300));
