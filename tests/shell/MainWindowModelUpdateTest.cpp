@@ -90,6 +90,39 @@ struct MainWindowModelUpdateTest : ::testing::Test
         QObject::connect(sync, &ModelInfoSync::OneModelUpdateFailed, &window, status);
     }
 
+    // Starts the update with the service's answers held, so that nothing the sync sends can
+    // pass before the test listens; the caller releases them.
+    QPointer<ModelInfoSync> StartHeldUpdate(MainWindow& window)
+    {
+        ServiceFaults hold;
+        hold.hold = true;
+        service->Service().SetFaults(hold);
+        return StartUpdate(window);
+    }
+
+    void ReleaseAnswers()
+    {
+        service->Service().SetFaults(ServiceFaults {});
+        service->Service().ReleaseHeld();
+    }
+
+    // Waits until the sync has set count statuses. A busy machine may take long over all of them,
+    // so the wait is for each step: a status or data of a transfer within a minute of the last.
+    static bool WaitForStatuses(MainWindow& window, const QStringList& statuses, int count)
+    {
+        QObject scope;
+        int progress = 0;
+        QObject::connect(window.modelSync(), &ModelInfoSync::UpdateSyncProgressDialog, &scope,
+            [&progress] { ++progress; });
+        while (statuses.size() < count) {
+            const qsizetype seen = statuses.size();
+            const int seenProgress = progress;
+            if (!QTest::qWaitFor([&] { return statuses.size() != seen || progress != seenProgress; }, 60000))
+                return false;
+        }
+        return true;
+    }
+
     // Shows the window, points it at the service and starts the update; the sync it made.
     QPointer<ModelInfoSync> StartUpdate(MainWindow& window)
     {
@@ -110,7 +143,9 @@ TEST_F(MainWindowModelUpdateTest, OutdatedModelsAreUpdatedOneAfterTheOtherBehind
     Item(QStringLiteral("9"), false);
     MainWindow window;
     ASSERT_TRUE(window.modelInfoUpdateAction()->isEnabled());
-    QPointer<ModelInfoSync> sync = StartUpdate(window);
+    // The sync's first status could come before the test listened, and a fixed 20 s for the
+    // whole update ran out on a busy machine.
+    QPointer<ModelInfoSync> sync = StartHeldUpdate(window);
     ASSERT_NE(sync, nullptr);
     QProgressDialog* check = window.updateCheckDialog();
     ASSERT_NE(check, nullptr);
@@ -120,8 +155,9 @@ TEST_F(MainWindowModelUpdateTest, OutdatedModelsAreUpdatedOneAfterTheOtherBehind
 
     QStringList statuses;
     RecordStatuses(window, statuses);
+    ReleaseAnswers();
 
-    ASSERT_TRUE(QTest::qWaitFor([&statuses] { return statuses.size() == 3; }, 20000));
+    ASSERT_TRUE(WaitForStatuses(window, statuses, 3)) << statuses.join(u'\n').toStdString();
     EXPECT_EQ(statuses, (QStringList { QStringLiteral("当前更新7,还剩余1个模型待更新"),
                             QStringLiteral("当前更新8,还剩余0个模型待更新"), QStringLiteral("模型更新完毕") }));
     EXPECT_EQ(window.updateCheckDialog(), nullptr);
@@ -153,12 +189,13 @@ TEST_F(MainWindowModelUpdateTest, AModelThatCannotBeUpdatedIsCountedAtTheEndAndS
     TestCatalogue::Write(servedPackage, "not a zip archive");
     ASSERT_TRUE(TestCatalogue::SetModified(servedPackage, kServiceTime));
     MainWindow window;
-    QPointer<ModelInfoSync> sync = StartUpdate(window);
+    QPointer<ModelInfoSync> sync = StartHeldUpdate(window);
     ASSERT_NE(sync, nullptr);
     QStringList statuses;
     RecordStatuses(window, statuses);
+    ReleaseAnswers();
 
-    ASSERT_TRUE(QTest::qWaitFor([&statuses] { return statuses.size() == 3; }, 20000));
+    ASSERT_TRUE(WaitForStatuses(window, statuses, 3)) << statuses.join(u'\n').toStdString();
     EXPECT_EQ(statuses, (QStringList { QStringLiteral("当前更新6,还剩余1个模型待更新"),
                             QStringLiteral("当前更新7,还剩余0个模型待更新"),
                             QStringLiteral("模型更新完毕，1个模型未能更新，下次检查时再更新") }));
