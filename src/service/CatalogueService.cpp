@@ -113,10 +113,12 @@ void CatalogueService::Accept()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         if (int(m_connections.size()) >= m_limits.maxConnections) {
-            // Room for the newcomer: the connection idle longest goes, else the newcomer.
+            // Room for the newcomer: the connection whose client has done nothing for longest (waiting
+            // for its next request, or not reading its reply) goes; else the newcomer.
             HttpConnection* oldest = nullptr;
             for (HttpConnection* connection : m_connections) {
-                if (connection->IsIdle() && (!oldest || connection->IdleSince() < oldest->IdleSince()))
+                if (connection->MayBeDropped()
+                    && (!oldest || connection->LastActivity() < oldest->LastActivity()))
                     oldest = connection;
             }
             if (!oldest) {

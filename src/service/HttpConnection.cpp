@@ -87,7 +87,7 @@ HttpConnection::HttpConnection(
     , m_socket(socket)
     , m_limits(limits)
     , m_handler(std::move(handler))
-    , m_idleSince(Now())
+    , m_lastActivity(Now())
 {
     m_socket->setParent(this);
     m_socket->setReadBufferSize(kReadBufferBytes);
@@ -95,6 +95,7 @@ HttpConnection::HttpConnection(
     connect(&m_timer, &QTimer::timeout, this, &HttpConnection::OnTimeout);
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::ReadInput);
     connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+        m_lastActivity = Now();
         if (m_state == State::Writing) {
             ArmTimer(m_limits.stalledMs); // the client reads: not stalled
             Pump();
@@ -150,8 +151,12 @@ void HttpConnection::ReadInput()
     if (m_state != State::Waiting)
         return; // the next request waits for this reply (its bytes stay with the system)
     const qint64 room = m_limits.maxHeadBytes + 4 - m_input.size();
-    if (room > 0)
-        m_input += m_socket->read(room);
+    if (room > 0) {
+        const QByteArray bytes = m_socket->read(room);
+        if (!bytes.isEmpty())
+            m_lastActivity = Now();
+        m_input += bytes;
+    }
     ParseRequest();
 }
 
@@ -319,7 +324,7 @@ void HttpConnection::Finished()
         return;
     }
     m_state = State::Waiting;
-    m_idleSince = Now();
+    m_lastActivity = Now();
     ArmTimer(m_limits.idleMs);
     // A request that came in meanwhile is read from the event loop, not from inside this reply.
     QMetaObject::invokeMethod(this, &HttpConnection::ReadInput, Qt::QueuedConnection);

@@ -30,7 +30,7 @@ struct HttpLimits
     int headMs = 10000; // a started request head must be complete within this
     int idleMs = 10000; // a kept-alive connection waits this long for its next request
     int stalledMs = 30000; // a reply the client stops reading is dropped after this
-    int maxConnections = 256; // more close the longest-idle one, or are refused
+    int maxConnections = 256; // beyond: the one quiet longest is closed, or the newcomer
 };
 
 struct HttpRequest
@@ -77,9 +77,11 @@ public:
     void Reply(const HttpReply& reply);
     // True while waiting for a request with nothing of it received yet.
     bool IsIdle() const { return m_state == State::Waiting && m_input.isEmpty(); }
+    // True unless the service is working on its request: waiting for one, or writing a reply.
+    bool MayBeDropped() const { return m_state == State::Waiting || m_state == State::Writing; }
     bool IsOpen() const;
-    // Since when the connection is idle (milliseconds of a monotonic clock).
-    qint64 IdleSince() const { return m_idleSince; }
+    // When the client last sent or took bytes (milliseconds of a monotonic clock).
+    qint64 LastActivity() const { return m_lastActivity; }
     // Closes at once; the connection deletes itself.
     void Close();
 
@@ -107,7 +109,7 @@ private:
     QTimer m_timer;
     bool m_keepAlive = true;
     bool m_headStarted = false;
-    qint64 m_idleSince = 0;
+    qint64 m_lastActivity = 0;
     // The reply being written.
     std::shared_ptr<QFile> m_file;
     qint64 m_fileLeft = 0;
