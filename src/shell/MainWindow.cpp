@@ -356,7 +356,6 @@ void MainWindow::createManagers()
     // Unpacks a crash ended leave their staging folders behind (tens of megabytes each).
     RemoveStaleStagingFolders(DownloadControl::DefaultModelRoot());
     RemoveStaleStagingFolders(g_szCurrentPath + QStringLiteral("/HouseTmpl"));
-    TraceStep("remove staging folders of unfinished unpacks");
     // Item downloads ask the catalogue service named in the settings.
     SetCatalogueServiceBase(ServiceSettings::Load().catalogueService);
     g_pTextureMan = new CTextureMan;
