@@ -257,15 +257,13 @@ def run_phase(service, name, kinds, seconds):
 
 
 def login_times(service):
-    def mean(user):
-        times = []
-        for _ in range(5):
+    # Taken in turns, so a change in the machine's load falls on both alike.
+    times = {"demo": [], "nobody": []}
+    for _ in range(5):
+        for user, taken_so_far in times.items():
             status, _, taken = request(service.port, login_target(user, "wrong"), timeout=30.0)
-            times.append(taken if status == 200 else 30.0)
-        return sum(times) / len(times) * 1000
-
-    known = mean("demo")
-    unknown = mean("nobody")
+            taken_so_far.append(taken if status == 200 else 30.0)
+    known, unknown = (sum(times[u]) / len(times[u]) * 1000 for u in ("demo", "nobody"))
     print(f"logins   wrong password {known:7.1f} ms   unknown name {unknown:7.1f} ms (mean of 5)")
 
 
