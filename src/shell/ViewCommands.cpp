@@ -237,11 +237,34 @@ void ViewCommands::openBgPic()
         tr("Image Files (*.jpg *.png *.bmp *.JPG *.PNG *.BMP)"));
     if (path.isEmpty())
         return;
-    if (IBackgroundDrawing* background = m_pViews->GetBackgroundDrawing()) {
+    IBackgroundDrawing* background = m_pViews->GetBackgroundDrawing();
+    if (background) {
         background->SetBackgroundFile(path);
         background->LoadUnderlayPicture();
     }
-    if (QDXFViewer* viewer = m_pViews->GetDXFViewer())
+    if (QDXFViewer* viewer = m_pViews->GetDXFViewer()) {
+        if (background)
+            KeepPictureClearOfTheCataloguePane(*background, *viewer);
         viewer->update();
+    }
     m_pWindow->update();
+}
+
+void ViewCommands::KeepPictureClearOfTheCataloguePane(
+    IBackgroundDrawing& background, const QWidget& viewer) const
+{
+    // The catalogue pane lies over the page's left side while it is slid in; a picture laid
+    // under it would leave the page looking empty.
+    if (!m_pLeftPane || !m_pLeftPane->isVisible())
+        return;
+    const QRect resting = m_pLeftPane->SlideTarget();
+    if (resting.x() < 0)
+        return;
+    const QWidget* parent = m_pLeftPane->parentWidget();
+    const QPoint paneRight(resting.x() + resting.width(), resting.y());
+    const QPoint global = parent ? parent->mapToGlobal(paneRight) : paneRight;
+    const int clearX = viewer.mapFromGlobal(global).x();
+    const QPoint offset = background.GetUnderlayOffset();
+    if (offset.x() < clearX)
+        background.SetUnderlayOffset(clearX, offset.y());
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 
+class IBackgroundDrawing;
 class LeftFrame;
 class MainViewWidget3;
 class QAction;
@@ -84,6 +85,8 @@ private:
     QString ChooseBackground(const QString& caption, const QString& folder, const QString& filter);
     void ShowFloorPlanTab();
     void EnterFullScreen(bool enter);
+    // Moves a newly laid picture to the right of the catalogue pane while that pane is slid in.
+    void KeepPictureClearOfTheCataloguePane(IBackgroundDrawing& background, const QWidget& viewer) const;
 
     MainViewWidget3* m_pViews;
     QWidget* m_pWindow;

@@ -9,9 +9,12 @@
 #include "shell/WebView.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QColor>
 #include <QFile>
 #include <QMainWindow>
 #include <QTabWidget>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QToolBar>
 
@@ -241,6 +244,47 @@ TEST_F(ViewCommandsFixture, OpenBgPicLaysThePictureUnderThePlan)
     EXPECT_EQ(m_pane->GetDXFViewer()->CurrentMode(), QDXFViewer::Mode::Picture);
     EXPECT_TRUE(m_floorPlan.isChecked());
     EXPECT_EQ(m_pane->GetTabWidget()->currentWidget(), m_pane->GetDXFViewer());
+}
+
+// Regression: the picture was laid at the page's left, under the slid-in catalogue pane, so the
+// page looked empty after the import.
+TEST_F(ViewCommandsFixture, AnImportedPictureIsLaidClearOfTheCataloguePane)
+{
+    // The pane's catalogue page runs the web engine, which refuses to start as root otherwise.
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    auto* leftPane = new LeftFrame(m_pane, nullptr, LeftFrame::kSmallDesktopHeight);
+    leftPane->setGeometry(0, 30, 377, 500);
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    const QString path = m_dir.filePath(QStringLiteral("scan.png"));
+    ASSERT_TRUE(picture.save(path));
+    ViewCommands::Hooks hooks;
+    hooks.askSaveChanges = [] { return true; };
+    hooks.clearDocument = [] {};
+    hooks.chooseOpenFile = [&path](QWidget*, const QString&, const QString&, const QString&) {
+        return path;
+    };
+    ViewCommands commands(
+        m_pane, &m_window, &m_view3D, &m_floorPlan, m_toolBar, leftPane, std::move(hooks));
+    m_window.show();
+    leftPane->raise();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+
+    // Without a catalogue pane the picture stays where the floor-plan page puts it.
+    m_chosenFile = path;
+    m_commands->openBgPic();
+    QDXFViewer* viewer = m_pane->GetDXFViewer();
+    ASSERT_EQ(viewer->CurrentMode(), QDXFViewer::Mode::Picture);
+    EXPECT_EQ(m_background->GetUnderlayOffset(), QPoint(200, 0));
+
+    commands.openBgPic();
+    QApplication::processEvents();
+    const QPoint moved = m_background->GetUnderlayOffset();
+    const int paneRight = viewer->mapFromGlobal(leftPane->mapToGlobal(QPoint(377, 0))).x();
+    EXPECT_EQ(moved, QPoint(paneRight, 0));
+    const QImage page = m_window.grab().toImage();
+    const QPoint centre = viewer->mapTo(&m_window, moved + QPoint(20, 15));
+    EXPECT_EQ(page.pixelColor(centre), QColor(Qt::green));
 }
 
 TEST_F(ViewCommandsFixture, UncheckingTheThreeDViewAsksFirst)
