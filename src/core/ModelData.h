@@ -48,9 +48,6 @@ struct t3DObject
     std::vector<tTriangleFace> faces;
     std::vector<unsigned int> volumeIndices;
     std::vector<float> volumeVertices;
-    // The faces turned away from the light when the volume was built: triangles of volume
-    // vertices.
-    std::vector<unsigned int> darkFaceIndices;
 
     // Keyframe data; the loader skips the keyframe section, so these stay empty and zero.
     int positionKeyCount = 0;

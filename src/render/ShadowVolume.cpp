@@ -94,15 +94,6 @@ void BuildVolume(t3DObject& object, const CVector3& light)
         const unsigned int ub = 2u * static_cast<unsigned int>(b);
         indices.insert(indices.end(), { ua, ua + 1, ub + 1, ub });
     });
-    std::vector<unsigned int>& dark = object.darkFaceIndices;
-    dark.clear();
-    const size_t vertexCount = object.vertices.size();
-    for (const tTriangleFace& face : object.faces) {
-        if (face.lit || !CornersValid(face, vertexCount))
-            continue;
-        for (const int corner : face.vertIndex)
-            dark.push_back(2u * static_cast<unsigned int>(corner));
-    }
 }
 
 } // namespace ShadowVolume

@@ -37,7 +37,6 @@ void ForEachSilhouetteEdge(const t3DObject& object, const std::function<void(int
 
 // Rebuilds the record's volume lists from its lit flags: vertex i becomes volume vertices 2i
 // (itself) and 2i + 1 (extruded), and each silhouette edge (a, b) the quad 2a, 2a + 1, 2b + 1, 2b.
-// Every face not lit goes to the dark faces as the triangle 2a, 2b, 2c.
 void BuildVolume(t3DObject& object, const CVector3& light);
 
 } // namespace ShadowVolume

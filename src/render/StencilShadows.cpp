@@ -241,7 +241,6 @@ void CImidientlyRS::UpdateShadowVolumes(
             if (!wall && IsShadowMeshRecord(part)) {
                 part.volumeVertices.clear();
                 part.volumeIndices.clear();
-                part.darkFaceIndices.clear();
                 continue;
             }
             ShadowVolume::UpdateLitFaces(part, lightHere, test);
@@ -270,23 +269,6 @@ void CImidientlyRS::DrawShadowVolumes(const std::vector<ShadowCaster>& casters, 
             glDrawElements(GL_QUADS, static_cast<GLsizei>(part.volumeIndices.size()),
                 GL_UNSIGNED_INT, part.volumeIndices.data());
             CountDraw(GL_QUADS, static_cast<long long>(part.volumeIndices.size()));
-        }
-        glPopMatrix();
-    }
-}
-
-void CImidientlyRS::DrawDarkFaces(const std::vector<ShadowCaster>& casters)
-{
-    for (const ShadowCaster& caster : casters) {
-        glPushMatrix();
-        PlaceObject(*caster.object);
-        for (const t3DObject& part : caster.object->GetModelData()->objects) {
-            if (part.darkFaceIndices.empty() || part.volumeVertices.empty())
-                continue;
-            glVertexPointer(3, GL_FLOAT, 0, part.volumeVertices.data());
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(part.darkFaceIndices.size()),
-                GL_UNSIGNED_INT, part.darkFaceIndices.data());
-            CountDraw(GL_TRIANGLES, static_cast<long long>(part.darkFaceIndices.size()));
         }
         glPopMatrix();
     }
@@ -336,13 +318,6 @@ void CImidientlyRS::RenderStencilShadows()
     glDisable(GL_CULL_FACE);
     glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
     DrawShadowVolumes(casters, true);
-    // A face turned away from the light gets none of it: the lighting left it its ambient colour,
-    // and darkening it again turned whole walls grey (the outer walls at noon, with specks where
-    // the volume's side grazes them). Where such a face is the surface seen, its count is
-    // cleared; pulled towards the eye, it passes the depth test against itself.
-    glPolygonOffset(-1.0f, -1.0f);
-    glDepthFunc(GL_LEQUAL);
-    DrawDarkFaces(casters);
     glDisableClientState(GL_VERTEX_ARRAY);
 
     // Darkening: every covered pixel keeps half its colour. (Multiplying a colour by itself would
