@@ -20,11 +20,23 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QThread>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+// Runs the event loop for a while, as the application idles.
+inline void RunEvents(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+}
 
 class EditorFixture : public ::testing::Test
 {

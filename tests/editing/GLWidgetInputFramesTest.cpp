@@ -10,21 +10,6 @@
 
 #include <functional>
 
-namespace {
-
-// Runs the event loop for a while, as the application idles.
-void RunEvents(int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-}
-
-} // namespace
-
 class GLWidgetInputFramesTest : public EditorFixture
 {
 protected:

@@ -115,17 +115,6 @@ TEST_F(GLWidgetTest, ResizeToZeroHeightKeepsTheViewVolume)
 
 namespace {
 
-// Runs the event loop for a while, as the application idles.
-void RunEvents(int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-}
-
 // Runs the event loop until the condition holds; false when it did not within the deadline,
 // which is generous: a busy machine only makes the wait longer.
 bool RunEventsUntil(const std::function<bool()>& condition, int deadlineMs = 30000)
