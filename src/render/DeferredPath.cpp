@@ -223,6 +223,11 @@ void CImidientlyRS::LightingPass()
         }
         m_lightingProgram.SetSampler(int(image.unit - GL_TEXTURE0), image.sampler);
     }
+    // With no light volume yet the shader ignores the shadow map's value, yet software
+    // renderers still filter it, anisotropically over a footprint as wide as the texture:
+    // such a frame of a large design took minutes.
+    glActiveTexture(GL_TEXTURE1);
+    m_pShadowMapFBO->SetSamplingAnisotropy(m_fLightFarClipZ > 0.0f);
     m_lightingProgram.SetUniformMatrix4fv("g_mInvViewLightViewMatrix", m_mInvViewLightView);
     m_lightingProgram.SetUniformMatrix4fv("g_mLightProjTexCoordMatrix", m_mLightProjTexCoord);
     m_lightingProgram.SetUniform1f("g_fLightFarClipZ", -m_fLightFarClipZ);

@@ -249,6 +249,42 @@ TEST_F(QualityPathTest, NoGroundKeepsTheLastLightMatrices)
     EXPECT_EQ(rs->GetLightFarClipZ(), far);
 }
 
+// A design without ground has no light volume, so the shadow map is read unfiltered: on a
+// software renderer its anisotropic filtering made such frames take minutes.
+TEST_F(QualityPathTest, ShadowMapWithoutLightVolumeIsReadUnfiltered)
+{
+    if (!GLEW_EXT_texture_filter_anisotropic)
+        GTEST_SKIP() << "no anisotropic filtering";
+    if (rs->GetLightFarClipZ() != 0.0f)
+        GTEST_SKIP() << "an earlier case of this process made a light volume";
+    for (CObject* object : scene->GetObjects()) {
+        if (object->IsType(kBuilding, kFloor))
+            scene->RemoveObject(object, false);
+    }
+    AddBox(CVector3(0, 50, 0), CVector3(100, 50, 100), Material("box", 0.6f, 0.5f, 0.4f));
+    const auto anisotropy = [&]() {
+        GLfloat value = 0.0f;
+        glBindTexture(GL_TEXTURE_2D, rs->GetShadowMapFBO()->GetTexture(0));
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &value);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return value;
+    };
+
+    RenderMain();
+    ASSERT_EQ(rs->GetLastPath(), RenderPath::Deferred);
+    EXPECT_EQ(rs->GetLightFarClipZ(), 0.0f);
+    EXPECT_EQ(anisotropy(), 1.0f);
+    EXPECT_GT(PixelAt(CVector3(0, 100, 0)).r, 40) << "the box is lit";
+
+    // The ground back: the shadow map is drawn and read with full filtering again.
+    auto ground = MakeObject(kBuilding, kFloor);
+    AddRect(*ground, Material("ground", 0.3f, 0.3f, 0.3f), -1500, -1500, 1500, 1500, -1, false);
+    Add(std::move(ground));
+    RenderMain();
+    EXPECT_GT(rs->GetLightFarClipZ(), 0.0f);
+    EXPECT_EQ(anisotropy(), rs->GetShadowMapFBO()->GetAnisotropy());
+}
+
 // A shader file missing from the installation: the frame is drawn in speed mode, the user gets
 // one non-modal notice, and asking for quality again once the file is back works.
 TEST_F(QualityPathTest, MissingShaderFallsBackToSpeedWithANotice)
