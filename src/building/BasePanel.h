@@ -4,6 +4,7 @@
 #include "core/HomeObject.h"
 #include "core/PlanPoint.h"
 
+#include <QPointer>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
@@ -89,7 +90,9 @@ private:
     int m_nLength = 0;
     CPlanPoint m_ptCorner[4];
     GLuint m_uUnderlayTexture = 0;
-    QOpenGLContext* m_pTextureContext = nullptr; // the texture's context
+    // The texture's context; cleared when the context goes, which may be before the panel
+    // (the edit controller's panel lives until the process exits).
+    QPointer<QOpenGLContext> m_pTextureContext;
     float m_colour[3] = { 0.75f, 0.75f, 0.75f };
     // Grid lines as a vertex and colour array, built once per size.
     std::vector<GLint> m_gridVertices;

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -252,7 +253,8 @@ TEST_F(ViewCommandsFixture, AnImportedPictureIsLaidClearOfTheCataloguePane)
 {
     // The pane's catalogue page runs the web engine, which refuses to start as root otherwise.
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    auto* leftPane = new LeftFrame(m_pane, nullptr, LeftFrame::kSmallDesktopHeight);
+    auto* leftPane = new LeftFrame(m_pane, new WebView(nullptr, QUrl(QStringLiteral("about:blank"))),
+        LeftFrame::kSmallDesktopHeight);
     leftPane->setGeometry(0, 30, 377, 500);
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::green);
