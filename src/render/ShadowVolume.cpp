@@ -18,36 +18,39 @@ bool CornersValid(const tTriangleFace& face, size_t vertexCount)
 }
 
 // Positive when the light lies on the side the face's corners wind counter-clockwise towards.
-float GeometricSide(const t3DObject& object, const tTriangleFace& face, const CVector3& light)
+float GeometricSide(
+    const t3DObject& object, const tTriangleFace& face, const CVector3& light, bool directional)
 {
     const CVector3& p0 = object.vertices[static_cast<size_t>(face.vertIndex[0])];
     const CVector3& p1 = object.vertices[static_cast<size_t>(face.vertIndex[1])];
     const CVector3& p2 = object.vertices[static_cast<size_t>(face.vertIndex[2])];
     const CVector3 normal = (p1 - p0).Cross(p2 - p0);
-    return normal.Dot(light - p0);
+    return normal.Dot(directional ? light : light - p0);
 }
 
-float PlaneSide(const tTriangleFace& face, const CVector3& light)
+float PlaneSide(const tTriangleFace& face, const CVector3& light, bool directional)
 {
     return face.plane[0] * light.x + face.plane[1] * light.y + face.plane[2] * light.z
-        + face.plane[3];
+        + (directional ? 0.0f : face.plane[3]);
 }
 
 } // namespace
 
-CVector3 LightInObjectSpace(const CVector3& light, const CVector3& position, float turnDegrees)
+CVector3 LightInObjectSpace(
+    const CVector3& light, const CVector3& position, float turnDegrees, bool directional)
 {
     // The object is drawn as translate(position) * rotateY(turn); undo both.
     const double radians = -double(turnDegrees) * 3.1415927 / 180.0;
     const double c = std::cos(radians);
     const double s = std::sin(radians);
-    const double x = double(light.x) - position.x;
-    const double y = double(light.y) - position.y;
-    const double z = double(light.z) - position.z;
+    const CVector3 from = directional ? CVector3() : position;
+    const double x = double(light.x) - from.x;
+    const double y = double(light.y) - from.y;
+    const double z = double(light.z) - from.z;
     return CVector3(float(c * x + s * z), float(y), float(-s * x + c * z));
 }
 
-void UpdateLitFaces(t3DObject& object, const CVector3& light, LitTest test)
+void UpdateLitFaces(t3DObject& object, const CVector3& light, LitTest test, bool directional)
 {
     const size_t vertexCount = object.vertices.size();
     for (tTriangleFace& face : object.faces) {
@@ -55,8 +58,9 @@ void UpdateLitFaces(t3DObject& object, const CVector3& light, LitTest test)
             face.lit = false;
             continue;
         }
-        const float side = test == LitTest::GeometricNormal ? GeometricSide(object, face, light)
-                                                            : PlaneSide(face, light);
+        const float side = test == LitTest::GeometricNormal
+            ? GeometricSide(object, face, light, directional)
+            : PlaneSide(face, light, directional);
         face.lit = side > 0.0f;
     }
 }
@@ -78,7 +82,7 @@ void ForEachSilhouetteEdge(const t3DObject& object, const std::function<void(int
     }
 }
 
-void BuildVolume(t3DObject& object, const CVector3& light)
+void BuildVolume(t3DObject& object, const CVector3& light, bool directional)
 {
     std::vector<float>& vertices = object.volumeVertices;
     std::vector<unsigned int>& indices = object.volumeIndices;
@@ -86,7 +90,7 @@ void BuildVolume(t3DObject& object, const CVector3& light)
     indices.clear();
     vertices.reserve(object.vertices.size() * 6);
     for (const CVector3& v : object.vertices) {
-        const CVector3 far = v + (v - light) * kExtrusion;
+        const CVector3 far = directional ? v - light * kExtrusion : v + (v - light) * kExtrusion;
         vertices.insert(vertices.end(), { v.x, v.y, v.z, far.x, far.y, far.z });
     }
     ForEachSilhouetteEdge(object, [&indices](int a, int b) {

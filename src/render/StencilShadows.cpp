@@ -224,6 +224,8 @@ void CImidientlyRS::UpdateShadowVolumes(
     const std::vector<ShadowCaster>& casters, const CVector3& light)
 {
     const bool lightKept = m_nShadowTimeOfDay == m_nTimeOfDay && m_shadowLight == light;
+    // The times of day light the scene by a direction (w = 0): the volumes follow that light.
+    const bool directional = m_pScene->GetLights().front().GetPosition4()[3] == 0.0f;
     for (const ShadowCaster& caster : casters) {
         CObject& object = *caster.object;
         const bool wall = caster.kind == CasterKind::Wall;
@@ -232,7 +234,8 @@ void CImidientlyRS::UpdateShadowVolumes(
         if (!wall && lightKept && object.ShadowPosition() == position
             && object.ShadowRotation().y == turn)
             continue;
-        const CVector3 lightHere = ShadowVolume::LightInObjectSpace(light, position, turn);
+        const CVector3 lightHere
+            = ShadowVolume::LightInObjectSpace(light, position, turn, directional);
         const ShadowVolume::LitTest test = caster.kind == CasterKind::Furniture
             ? ShadowVolume::LitTest::GeometricNormal
             : ShadowVolume::LitTest::FacePlane;
@@ -243,8 +246,8 @@ void CImidientlyRS::UpdateShadowVolumes(
                 part.volumeIndices.clear();
                 continue;
             }
-            ShadowVolume::UpdateLitFaces(part, lightHere, test);
-            ShadowVolume::BuildVolume(part, lightHere);
+            ShadowVolume::UpdateLitFaces(part, lightHere, test, directional);
+            ShadowVolume::BuildVolume(part, lightHere, directional);
         }
         if (!wall) {
             object.ShadowPosition() = position;

@@ -156,6 +156,45 @@ TEST(ShadowVolumeTest, VolumeExtrudesSilhouetteEdgesAwayFromTheLight)
     }
 }
 
+// The sun lights the scene as a direction: faces it only grazes are not lit, and the volume runs
+// along the direction, not away from a point (which spread it sideways).
+TEST(ShadowVolumeTest, DirectionalLightLightsByDirectionAndExtrudesAlongIt)
+{
+    struct Case
+    {
+        const char* name;
+        CVector3 direction;
+        int lit;
+    };
+    const Case cases[] = {
+        { "straight down: only the top", { 0.0f, 9000.0f, 0.0f }, 2 },
+        { "from the front and above: top and front", { 0.0f, 4000.0f, 1000.0f }, 4 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A cube far off the light's axis: as a point the light would also reach its inner side.
+        t3DObject cube = Cube(50.0f);
+        for (CVector3& v : cube.vertices)
+            v = v + CVector3(3000.0f, 0.0f, 0.0f);
+        ShadowVolume::UpdateLitFaces(cube, c.direction, LitTest::GeometricNormal, true);
+        EXPECT_EQ(LitCount(cube), c.lit);
+        ShadowVolume::BuildVolume(cube, c.direction, true);
+        ASSERT_EQ(cube.volumeVertices.size(), 8u * 6u);
+        for (size_t i = 0; i < 8; ++i) {
+            const float* v = &cube.volumeVertices[6 * i];
+            EXPECT_FLOAT_EQ(v[3], v[0] - 10.0f * c.direction.x);
+            EXPECT_FLOAT_EQ(v[4], v[1] - 10.0f * c.direction.y);
+            EXPECT_FLOAT_EQ(v[5], v[2] - 10.0f * c.direction.z);
+        }
+    }
+    // A direction is turned with the object but not moved with it.
+    const CVector3 local = ShadowVolume::LightInObjectSpace(
+        CVector3(100, 200, 300), CVector3(100, 50, -100), 90.0f, true);
+    EXPECT_NEAR(local.x, -300.0f, 1e-3);
+    EXPECT_NEAR(local.y, 200.0f, 1e-3);
+    EXPECT_NEAR(local.z, 100.0f, 1e-3);
+}
+
 TEST(ShadowVolumeTest, LightIsTakenIntoTheObjectsPlacement)
 {
     struct Case
