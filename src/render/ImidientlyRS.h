@@ -253,6 +253,9 @@ private:
     // (walls every frame).
     void UpdateShadowVolumes(const std::vector<ShadowCaster>& casters, const CVector3& light);
     void DrawShadowVolumes(const std::vector<ShadowCaster>& casters, bool groundOnly);
+    // The casters' faces turned away from the light, as the last volumes were built (not the
+    // ground's).
+    void DrawDarkFaces(const std::vector<ShadowCaster>& casters);
     // Takes the worker out of the books; it must have finished. `now` deletes its thread object
     // at once, otherwise with the next frame (it may be delivering its own report).
     void RetireShadowWorker(CObject* furniture, bool now);

@@ -100,4 +100,16 @@ void BuildVolume(t3DObject& object, const CVector3& light, bool directional)
     });
 }
 
+void DarkFaces(const t3DObject& object, std::vector<unsigned int>& indices)
+{
+    indices.clear();
+    const size_t vertexCount = object.vertices.size();
+    for (const tTriangleFace& face : object.faces) {
+        if (face.lit || !CornersValid(face, vertexCount))
+            continue;
+        for (const int corner : face.vertIndex)
+            indices.push_back(2u * static_cast<unsigned int>(corner));
+    }
+}
+
 } // namespace ShadowVolume

@@ -3,6 +3,7 @@
 #include "core/Vector.h"
 
 #include <functional>
+#include <vector>
 
 struct t3DObject;
 
@@ -47,5 +48,8 @@ void ForEachSilhouetteEdge(const t3DObject& object, const std::function<void(int
 // Rebuilds the record's volume lists from its lit flags: vertex i becomes volume vertices 2i
 // (itself) and 2i + 1 (extruded), and each silhouette edge (a, b) the quad 2a, 2a + 1, 2b + 1, 2b.
 void BuildVolume(t3DObject& object, const CVector3& light, bool directional = false);
+
+// The faces not lit, as triangles of the volume vertices (2a, 2b, 2c), wound as the faces are.
+void DarkFaces(const t3DObject& object, std::vector<unsigned int>& indices);
 
 } // namespace ShadowVolume

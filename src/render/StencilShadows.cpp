@@ -277,6 +277,30 @@ void CImidientlyRS::DrawShadowVolumes(const std::vector<ShadowCaster>& casters, 
     }
 }
 
+void CImidientlyRS::DrawDarkFaces(const std::vector<ShadowCaster>& casters)
+{
+    std::vector<unsigned int> dark;
+    for (const ShadowCaster& caster : casters) {
+        // The ground's faces lie under the floor it shows, or are not drawn at all.
+        if (caster.kind == CasterKind::Ground)
+            continue;
+        glPushMatrix();
+        PlaceObject(*caster.object);
+        for (const t3DObject& part : caster.object->GetModelData()->objects) {
+            if (part.volumeVertices.empty())
+                continue;
+            ShadowVolume::DarkFaces(part, dark);
+            if (dark.empty())
+                continue;
+            glVertexPointer(3, GL_FLOAT, 0, part.volumeVertices.data());
+            glDrawElements(
+                GL_TRIANGLES, static_cast<GLsizei>(dark.size()), GL_UNSIGNED_INT, dark.data());
+            CountDraw(GL_TRIANGLES, static_cast<long long>(dark.size()));
+        }
+        glPopMatrix();
+    }
+}
+
 void CImidientlyRS::RenderStencilShadows()
 {
     if (!m_pScene || m_pScene->GetLights().empty())
@@ -321,6 +345,18 @@ void CImidientlyRS::RenderStencilShadows()
     glDisable(GL_CULL_FACE);
     glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
     DrawShadowVolumes(casters, true);
+    // A face turned away from the light gets none of it: the lighting left it its ambient colour,
+    // and darkening it again turned it grey (the reveals of a doorway at noon, the front of the
+    // house in the evening). Where such a face is the surface seen, its count is cleared: drawn
+    // from its front only, nudged towards the eye by a few depth steps so that it passes against
+    // itself but not against a surface in front of it. (A slope-scaled nudge lifted faces that
+    // lie a little under the ground above it on the screen.)
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glPolygonOffset(0.0f, -4.0f);
+    glDepthFunc(GL_LEQUAL);
+    DrawDarkFaces(casters);
     glDisableClientState(GL_VERTEX_ARRAY);
 
     // Darkening: every covered pixel keeps half its colour. (Multiplying a colour by itself would

@@ -1,14 +1,19 @@
 #include "RenderTestSupport.h"
 #include "ShadowTestSupport.h"
 
+#include "building/Floor.h"
 #include "building/Furniture.h"
 #include "building/Wall.h"
+#include "building/WallDoor.h"
 #include "building/WallJoining.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -45,7 +50,11 @@ protected:
         for (CWall* wall : walls)
             UpdateWallCorners(walls, wall);
         CWall* front = walls[2]; // from x = 300 to x = -300
-        ASSERT_NE(front->CreateDoor(450.0, 45.0), nullptr);
+        CWallDoor* door = front->CreateDoor(450.0, 45.0);
+        ASSERT_NE(door, nullptr);
+        doorLeft = door->GetCorners()[0].x;
+        for (int i = 1; i < 4; ++i)
+            doorLeft = std::min(doorLeft, door->GetCorners()[i].x);
         ASSERT_NE(front->CreateWindow(150.0, 60.0), nullptr);
         for (CWall* wall : walls)
             wall->BuildMesh(0, 10000, 1000);
@@ -69,6 +78,34 @@ protected:
         RenderGLTest::TearDown();
     }
 
+    // The box the editor lays under a design for the ground's shadow, as it builds it: the
+    // rectangle's two faces at the foot, the rest turned inwards (its top faces down).
+    void AddGroundBox(float half, float y)
+    {
+        static const int faces[12][3] = { { 0, 1, 2 }, { 0, 2, 3 }, { 0, 3, 4 }, { 4, 3, 7 },
+            { 4, 7, 5 }, { 5, 7, 6 }, { 2, 5, 6 }, { 1, 5, 2 }, { 3, 2, 6 }, { 3, 6, 7 },
+            { 0, 4, 5 }, { 0, 5, 1 } };
+        t3DObject box;
+        std::strncpy(box.name, "CFLOOR", sizeof box.name - 1);
+        for (const float top : { 0.0f, 10.0f }) {
+            for (const CPlanPoint& c : { CPlanPoint(-half, -half), CPlanPoint(-half, half),
+                     CPlanPoint(half, half), CPlanPoint(half, -half) })
+                box.vertices.emplace_back(float(c.x), y + top, float(c.y));
+        }
+        for (const auto& corners : faces) {
+            tTriangleFace face;
+            std::copy(std::begin(corners), std::end(corners), face.vertIndex);
+            box.faces.push_back(face);
+        }
+        box.vertexCount = int(box.vertices.size());
+        box.faceCount = int(box.faces.size());
+        auto floor = std::make_unique<CFloor>();
+        tModelData* model = floor->CreateModelData();
+        model->objects.push_back(std::move(box));
+        model->objectCount = 1;
+        Add(std::move(floor));
+    }
+
     CWall* AddWall(const CPlanPoint& from, const CPlanPoint& to)
     {
         auto wall = std::make_unique<CWall>();
@@ -76,6 +113,8 @@ protected:
         wall->SetEndpoints(from, to, CWall::kSquareBoth);
         return static_cast<CWall*>(Add(std::move(wall)));
     }
+
+    int doorLeft = 0;
 
     // The colours at the points, seen from the eye at that time of day, without and with shadows
     // (after the table's shadow worker has reported).
@@ -119,8 +158,8 @@ int Halved(int channel)
 const CVector3 kFrontEye(250, 450, 1100);
 const CVector3 kFrontAt(0, 80, 0);
 // Close to the front wall, looking through the doorway at its left reveal.
-const CVector3 kDoorEye(100, 200, 600);
-const CVector3 kDoorAt(0, 80, 200);
+const CVector3 kDoorEye(0, 200, 600);
+const CVector3 kDoorAt(-150, 80, 200);
 
 struct Case
 {
@@ -136,6 +175,7 @@ void Check(const Case& c, const std::vector<Rgb>& unshadowed, const std::vector<
     for (size_t i = 0; i < c.points.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "point " << i);
         const Rgb& lit = unshadowed[i];
+        ASSERT_GT(lit.r + lit.g + lit.b, 30) << "the point is not in view";
         const Rgb expected = c.expect == Case::Halved
             ? Rgb { Halved(lit.r), Halved(lit.g), Halved(lit.b) }
             : lit;
@@ -168,6 +208,42 @@ TEST_F(HouseShadowsTest, VolumesFollowTheSunsDirection)
         { "noon, ground under the table", RenderSetting::kNoon, CVector3(150, 900, 700),
             CVector3(150, 0, -60),
             Row(CVector3(110, 0, -70), CVector3(190, 0, -50), 10), Case::Halved },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Rgb> unshadowed, shadowed;
+        Render(c.timeOfDay, c.eye, c.at, c.points, unshadowed, shadowed);
+        Check(c, unshadowed, shadowed);
+    }
+}
+
+// Faults: a face turned away from the sun gets only the ambient light, but it lies inside its own
+// wall's volume and was halved again: the reveals of a doorway at noon and in the morning, the
+// whole front of the house and the inside of the back wall in the evening. Such faces keep their
+// colour; the ground in the walls' shadow is still halved. The editor's ground box, whose top
+// faces down just above the ground, must not take the shadow off the ground under the table.
+TEST_F(HouseShadowsTest, FacesTurnedFromTheSunKeepTheirColour)
+{
+    AddGroundBox(500.0f, 0.0f);
+    const float reveal = float(doorLeft);
+    const Case cases[] = {
+        { "noon, the doorway's left reveal", RenderSetting::kNoon, kDoorEye, kDoorAt,
+            Row(CVector3(reveal, 30, 192), CVector3(reveal, 170, 208), 20), Case::Unchanged },
+        { "morning, the doorway's left reveal", RenderSetting::kMorning, kDoorEye, kDoorAt,
+            Row(CVector3(reveal, 30, 192), CVector3(reveal, 170, 208), 20), Case::Unchanged },
+        { "evening, front wall left of the doorway", RenderSetting::kEvening, kFrontEye, kFrontAt,
+            Row(CVector3(-285, 10, 215), CVector3(-235, 270, 215), 20), Case::Unchanged },
+        { "evening, front wall between doorway and window", RenderSetting::kEvening, kFrontEye,
+            kFrontAt, Row(CVector3(-40, 10, 215), CVector3(40, 270, 215), 20), Case::Unchanged },
+        { "evening, inside of the back wall", RenderSetting::kEvening, kFrontEye, kFrontAt,
+            Row(CVector3(-250, 245, -185), CVector3(250, 275, -185), 30), Case::Unchanged },
+        { "evening, ground in the front wall's shadow", RenderSetting::kEvening, kFrontEye,
+            kFrontAt, Row(CVector3(-280, 0, 225), CVector3(30, 0, 270), 30), Case::Halved },
+        { "evening, ground beyond the front wall's shadow", RenderSetting::kEvening, kFrontEye,
+            kFrontAt, Row(CVector3(-280, 0, 310), CVector3(280, 0, 330), 30), Case::Unchanged },
+        { "noon, ground under the table", RenderSetting::kNoon, CVector3(150, 900, 700),
+            CVector3(150, 0, -60), Row(CVector3(110, 0, -70), CVector3(190, 0, -50), 10),
+            Case::Halved },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
