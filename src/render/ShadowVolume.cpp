@@ -17,21 +17,31 @@ bool CornersValid(const tTriangleFace& face, size_t vertexCount)
     return true;
 }
 
-// Positive when the light lies on the side the face's corners wind counter-clockwise towards.
-float GeometricSide(
-    const t3DObject& object, const tTriangleFace& face, const CVector3& light, bool directional)
+// The normal of the face's corners wound counter-clockwise, or of its stored plane.
+CVector3 FaceNormal(const t3DObject& object, const tTriangleFace& face, LitTest test)
 {
+    if (test == LitTest::FacePlane)
+        return CVector3(face.plane[0], face.plane[1], face.plane[2]);
     const CVector3& p0 = object.vertices[static_cast<size_t>(face.vertIndex[0])];
     const CVector3& p1 = object.vertices[static_cast<size_t>(face.vertIndex[1])];
     const CVector3& p2 = object.vertices[static_cast<size_t>(face.vertIndex[2])];
-    const CVector3 normal = (p1 - p0).Cross(p2 - p0);
-    return normal.Dot(directional ? light : light - p0);
+    return (p1 - p0).Cross(p2 - p0);
 }
 
-float PlaneSide(const tTriangleFace& face, const CVector3& light, bool directional)
+bool FacesLight(const t3DObject& object, const tTriangleFace& face, const CVector3& light,
+    LitTest test, bool directional)
 {
-    return face.plane[0] * light.x + face.plane[1] * light.y + face.plane[2] * light.z
-        + (directional ? 0.0f : face.plane[3]);
+    const CVector3 normal = FaceNormal(object, face, test);
+    if (directional) {
+        // Faces the sun runs along (every wall side at noon) come out of rounding a hair to
+        // either side; they get no light worth the name either way and count as not lit.
+        return double(normal.Dot(light))
+            > kGrazing * double(normal.Length()) * double(light.Length());
+    }
+    if (test == LitTest::FacePlane)
+        return normal.Dot(light) + face.plane[3] > 0.0f;
+    const CVector3& p0 = object.vertices[static_cast<size_t>(face.vertIndex[0])];
+    return normal.Dot(light - p0) > 0.0f;
 }
 
 } // namespace
@@ -58,10 +68,7 @@ void UpdateLitFaces(t3DObject& object, const CVector3& light, LitTest test, bool
             face.lit = false;
             continue;
         }
-        const float side = test == LitTest::GeometricNormal
-            ? GeometricSide(object, face, light, directional)
-            : PlaneSide(face, light, directional);
-        face.lit = side > 0.0f;
+        face.lit = FacesLight(object, face, light, test, directional);
     }
 }
 

@@ -20,6 +20,9 @@ namespace ShadowVolume {
 // v - kExtrusion * light away from a directional one.
 constexpr float kExtrusion = 10.0f;
 
+// A face lit by a directional light at an angle whose cosine is at most this counts as not lit.
+constexpr double kGrazing = 1e-3;
+
 // How a face decides whether the light falls on it.
 enum class LitTest {
     // The normal of the face's own corners (their winding): furniture, whose face records carry
@@ -37,7 +40,7 @@ CVector3 LightInObjectSpace(const CVector3& light, const CVector3& position, flo
     bool directional = false);
 
 // Sets every face's lit flag. A face with a vertex index outside the record is never lit, nor is
-// one the light runs parallel to.
+// one the light runs parallel to (or, directional, within kGrazing of parallel).
 void UpdateLitFaces(
     t3DObject& object, const CVector3& light, LitTest test, bool directional = false);
 

@@ -160,6 +160,9 @@ const CVector3 kFrontAt(0, 80, 0);
 // Close to the front wall, looking through the doorway at its left reveal.
 const CVector3 kDoorEye(0, 200, 600);
 const CVector3 kDoorAt(-150, 80, 200);
+// Before the doorway, looking through it into the left room's back corner.
+const CVector3 kRoomEye(-60, 160, 400);
+const CVector3 kRoomAt(-150, 100, 100);
 
 struct Case
 {
@@ -219,7 +222,9 @@ TEST_F(HouseShadowsTest, VolumesFollowTheSunsDirection)
 
 // Faults: a face turned away from the sun gets only the ambient light, but it lies inside its own
 // wall's volume and was halved again: the reveals of a doorway at noon and in the morning, the
-// whole front of the house and the inside of the back wall in the evening. Such faces keep their
+// whole front of the house and the inside of the back wall in the evening. A face the sun runs
+// along could come out of rounding as lit and was halved in another wall's volume (a dark wedge
+// on a side wall in the corner by the back wall in the evening). Such faces keep their
 // colour; the ground in the walls' shadow is still halved. The editor's ground box, whose top
 // faces down just above the ground, must not take the shadow off the ground under the table.
 TEST_F(HouseShadowsTest, FacesTurnedFromTheSunKeepTheirColour)
@@ -235,6 +240,10 @@ TEST_F(HouseShadowsTest, FacesTurnedFromTheSunKeepTheirColour)
             Row(CVector3(-285, 10, 215), CVector3(-235, 270, 215), 20), Case::Unchanged },
         { "evening, front wall between doorway and window", RenderSetting::kEvening, kFrontEye,
             kFrontAt, Row(CVector3(-40, 10, 215), CVector3(40, 270, 215), 20), Case::Unchanged },
+        // The left wall's inner face, which the evening sun runs along, beside the back wall.
+        { "evening, inside of the left wall at the back", RenderSetting::kEvening, kRoomEye,
+            kRoomAt, Row(CVector3(-285, 20, -182), CVector3(-285, 200, -172), 15),
+            Case::Unchanged },
         { "evening, inside of the back wall", RenderSetting::kEvening, kFrontEye, kFrontAt,
             Row(CVector3(-250, 245, -185), CVector3(250, 275, -185), 30), Case::Unchanged },
         { "evening, ground in the front wall's shadow", RenderSetting::kEvening, kFrontEye,

@@ -187,6 +187,15 @@ TEST(ShadowVolumeTest, DirectionalLightLightsByDirectionAndExtrudesAlongIt)
             EXPECT_FLOAT_EQ(v[5], v[2] - 10.0f * c.direction.z);
         }
     }
+    // Faces the sun runs along whose planes rounding tipped a hair towards it are not lit.
+    t3DObject sides = Cube(50.0f);
+    for (tTriangleFace& face : sides.faces) {
+        const float plane[4] = { 1.0f, 1e-6f, 0.0f, -50.0f };
+        std::copy(plane, plane + 4, face.plane);
+    }
+    ShadowVolume::UpdateLitFaces(sides, CVector3(0, 9000, 0), LitTest::FacePlane, true);
+    EXPECT_EQ(LitCount(sides), 0);
+
     // A direction is turned with the object but not moved with it.
     const CVector3 local = ShadowVolume::LightInObjectSpace(
         CVector3(100, 200, 300), CVector3(100, 50, -100), 90.0f, true);
