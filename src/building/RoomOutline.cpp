@@ -45,7 +45,13 @@ std::vector<int> TriangulateOutline(const RoomOutline& outline)
 
 const std::vector<int>& RoomOutline::EarTriangles() const
 {
-    std::call_once(m_earOnce, [this] { m_earTriangles = TriangulateOutline(*this); });
+    if (!m_earMade.load(std::memory_order_acquire)) {
+        const std::lock_guard<std::mutex> lock(m_earLock);
+        if (!m_earMade.load(std::memory_order_relaxed)) {
+            m_earTriangles = TriangulateOutline(*this);
+            m_earMade.store(true, std::memory_order_release);
+        }
+    }
     return m_earTriangles;
 }
 

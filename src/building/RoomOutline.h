@@ -3,6 +3,7 @@
 #include "core/PlanPoint.h"
 #include "platform/Region.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -31,7 +32,9 @@ struct RoomOutline
     const int* Indices() const { return indices.empty() ? nullptr : indices.data(); }
 
 private:
-    mutable std::once_flag m_earOnce;
+    // Made once under the lock; the flag lets every later reader past it without a system call.
+    mutable std::atomic<bool> m_earMade { false };
+    mutable std::mutex m_earLock;
     mutable std::vector<int> m_earTriangles;
 };
 

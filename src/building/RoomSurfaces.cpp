@@ -145,71 +145,85 @@ void CDataModel::RebuildRoomSurfaces()
     std::vector<int> near;
 
     for (CRoom* room : m_aRoom) {
-        auto floor = std::make_unique<CFloor>();
-        floor->SetOutline(room->GetOutline());
-        floor->GetClassCode() = ObjectType::kBuilding;
-        floor->SetSubType(ObjectType::kRoomFloor);
-        floor->SetArea(room->GetArea());
-        floor->BuildTexturedMesh();
+        // A surface copies the inner region of the room's outline record: the old surfaces are
+        // compared with that region before a new surface is built, so a room whose region did
+        // not change costs no new mesh.
+        const RoomOutlinePtr outline = room->GetOutline();
+        const CRgn& region = outline->innerRegion;
 
         CFloor* chosenFloor = nullptr;
-        floorIndex.Near(SurfaceBox(floor->GetRoomRegion()), near);
+        CFloor* floorSource = nullptr;
+        floorIndex.Near(SurfaceBox(region), near);
         for (const int k : near) {
             CFloor* old = oldFloors[static_cast<size_t>(k)];
-            const int relation = CompareRoomRegions(old->GetRoomRegion(), floor->GetRoomRegion());
+            const int relation = CompareRoomRegions(old->GetRoomRegion(), region);
             if (relation == 1) {
                 chosenFloor = old;
                 break;
             }
             if (relation == 0) {
-                old->SetCurrent(false);
-                TakeSurface(*floor, *old);
-                floor->GetMaterial() = old->GetMaterial();
-                floor->SetTextureAngle(old->GetTextureAngle());
-                floor->BuildTexturedMesh();
-                MeasureSurfaceItems(
-                    floor->GetCatalogueItems(), floor->GetTileCount(), floor->GetArea());
-                m_materialList.Merge(floor->GetCatalogueItems());
+                floorSource = old;
                 break;
             }
         }
         if (!chosenFloor) {
+            auto floor = std::make_unique<CFloor>();
+            floor->SetOutline(outline);
+            floor->GetClassCode() = ObjectType::kBuilding;
+            floor->SetSubType(ObjectType::kRoomFloor);
+            floor->SetArea(room->GetArea());
+            if (floorSource) {
+                floorSource->SetCurrent(false);
+                TakeSurface(*floor, *floorSource);
+                floor->GetMaterial() = floorSource->GetMaterial();
+                floor->SetTextureAngle(floorSource->GetTextureAngle());
+            }
+            floor->BuildTexturedMesh();
+            if (floorSource) {
+                MeasureSurfaceItems(
+                    floor->GetCatalogueItems(), floor->GetTileCount(), floor->GetArea());
+                m_materialList.Merge(floor->GetCatalogueItems());
+            }
             chosenFloor = floor.release();
             AddObjectToScene(chosenFloor);
             AppendOnce(m_aSceneFloor, chosenFloor);
         }
         room->SetFloor(chosenFloor);
 
-        auto ceiling = std::make_unique<CCeiling>();
-        ceiling->SetOutline(room->GetOutline(), room->GetCeilingHeight());
-        ceiling->GetMaterial().SetDiffuse(0.5f, 0.5f, 0.5f);
-        ceiling->GetClassCode() = ObjectType::kBuilding;
-        ceiling->SetSubType(ObjectType::kRoomCeiling);
-        ceiling->SetArea(room->GetArea());
-        ceiling->BuildMesh();
-
+        const double height = double(room->GetCeilingHeight());
         CCeiling* chosenCeiling = nullptr;
-        ceilingIndex.Near(SurfaceBox(ceiling->GetRegion()), near);
+        CCeiling* ceilingSource = nullptr;
+        ceilingIndex.Near(SurfaceBox(region), near);
         for (const int k : near) {
             CCeiling* old = oldCeilings[static_cast<size_t>(k)];
-            const int relation = CompareRoomRegions(old->GetRegion(), ceiling->GetRegion());
-            const bool sameHeight = old->GetHeight() == ceiling->GetHeight();
-            if (relation == 1 && sameHeight) {
+            const int relation = CompareRoomRegions(old->GetRegion(), region);
+            if (relation == 1 && old->GetHeight() == height) {
                 chosenCeiling = old;
                 break;
             }
             if (relation == 0 || relation == 1) {
-                old->SetCurrent(false);
-                TakeSurface(*ceiling, *old);
-                ceiling->GetMaterial() = old->GetMaterial();
-                ceiling->BuildMesh();
-                MeasureSurfaceItems(ceiling->GetCatalogueItems(), chosenFloor->GetTileCount(),
-                    chosenFloor->GetArea());
-                m_materialList.Merge(ceiling->GetCatalogueItems());
+                ceilingSource = old;
                 break;
             }
         }
         if (!chosenCeiling) {
+            auto ceiling = std::make_unique<CCeiling>();
+            ceiling->SetOutline(outline, room->GetCeilingHeight());
+            ceiling->GetMaterial().SetDiffuse(0.5f, 0.5f, 0.5f);
+            ceiling->GetClassCode() = ObjectType::kBuilding;
+            ceiling->SetSubType(ObjectType::kRoomCeiling);
+            ceiling->SetArea(room->GetArea());
+            if (ceilingSource) {
+                ceilingSource->SetCurrent(false);
+                TakeSurface(*ceiling, *ceilingSource);
+                ceiling->GetMaterial() = ceilingSource->GetMaterial();
+            }
+            ceiling->BuildMesh();
+            if (ceilingSource) {
+                MeasureSurfaceItems(ceiling->GetCatalogueItems(), chosenFloor->GetTileCount(),
+                    chosenFloor->GetArea());
+                m_materialList.Merge(ceiling->GetCatalogueItems());
+            }
             chosenCeiling = ceiling.release();
             AddObjectToScene(chosenCeiling);
             AppendOnce(m_aSceneCeiling, chosenCeiling);

@@ -4,6 +4,7 @@
 #include "building/Furniture.h"
 #include "building/Room.h"
 #include "building/Wall.h"
+#include "building/WallJoining.h"
 #include "building/support/DocumentFixtures.h"
 #include "core/Object.h"
 
@@ -329,3 +330,126 @@ TEST_F(RebuildRoomsTest, PointsOnAWallBetweenSlantedRoomsBelongToOneRoom)
 }
 
 } // namespace
+
+// A tiled room's floor and ceiling after each kind of edit: kept as they are where the room's
+// region did not change, made anew (taking the tiles when the new region lies inside the old)
+// where it did; the bill counts each current floor's tiles once.
+TEST_F(RebuildRoomsTest, SurfacesAreKeptWhereTheRegionDidNotChangeAndMadeAnewWhereItDid)
+{
+    enum class Edit { kNone, kRoomElsewhere, kRoomsDropped, kWallMovedIn, kWallMovedOut };
+    enum class Floor { kSame, kNewWithTiles, kNewPlain };
+    struct Case
+    {
+        const char* name;
+        Edit edit;
+        bool sameRoom;
+        Floor floor;
+    };
+    const Case cases[] = {
+        { "nothing changed", Edit::kNone, true, Floor::kSame },
+        { "a room added elsewhere", Edit::kRoomElsewhere, true, Floor::kSame },
+        // As when every room of the document is found anew: the old surfaces still serve.
+        { "the rooms dropped and found again", Edit::kRoomsDropped, false, Floor::kSame },
+        { "a wall moved inwards", Edit::kWallMovedIn, false, Floor::kNewWithTiles },
+        { "a wall moved outwards", Edit::kWallMovedOut, false, Floor::kNewPlain },
+    };
+    const auto joinAll = [this] {
+        for (CWall* wall : model.GetWalls())
+            UpdateWallCorners(model.GetWalls(), wall);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.Clear();
+        const std::vector<CWall*> square = AddSquare(0, 0, 400);
+        RebuildRooms(model);
+        ASSERT_EQ(model.m_aRoom.size(), 1u);
+        CRoom* room = model.m_aRoom[0];
+        room->SetName("客厅");
+        CFloor* floor = room->GetFloor();
+        CCeiling* ceiling = room->GetCeiling();
+        floor->SetTileSize(60.0, 60.0);
+        floor->GetCatalogueItems() = { FloorItem() };
+        floor->BuildTexturedMesh();
+        MeasureSurfaceItems(floor->GetCatalogueItems(), floor->GetTileCount(), floor->GetArea());
+        model.m_materialList.Merge(floor->GetCatalogueItems());
+        const int oldTiles = floor->GetCatalogueItems().at(0).m_count;
+        const size_t oldVertices = floor->GetVertices().size();
+
+        switch (c.edit) {
+        case Edit::kNone:
+            break;
+        case Edit::kRoomElsewhere:
+            AddSquare(1000, 0, 400);
+            break;
+        case Edit::kRoomsDropped:
+            for (CRoom* r : model.m_aRoom)
+                delete r;
+            model.m_aRoom.clear();
+            break;
+        case Edit::kWallMovedIn:
+        case Edit::kWallMovedOut: {
+            const int x = c.edit == Edit::kWallMovedIn ? 300 : 500;
+            square[0]->SetEndpoints({ 0, 0 }, { x, 0 }, CWall::kSquareBoth);
+            square[1]->SetEndpoints({ x, 0 }, { x, 400 }, CWall::kSquareBoth);
+            square[2]->SetEndpoints({ x, 400 }, { 0, 400 }, CWall::kSquareBoth);
+            joinAll();
+            break;
+        }
+        }
+        RebuildRooms(model);
+
+        const auto holds = [](CRoom* r) { return r->ContainsPoint(150, 200); };
+        const auto at = std::find_if(model.m_aRoom.begin(), model.m_aRoom.end(), holds);
+        ASSERT_NE(at, model.m_aRoom.end());
+        CRoom* now = *at;
+        if (c.sameRoom) {
+            EXPECT_EQ(now, room);
+            EXPECT_EQ(now->GetName(), "客厅");
+        }
+        double width = 0.0, length = 0.0;
+        now->GetFloor()->GetTileSize(width, length);
+        switch (c.floor) {
+        case Floor::kSame:
+            EXPECT_EQ(now->GetFloor(), floor);
+            EXPECT_EQ(now->GetCeiling(), ceiling);
+            EXPECT_EQ(now->GetFloor()->GetCatalogueItems().at(0).m_count, oldTiles);
+            EXPECT_EQ(now->GetFloor()->GetVertices().size(), oldVertices);
+            break;
+        case Floor::kNewWithTiles:
+            EXPECT_NE(now->GetFloor(), floor);
+            EXPECT_EQ(width, 60.0);
+            EXPECT_EQ(now->GetFloor()->GetCatalogueItems().size(), 1);
+            break;
+        case Floor::kNewPlain:
+            EXPECT_NE(now->GetFloor(), floor);
+            EXPECT_EQ(width, 0.0);
+            EXPECT_TRUE(now->GetFloor()->GetCatalogueItems().isEmpty());
+            break;
+        }
+        // Every room stands on a floor and under a ceiling of its own region and height, drawn.
+        int billed = 0;
+        for (CRoom* r : model.m_aRoom) {
+            ASSERT_NE(r->GetFloor(), nullptr);
+            ASSERT_NE(r->GetCeiling(), nullptr);
+            EXPECT_EQ(CDataModel::CompareRoomRegions(
+                          r->GetFloor()->GetRoomRegion(), r->GetOutline()->innerRegion),
+                1);
+            EXPECT_EQ(CDataModel::CompareRoomRegions(
+                          r->GetCeiling()->GetRegion(), r->GetOutline()->innerRegion),
+                1);
+            EXPECT_EQ(r->GetCeiling()->GetHeight(), double(r->GetCeilingHeight()));
+            EXPECT_FALSE(r->GetFloor()->GetVertices().empty());
+            EXPECT_FALSE(r->GetCeiling()->GetVertices().empty());
+            EXPECT_TRUE(FakeScene::Holds(r->GetFloor()));
+            EXPECT_TRUE(FakeScene::Holds(r->GetCeiling()));
+            for (const MaterialInfo& item : r->GetFloor()->GetCatalogueItems())
+                billed += item.m_count;
+        }
+        int inBill = 0;
+        for (const MaterialInfo& item : model.m_materialList.GetItems())
+            inBill += item.m_count;
+        EXPECT_EQ(inBill, billed);
+        EXPECT_EQ(FakeScene::CountSubType(ObjectType::kRoomFloor), int(model.m_aRoom.size()));
+        EXPECT_EQ(FakeScene::CountSubType(ObjectType::kRoomCeiling), int(model.m_aRoom.size()));
+    }
+}
