@@ -43,7 +43,7 @@ class RoomIndex
 public:
     explicit RoomIndex(const std::vector<CRoom*>& rooms)
         : m_rooms(rooms)
-        , m_grid(1)
+        , m_grid(1, CBoxGrid::Box {})
     {
         std::vector<CBoxGrid::Box> boxes(rooms.size());
         std::vector<char> bounded(rooms.size(), 0);
@@ -56,7 +56,13 @@ public:
         }
         // Cells of twice a room's size: a room is entered in fewer cells, and a point's cell
         // still lists only the few rooms round it.
-        m_grid = CBoxGrid(2 * CBoxGrid::TypicalSize(boxes, 64));
+        std::vector<CBoxGrid::Box> boundedBoxes;
+        boundedBoxes.reserve(boxes.size());
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            if (bounded[i])
+                boundedBoxes.push_back(boxes[i]);
+        }
+        m_grid = CBoxGrid(2 * CBoxGrid::TypicalSize(boxes, 64), CBoxGrid::Extent(boundedBoxes));
         m_grid.Reserve(rooms.size());
         for (size_t i = 0; i < rooms.size(); ++i) {
             if (bounded[i]) {

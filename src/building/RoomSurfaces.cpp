@@ -116,9 +116,16 @@ template <typename Surface, typename RegionOf>
 CBoxGrid IndexSurfaces(const std::vector<Surface*>& surfaces, RegionOf regionOf)
 {
     std::vector<CBoxGrid::Box> boxes;
-    for (Surface* surface : surfaces)
+    std::vector<CBoxGrid::Box> present;
+    boxes.reserve(surfaces.size());
+    present.reserve(surfaces.size());
+    for (Surface* surface : surfaces) {
         boxes.push_back(surface ? SurfaceBox(regionOf(*surface)) : CBoxGrid::Box { 1, 1, 0, 0 });
-    CBoxGrid grid(CBoxGrid::TypicalSize(boxes, 16));
+        if (boxes.back().minX <= boxes.back().maxX)
+            present.push_back(boxes.back());
+    }
+    CBoxGrid grid(CBoxGrid::TypicalSize(present, 16), CBoxGrid::Extent(present));
+    grid.Reserve(boxes.size());
     for (size_t i = 0; i < boxes.size(); ++i) {
         if (boxes[i].minX <= boxes[i].maxX)
             grid.Add(static_cast<int>(i), boxes[i]);

@@ -46,10 +46,13 @@ CBoxGrid::Box CWallGrid::WallBox(const CWall& wall)
 }
 
 CWallGrid::CWallGrid(const std::vector<CWall*>& walls)
-    : m_grid(1)
+    : CWallGrid(walls, Boxes(walls))
 {
-    const std::vector<CBoxGrid::Box> boxes = Boxes(walls);
-    m_grid = CBoxGrid(CBoxGrid::TypicalSize(boxes, 16));
+}
+
+CWallGrid::CWallGrid(const std::vector<CWall*>& walls, const std::vector<CBoxGrid::Box>& boxes)
+    : m_grid(CBoxGrid::TypicalSize(boxes, 16), CBoxGrid::Extent(boxes))
+{
     m_grid.Reserve(boxes.size());
     size_t next = 0;
     for (size_t i = 0; i < walls.size(); ++i) {

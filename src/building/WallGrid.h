@@ -25,5 +25,8 @@ public:
     static CBoxGrid::Box WallBox(const CWall& wall);
 
 private:
+    // boxes: those of the walls present, in list order.
+    CWallGrid(const std::vector<CWall*>& walls, const std::vector<CBoxGrid::Box>& boxes);
+
     CBoxGrid m_grid;
 };

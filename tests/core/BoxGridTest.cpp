@@ -46,17 +46,21 @@ TEST(BoxGridTest, AnswersAsAFullScan)
         int boxCount;
         int largest; // box side
         int queryLargest;
+        int extent; // the grid's extent: -extent .. extent on both axes
     };
     const Case cases[] = {
-        { "walls in a plan", 400, 300, 400, 50 },
-        { "cells far smaller than the boxes", 1, 200, 300, 300 },
-        { "queries larger than the plan", 64, 100, 100, 30000 },
-        { "few boxes, many cells per query", 16, 3, 50, 5000 },
+        { "walls in a plan", 400, 300, 400, 50, 10400 },
+        { "cells far smaller than the boxes", 1, 200, 300, 300, 10300 },
+        { "queries larger than the plan", 64, 100, 100, 30000, 10100 },
+        { "few boxes, many cells per query", 16, 3, 50, 5000, 10050 },
+        // Boxes and queries past the extent fall in its border cells.
+        { "boxes beyond the extent", 100, 300, 400, 300, 3000 },
+        { "an extent of one point", 100, 100, 400, 300, 0 },
     };
     std::mt19937 random(7);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CBoxGrid grid(c.cellSize);
+        CBoxGrid grid(c.cellSize, { -c.extent, -c.extent, c.extent, c.extent });
         std::vector<Box> boxes;
         std::vector<char> active;
         for (int i = 0; i < c.boxCount; ++i) {
@@ -94,12 +98,13 @@ TEST(BoxGridTest, BoxesEnteredAgainOrTakenOutAnswerOnce)
         { "boxes over a few cells, small queries", 100, 300, 60 },
         { "boxes over a few cells, queries over many", 100, 300, 900 },
         { "single cells", 1000, 20, 20 },
+        { "cells far smaller than the boxes", 7, 300, 300 },
     };
     std::mt19937 random(11);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         constexpr int kCount = 60;
-        CBoxGrid grid(c.cellSize);
+        CBoxGrid grid(c.cellSize, { -1500, -1500, 1800, 1800 });
         std::vector<Box> boxes;
         std::vector<char> active;
         // Entered in descending order, so cells are not filled in index order.
@@ -142,7 +147,7 @@ TEST(BoxGridTest, BoxesEnteredAgainOrTakenOutAnswerOnce)
 
 TEST(BoxGridTest, EmptyIndexFindsNothing)
 {
-    CBoxGrid grid(16);
+    CBoxGrid grid(16, { -100, -100, 100, 100 });
     std::vector<int> near = { 5 };
     grid.Near({ -1000, -1000, 1000, 1000 }, near);
     EXPECT_TRUE(near.empty());
@@ -152,7 +157,7 @@ TEST(BoxGridTest, EmptyIndexFindsNothing)
 // billions of cells.
 TEST(BoxGridTest, BoxesOverTheWholePlaneStayCheap)
 {
-    CBoxGrid grid(1);
+    CBoxGrid grid(1, { kMin, kMin, kMax, kMax });
     grid.Add(0, { kMin, kMin, kMax, kMax });
     grid.Add(1, { 5, 5, 6, 6 });
     std::vector<int> near;
