@@ -459,42 +459,72 @@ void RebuildRooms(CDataModel& model)
     CWallGrid& grid = *work.index;
     FindWallCycles(walls, grid);
 
-    // Rooms from the cycles.
+    // Rooms from the cycles. A cycle whose region an existing room has hands that room its walls
+    // and is dropped; the rooms are matched by region (equal regions have equal bounding boxes),
+    // the document's rooms first, in list order, then the new ones in the order they were made.
+    struct Known
+    {
+        CRoom* room;
+        int oldIndex; // in the document's list; -1 for a room made by this rebuild
+    };
+    std::map<RegionKey, std::vector<Known>> byKey;
+    for (size_t i = 0; i < rooms.size(); ++i)
+        byKey[KeyOf(*rooms[i])].push_back({ rooms[i], static_cast<int>(i) });
+    // The document's rooms that some cycle has: the others vanished.
+    std::vector<char> found(rooms.size(), 0);
     std::vector<int> scratch;
     WallList nearWalls;
     std::vector<CRoom*> newRooms;
     // The wall count each new room was related at: walls are only appended (for uncovered
     // edges) until every room is made, so a room related at the final count is up to date.
     std::vector<size_t> relatedAtCount;
+    // Cycles with the region of a room made earlier in this rebuild: that room takes their walls
+    // once it is related to the final wall list.
+    std::vector<std::pair<CRoom*, std::unique_ptr<CRoom>>> takenByNew;
     std::vector<CPlanPoint> cycle;
+    // A cycle that matches a room leaves its candidate free for the next one: most cycles of a
+    // rebuild match, and a room is large to make and free.
+    std::unique_ptr<CRoom> candidate;
     const int cycleCount = GraphCycleCount();
     for (int k = 0; k < cycleCount; ++k) {
         GraphGetCycle(k, cycle);
-        auto room = std::make_unique<CRoom>();
-        room->SetNodes(static_cast<int>(cycle.size()), cycle.data());
-        if (room->GetNodeCount() == 0)
+        if (candidate)
+            candidate->GetRegion().CreateRectRgn(0, 0, 0, 0); // as a new room's
+        else
+            candidate = std::make_unique<CRoom>();
+        CRoom& room = *candidate;
+        room.SetNodes(static_cast<int>(cycle.size()), cycle.data());
+        if (room.GetNodeCount() == 0)
             continue;
-        CoverRoomEdges(*room, walls, grid, scratch);
-        WallsNearRoom(*room, walls, grid, scratch, nearWalls);
-        room->RelateWalls(nearWalls);
-        newRooms.push_back(room.release());
-        relatedAtCount.push_back(walls.size());
-    }
+        CoverRoomEdges(room, walls, grid, scratch);
+        WallsNearRoom(room, walls, grid, scratch, nearWalls);
+        room.RelateWalls(nearWalls);
 
-    // Rooms are matched by region; equal regions have equal bounding boxes.
-    std::map<RegionKey, std::vector<CRoom*>> newByKey;
-    if (!rooms.empty()) { // a first build (as after loading a project) has no old room to match
-        for (CRoom* room : newRooms)
-            newByKey[KeyOf(*room)].push_back(room);
+        std::vector<Known>& sameBox = byKey[KeyOf(room)];
+        const auto match = std::find_if(sameBox.begin(), sameBox.end(),
+            [&room](const Known& other) { return room.HasSameRegion(*other.room); });
+        if (match == sameBox.end()) {
+            sameBox.push_back({ candidate.get(), -1 });
+            newRooms.push_back(candidate.release());
+            relatedAtCount.push_back(walls.size());
+        } else if (match->oldIndex < 0) {
+            takenByNew.emplace_back(match->room, std::move(candidate));
+        } else {
+            match->room->TakeWallsFrom(room);
+            // Every room of that region stays, not only the one that took the walls.
+            for (auto it = match; it != sameBox.end(); ++it) {
+                if (it->oldIndex >= 0 && room.HasSameRegion(*it->room))
+                    found[static_cast<size_t>(it->oldIndex)] = 1;
+            }
+        }
     }
+    candidate.reset();
+
     std::vector<CRoom*> kept;
-    kept.reserve(rooms.size());
-    for (CRoom* room : rooms) {
-        const auto it = newByKey.find(KeyOf(*room));
-        const bool found = it != newByKey.end()
-            && std::any_of(it->second.begin(), it->second.end(),
-                [room](const CRoom* other) { return room->HasSameRegion(*other); });
-        if (found) {
+    kept.reserve(rooms.size() + newRooms.size());
+    for (size_t i = 0; i < rooms.size(); ++i) {
+        CRoom* room = rooms[i];
+        if (found[i]) {
             kept.push_back(room);
         } else {
             if (model.m_pSelectObject == room)
@@ -502,28 +532,18 @@ void RebuildRooms(CDataModel& model)
             delete room;
         }
     }
-    rooms.swap(kept);
-
-    std::map<RegionKey, std::vector<CRoom*>> oldByKey;
-    for (CRoom* room : rooms)
-        oldByKey[KeyOf(*room)].push_back(room);
     for (size_t n = 0; n < newRooms.size(); ++n) {
         CRoom* room = newRooms[n];
-        std::vector<CRoom*>& sameBox = oldByKey[KeyOf(*room)];
-        const auto match = std::find_if(sameBox.begin(), sameBox.end(),
-            [room](const CRoom* old) { return room->HasSameRegion(*old); });
-        if (match != sameBox.end()) {
-            (*match)->TakeWallsFrom(*room);
-            delete room;
-        } else {
-            if (relatedAtCount[n] != walls.size()) {
-                WallsNearRoom(*room, walls, grid, scratch, nearWalls);
-                room->RelateWalls(nearWalls);
-            }
-            rooms.push_back(room);
-            sameBox.push_back(room);
+        if (relatedAtCount[n] != walls.size()) {
+            WallsNearRoom(*room, walls, grid, scratch, nearWalls);
+            room->RelateWalls(nearWalls);
         }
+        kept.push_back(room);
     }
+    for (const auto& [room, cycleRoom] : takenByNew)
+        room->TakeWallsFrom(*cycleRoom);
+    takenByNew.clear();
+    rooms.swap(kept);
 
     CloseWorkingWalls(walls, work, rooms);
     model.UpdateRooms();

@@ -453,3 +453,52 @@ TEST_F(RebuildRoomsTest, SurfacesAreKeptWhereTheRegionDidNotChangeAndMadeAnewWhe
         EXPECT_EQ(FakeScene::CountSubType(ObjectType::kRoomCeiling), int(model.m_aRoom.size()));
     }
 }
+
+// Rooms found again stay the document's objects with their names; a room that is new beside
+// them is made from its own cycle alone: nothing of the rooms matched before it carries over.
+TEST_F(RebuildRoomsTest, ANewRoomBesideKeptRoomsIsMadeFromItsOwnCycle)
+{
+    // A row of rooms 400 wide, walls one per edge; the third room is added later.
+    const auto addRow = [this](int from, int to) {
+        for (int c = from; c < to; ++c) {
+            AddWall(c * 400, 0, (c + 1) * 400, 0);
+            AddWall(c * 400, 400, (c + 1) * 400, 400);
+            AddWall((c + 1) * 400, 0, (c + 1) * 400, 400);
+        }
+    };
+    AddWall(0, 0, 0, 400);
+    addRow(0, 2);
+    RebuildRooms(model);
+    ASSERT_EQ(model.m_aRoom.size(), 2u);
+    const std::vector<CRoom*> before = model.m_aRoom;
+    before[0]->SetName("厨房");
+    before[1]->SetName("客厅");
+    const double area = before[0]->GetArea();
+
+    const size_t firstNewWall = model.GetWalls().size();
+    addRow(2, 3);
+    RebuildRooms(model);
+
+    ASSERT_EQ(model.m_aRoom.size(), 3u);
+    EXPECT_EQ(model.m_aRoom[0], before[0]);
+    EXPECT_EQ(model.m_aRoom[1], before[1]);
+    EXPECT_EQ(model.m_aRoom[0]->GetName(), "厨房");
+    EXPECT_EQ(model.m_aRoom[1]->GetName(), "客厅");
+    CRoom* added = model.m_aRoom[2];
+    EXPECT_EQ(added->GetName(), "未命名房间");
+    EXPECT_EQ(added->GetArea(), area);
+    EXPECT_TRUE(added->ContainsPoint(1000, 200));
+    EXPECT_FALSE(added->ContainsPoint(200, 200));
+    EXPECT_FALSE(added->ContainsPoint(600, 200));
+    // Its walls: the three new ones and the one it shares with the room beside it.
+    ASSERT_EQ(added->GetRelatedWalls().size(), 4u);
+    const std::vector<CWall*>& walls = model.GetWalls();
+    for (size_t i = firstNewWall; i < walls.size(); ++i)
+        EXPECT_TRUE(RelatesTo(*added, walls[i])) << "wall " << i;
+    EXPECT_TRUE(RelatesTo(*added, walls[firstNewWall - 1]));
+    for (CRoom* room : model.m_aRoom)
+        EXPECT_EQ(CDataModel::CompareRoomRegions(
+                      room->GetFloor()->GetRoomRegion(), room->GetOutline()->innerRegion),
+            1);
+    EXPECT_EQ(FakeScene::CountSubType(ObjectType::kRoomFloor), 3);
+}
