@@ -8,6 +8,7 @@
 #include "projectfiles/support/XMLProjectValues.h"
 #include "support/FuzzRegressions.h"
 
+#include "building/Floor.h"
 #include "building/Room.h"
 #include "building/WallDoor.h"
 #include "building/WallJoining.h"
@@ -406,6 +407,63 @@ TEST(XMLProjectSplitTest, ALargeProjectReadsBackWhatItWrote)
     QString error;
     ASSERT_TRUE(ParseXMLProjectParts(space.Path(QStringLiteral("large.xml")), documents, error));
     EXPECT_NE(documents.walls, documents.furniture) << "the file was not cut in two";
+}
+
+// A rebuild of the rooms keeps every room whose outline stayed: what a save writes of the rooms
+// (walls, floor materials and tiles) and the bill come out the same, byte for byte.
+TEST(XMLProjectWriteTest, RoomsARebuildKeepsAreSavedAsBefore)
+{
+    GridDesign grid;
+    grid.cells = 3;
+    grid.furniture = 12;
+    grid.doorModel = [](int) { return kDoorModel; };
+    grid.furnitureModel = [](int) { return kChairModel; };
+    Document document;
+    CDataModel& model = document.model();
+    BuildGridDesign(model, grid);
+    ASSERT_EQ(model.GetRooms().size(), 9u);
+    int k = 0;
+    for (CRoom* room : model.GetRooms()) {
+        CFloor* floor = room->GetFloor();
+        ASSERT_NE(floor, nullptr);
+        const double tile = 30.0 + 10.0 * (k++ % 3);
+        room->SetFloorTileSize(tile, tile);
+        floor->SetTileSize(tile, tile);
+        MaterialInfo item;
+        item.m_filePath = QStringLiteral("./model/t%1/tile.jpg").arg(k);
+        item.m_width = tile;
+        item.m_length = tile;
+        floor->GetCatalogueItems() = { item };
+        floor->BuildTexturedMesh();
+        MeasureSurfaceItems(floor->GetCatalogueItems(), floor->GetTileCount(), floor->GetArea());
+        model.m_materialList.Merge(floor->GetCatalogueItems());
+    }
+    const auto roomsPart = [](const QByteArray& saved) {
+        const qsizetype from = saved.indexOf("<Room");
+        const qsizetype to = saved.lastIndexOf("</Room>");
+        return from < 0 || to < from ? QByteArray() : saved.mid(from, to - from);
+    };
+    const auto bill = [&model] {
+        std::vector<std::pair<QString, int>> lines;
+        for (const MaterialInfo& item : model.m_materialList.GetItems())
+            lines.emplace_back(item.m_filePath, item.m_count);
+        return lines;
+    };
+    const QByteArray saved = WriteXMLProject(model);
+    const auto billed = bill();
+    ASSERT_FALSE(roomsPart(saved).isEmpty());
+
+    RebuildRooms(model);
+    EXPECT_EQ(WriteXMLProject(model), saved);
+    EXPECT_EQ(bill(), billed);
+
+    // A loose wall far off the rooms changes the walls, not the rooms.
+    auto* wall = new CWall();
+    wall->SetEndpoints(CPlanPoint(5000, 5000), CPlanPoint(5400, 5000), CWall::kSquareBoth);
+    model.AddWall(wall);
+    RebuildRooms(model);
+    EXPECT_EQ(roomsPart(WriteXMLProject(model)), roomsPart(saved));
+    EXPECT_EQ(bill(), billed);
 }
 
 // Regression: a room's region was a raster of its outline, one strip per plan unit of height,
