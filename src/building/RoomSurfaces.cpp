@@ -251,22 +251,29 @@ void CDataModel::RebuildRoomSurfaces()
     // those of rooms that vanished. A surface a room still uses always stays.
     if (oldFloors.empty() && oldCeilings.empty())
         return; // a first build (as after loading a project) has none
-    const std::unordered_set<const CObject*> usedFloors(m_aRoomFloor.begin(), m_aRoomFloor.end());
-    const std::unordered_set<const CObject*> usedCeilings(
-        m_aRoomCeiling.begin(), m_aRoomCeiling.end());
+    // Sorted lists of the surfaces in use: one search per old surface, nothing hashed.
+    std::vector<const CObject*> usedFloors(m_aRoomFloor.begin(), m_aRoomFloor.end());
+    std::vector<const CObject*> usedCeilings(m_aRoomCeiling.begin(), m_aRoomCeiling.end());
+    std::sort(usedFloors.begin(), usedFloors.end());
+    std::sort(usedCeilings.begin(), usedCeilings.end());
+    const auto used = [](const std::vector<const CObject*>& list, const CObject* surface) {
+        return std::binary_search(list.begin(), list.end(), surface);
+    };
     std::unordered_set<const CObject*> gone;
     for (CFloor* old : oldFloors) {
-        if (!old || usedFloors.count(old) || !gone.insert(old).second)
+        if (!old || used(usedFloors, old) || !gone.insert(old).second)
             continue;
         m_materialList.Subtract(old->GetCatalogueItems());
         RemoveFromScene(old);
     }
     for (CCeiling* old : oldCeilings) {
-        if (!old || usedCeilings.count(old) || !gone.insert(old).second)
+        if (!old || used(usedCeilings, old) || !gone.insert(old).second)
             continue;
         m_materialList.Subtract(old->GetCatalogueItems());
         RemoveFromScene(old);
     }
+    if (gone.empty())
+        return; // the common rebuild: every old surface still serves a room
     const auto isGone = [&gone](const CObject* surface) { return gone.count(surface) != 0; };
     m_aSceneFloor.erase(
         std::remove_if(m_aSceneFloor.begin(), m_aSceneFloor.end(), isGone), m_aSceneFloor.end());
