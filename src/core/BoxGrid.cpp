@@ -119,9 +119,10 @@ void CBoxGrid::Unlist(int index)
     }
     for (int cy = entry.cellY0; cy <= entry.cellY1; ++cy) {
         for (int cx = entry.cellX0; cx <= entry.cellX1; ++cx) {
-            std::vector<Slot>& cell = Cell(cx, cy);
-            cell.erase(std::find_if(cell.begin(), cell.end(),
-                [index](const Slot& slot) { return slot.index == index; }));
+            CellList& cell = Cell(cx, cy);
+            const Slot* at = std::find_if(cell.begin(), cell.end(),
+                [index](const Slot& slot) { return slot.index == index; });
+            cell.erase(static_cast<size_t>(at - cell.begin()));
         }
     }
 }
@@ -149,14 +150,11 @@ void CBoxGrid::Add(int index, const Box& box)
     const Slot slot { index, box, entry.cellX0, entry.cellY0 };
     for (int cy = entry.cellY0; cy <= entry.cellY1; ++cy) {
         for (int cx = entry.cellX0; cx <= entry.cellX1; ++cx) {
-            std::vector<Slot>& cell = Cell(cx, cy);
-            if (cell.capacity() == 0)
-                cell.reserve(4); // a cell holds a few boxes: one allocation, not three
+            CellList& cell = Cell(cx, cy);
             // Indices mostly come in ascending order: the end is nearly always the place.
-            auto at = cell.end();
-            while (at != cell.begin() && (at - 1)->index > index)
-                --at;
-            cell.insert(at, slot);
+            cell.push_back(slot);
+            for (size_t at = cell.size() - 1; at > 0 && cell[at - 1].index > index; --at)
+                std::swap(cell[at - 1], cell[at]);
         }
     }
 }

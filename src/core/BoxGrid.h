@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/InlineVector.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -60,10 +62,13 @@ private:
         int cellY;
     };
 
+    // A cell holds a few boxes: they stay inside it, with no allocation of their own.
+    using CellList = InlineVector<Slot, 4>;
+
     int CellX(int x) const;
     int CellY(int y) const;
-    std::vector<Slot>& Cell(int cx, int cy) { return m_cells[CellAt(cx, cy)]; }
-    const std::vector<Slot>& Cell(int cx, int cy) const { return m_cells[CellAt(cx, cy)]; }
+    CellList& Cell(int cx, int cy) { return m_cells[CellAt(cx, cy)]; }
+    const CellList& Cell(int cx, int cy) const { return m_cells[CellAt(cx, cy)]; }
     std::size_t CellAt(int cx, int cy) const
     {
         return static_cast<std::size_t>(cy) * static_cast<std::size_t>(m_columns)
@@ -78,7 +83,7 @@ private:
     int m_columns = 1;
     int m_rows = 1;
     // Row by row; each cell lists the active boxes over it once, in ascending index order.
-    std::vector<std::vector<Slot>> m_cells;
+    std::vector<CellList> m_cells;
     std::vector<int> m_huge; // active boxes over too many cells, checked by every query
     std::vector<Entry> m_entries;
 };
