@@ -140,6 +140,9 @@ headless_run() {
   stop_catalogue
 }
 
+# Sourced (by the benchmarks): the functions above only.
+[ "${BASH_SOURCE[0]}" = "$0" ] || return 0
+
 if [ "${1:-}" = "--check" ]; then
   [ $# -ge 2 ] || { echo "usage: run-app.sh --check BUILD [PICTURE]" >&2; exit 2; }
   headless_run "$2" "${3:-$2/app/screenshot.png}"

@@ -33,11 +33,12 @@ namespace {
 constexpr float kPickerNear = 4.0f;
 constexpr float kPickerFar = 1000.0f;
 // Frames while animating: about one per refresh of a 60 Hz display. The arrow's pulse alone, a
-// fade-in once a second, takes 10 steps a second: each frame, however small, has the whole
-// window composed again, which a software renderer pays for in full (at 20 a second a still
-// walk-through kept well over half a core busy).
+// fade-in once a second, takes 10 steps a second, shown in the map corner's own window: a frame
+// of the view, however small, has the whole window composed again, which a software renderer
+// pays for in full.
 constexpr int kFrameIntervalMs = 16;
 constexpr int kArrowFrameIntervalMs = 100;
+constexpr int kArrowStepsPerPulse = 1000 / kArrowFrameIntervalMs;
 
 void ScheduleFrameOfTheView()
 {
@@ -56,9 +57,24 @@ GLWidget::GLWidget(QWidget* parent)
     m_pFrameTimer->setSingleShot(true);
     m_pFrameTimer->setTimerType(Qt::PreciseTimer);
     connect(m_pFrameTimer, &QTimer::timeout, this, [this] {
-        m_bArrowOnlyFrame = OnlyTheArrowMoves();
+        const bool arrowOnly = OnlyTheArrowMoves() && !IsFrameAsked();
+        if (arrowOnly) {
+            QElapsedTimer step;
+            step.start();
+            if (ShowArrowStepInCorner(kArrowStepsPerPulse)) {
+                m_pFrameTimer->start(
+                    int(std::max<qint64>(0, kArrowFrameIntervalMs - step.elapsed())));
+                return;
+            }
+        }
+        m_bArrowOnlyFrame = arrowOnly;
         m_bTimedFramePending = true;
         update();
+    });
+    // A frame on screen shows the map itself, with an arrow of its own.
+    connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
+        if (m_bFrameOverCorner)
+            HideMapCorner();
     });
     // The picture stays in the framebuffer between frames, so the arrow's pulse can redraw the
     // arrow alone.
@@ -105,6 +121,7 @@ GLWidget::GLWidget(QWidget* parent)
 GLWidget::~GLWidget()
 {
     cancelItemDownloadOnClose();
+    delete m_pMapCorner.data();
     if (_instance == this)
         CTopOrthoViewCamera::SetViewModeListener({});
     if (ObjectPicker* picker = ObjectPicker::GetInstance())
@@ -114,6 +131,7 @@ GLWidget::~GLWidget()
     if (CTeminator* editor = CTeminator::GetInstance())
         editor->DetachWindow(this);
     m_mapPicture.Release();
+    m_mapCornerReader.Release();
     releaseMaterials();
     if (context())
         doneCurrent();
@@ -145,6 +163,8 @@ void GLWidget::initializeGL()
     ReportContextProfileOnce();
     m_bFullFrameWanted = true;
     m_mapPicture.Release();
+    m_mapCornerReader.Release();
+    m_arrowStepPictures.clear();
     glewExperimental = GL_TRUE;
     const GLenum glew = glewInit();
     if (glew != GLEW_OK && glew != GLEW_ERROR_NO_GLX_DISPLAY) {
@@ -227,6 +247,8 @@ void GLWidget::paintGL()
     m_bArrowOnlyFrame = false;
     m_bTimedFramePending = false;
     m_bFullFrameWanted = false;
+    m_bFrameOverCorner = true;
+    m_arrowStepPictures.clear();
     if (arrowOnly && m_mapPicture.Restore(defaultFramebufferObject(), MapRegion())) {
         glEnable(GL_MULTISAMPLE);
         g_autoMapRenderSystem.RenderArrow(scene);

@@ -7,6 +7,8 @@
 #include "core/GL.h"
 #include "core/MaterialInfo.h"
 #include "editing/FrameRegionCopy.h"
+#include "editing/FrameRegionReader.h"
+#include "editing/MapCornerWindow.h"
 
 // Qt's GL widget header warns when it follows GLEW's; this file never uses QOpenGLFunctions.
 #pragma push_macro("__GLEW_H__")
@@ -21,10 +23,12 @@
 #include <QList>
 #include <QMetaType>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <map>
+#include <vector>
 
 class CFurniture;
 class SpliceShape;
@@ -42,6 +46,7 @@ class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
 class QFocusEvent;
+class QHideEvent;
 class QKeyEvent;
 class QMouseEvent;
 class QTimer;
@@ -92,6 +97,11 @@ public:
     // redrew only the walk-through arrow of the corner map for its pulse.
     long long GetFrameCount() const { return m_nFrameCount; }
     long long GetArrowOnlyFrameCount() const { return m_nArrowOnlyFrameCount; }
+    // Steps of the arrow's pulse shown so far: its frames, and its pictures shown in the map
+    // corner's own window, which draw no frame of the view.
+    long long GetArrowStepCount() const { return m_nArrowOnlyFrameCount + m_nCornerStepCount; }
+    // The map corner's own window while it exists (it is shown only in a still walk-through).
+    const CMapCornerWindow* GetMapCornerWindow() const { return m_pMapCorner.data(); }
 
     // The view draws a frame when asked and keeps drawing only while something moves. Changes
     // made elsewhere ask through RequestFrame() (core/FrameRequest.h), which lands here; input
@@ -212,6 +222,9 @@ protected:
     void paintGL() override;
     // No frame while a FrameHold exists; the last hold asks for the frame left out.
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    // Widgets that come over the map corner clip its window at once.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The multisample pass of a frame: main render system, edit controller, overview map.
     void drawOverlay(QOpenGLWidget* widget);
@@ -251,6 +264,14 @@ private:
     bool OnlyTheArrowMoves() const;
     // The corner map's rectangle in the framebuffer (y from the bottom).
     QRect MapRegion() const;
+    // The map corner in the view's logical pixels (y from the top).
+    QRect MapRect() const;
+    // One step of the arrow's pulse shown in the map corner's own window instead of a frame of
+    // the view; false when it cannot be (the view or the corner not in sight, no kept map).
+    bool ShowArrowStepInCorner(int stepsPerPulse);
+    void HideMapCorner();
+    // Clips the corner's window to what the widgets over the view leave in sight.
+    void ClipMapCorner();
 
     CRenderSystem* m_pRenderSystem = nullptr;
     MyFloatUI* m_pFloatUI = nullptr;
@@ -282,6 +303,18 @@ private:
     bool m_bTimedFramePending = false;
     // The corner map without the arrow as the last full frame drew it (walk-through only).
     CFrameRegionCopy m_mapPicture;
+    // The map corner with the arrow of the pulse's step, read back for the corner's window.
+    CFrameRegionReader m_mapCornerReader;
+    // The corner's picture per step of the pulse, drawn since the last frame (null: not yet).
+    std::vector<QImage> m_arrowStepPictures;
+    // A child of the top-level window: it goes with that window when it goes first.
+    QPointer<CMapCornerWindow> m_pMapCorner;
+    // Widgets watched because they can come over the map corner.
+    QList<QPointer<QWidget>> m_mapCoverers;
+    long long m_nCornerStepCount = 0;
+    // A frame of the view was drawn since the corner's window was shown: once it is on screen
+    // the window goes, the frame shows the map itself.
+    bool m_bFrameOverCorner = false;
     // Paces frames while animating, at most one per display refresh.
     QTimer* m_pFrameTimer = nullptr;
     QElapsedTimer m_frameClock;

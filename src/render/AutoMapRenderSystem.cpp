@@ -124,6 +124,30 @@ void CAutoMapRenderSystem::RenderArrow(CScene* scene)
     m_bDrawHome = true;
 }
 
+namespace {
+float StepAlpha(int step, int steps)
+{
+    const float phase = static_cast<float>(step) / static_cast<float>(steps);
+    return phase * phase;
+}
+} // namespace
+
+int CAutoMapRenderSystem::AdvanceArrowPulse(int steps)
+{
+    AdvanceArrowPhase();
+    const int step = std::clamp(static_cast<int>(m_fArrowPhase * static_cast<float>(steps)), 0,
+        std::max(steps - 1, 0));
+    m_fArrowAlpha = StepAlpha(step, steps);
+    return step;
+}
+
+void CAutoMapRenderSystem::RenderArrowStep(CScene* scene, int step, int steps)
+{
+    m_fStepArrowAlpha = StepAlpha(step, steps);
+    RenderArrow(scene);
+    m_fStepArrowAlpha = -1.0f;
+}
+
 void CAutoMapRenderSystem::FollowUser()
 {
     CCamera* overview = m_pScene->GetOverviewCamera();
@@ -448,7 +472,7 @@ void CAutoMapRenderSystem::DrawArrow()
     glTranslatef(eye.x, kArrowHeight, eye.z);
     glRotatef(angle, 0.0f, 1.0f, 0.0f);
 
-    const float alpha = AdvanceArrowPhase();
+    const float alpha = m_fStepArrowAlpha >= 0.0f ? m_fStepArrowAlpha : AdvanceArrowPhase();
     m_fArrowAlpha = alpha;
     m_bArrowDrawn = true;
     glBegin(GL_TRIANGLES);

@@ -34,6 +34,11 @@ public:
     // map drawn before (its pulse is all that moves in a still walk-through).
     void RenderWithoutArrow(CScene* scene);
     void RenderArrow(CScene* scene);
+    // The pulse in `steps` even steps, for pictures of the arrow kept per step: advances the
+    // pulse's clock as a frame does and returns the step it is in (0 to steps - 1); the arrow of
+    // a step is drawn alone by RenderArrowStep, without advancing the clock.
+    int AdvanceArrowPulse(int steps);
+    void RenderArrowStep(CScene* scene, int step, int steps);
     // Follows the user, sets the corner viewport and loads the overview camera's matrices.
     void Begin() override;
     // The home (without the ground floor and the ceilings) and, in the walk-through, the arrow.
@@ -112,6 +117,8 @@ private:
     unsigned int m_nArrowClock = 0;
     bool m_bArrowClockStarted = false;
     float m_fArrowAlpha = 0.0f;
+    // The opacity RenderArrowStep draws with, below 0 otherwise.
+    float m_fStepArrowAlpha = -1.0f;
     bool m_bBegun = false;
     CMapPicture m_picture;
     PictureKey m_pictureKey;

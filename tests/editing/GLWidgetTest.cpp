@@ -3,6 +3,7 @@
 #include "EditorFixture.h"
 
 #include "core/FrameRequest.h"
+#include "editing/MapCornerWindow.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -130,11 +131,21 @@ bool RunEventsUntil(const std::function<bool()>& condition, int deadlineMs = 300
     return true;
 }
 
-// What the user sees of the view: the screen, read back from the display.
-QImage OnScreen(const QWidget& view)
+// What the user sees of the view (or of a rectangle of it): the screen, read back from the display.
+QImage OnScreen(const QWidget& view, QRect rect = QRect())
 {
-    const QPoint origin = view.mapToGlobal(QPoint(0, 0));
-    return view.screen()->grabWindow(0, origin.x(), origin.y(), view.width(), view.height()).toImage();
+    if (rect.isNull())
+        rect = view.rect();
+    const QPoint origin = view.mapToGlobal(rect.topLeft());
+    return view.screen()->grabWindow(0, origin.x(), origin.y(), rect.width(), rect.height()).toImage();
+}
+
+// The corner map's rectangle in the view's coordinates (the map's viewport has y from the bottom).
+QRect MapCorner(const QWidget& view)
+{
+    const QRect map = CAutoMapRenderSystem::ViewportFor(
+        view.width(), view.height(), g_autoMapRenderSystem.IsPanelPinned());
+    return QRect(map.x(), view.height() - map.y() - map.height(), map.width(), map.height());
 }
 
 } // namespace
@@ -167,17 +178,25 @@ protected:
         return View().GetFrameCount();
     }
     // In a still walk-through the arrow pulses on: waits until whole frames have stopped, the
-    // last one has reached the window, and the arrow has been drawn alone `arrowFrames` times
-    // since.
-    void SettleUnderThePulse(int arrowFrames = 1)
+    // last one has reached the window, and the arrow's pulse has shown `arrowSteps` steps since.
+    void SettleUnderThePulse(int arrowSteps = 1)
     {
         EXPECT_TRUE(RunEventsUntil([this] { return !View().IsFrameAsked(); }));
-        const long long arrowOnly = View().GetArrowOnlyFrameCount();
+        const long long steps = View().GetArrowStepCount();
         EXPECT_TRUE(RunEventsUntil([&] {
-            return !View().IsFrameAsked()
-                && View().GetArrowOnlyFrameCount() >= arrowOnly + arrowFrames
+            return !View().IsFrameAsked() && View().GetArrowStepCount() >= steps + arrowSteps
                 && m_nShownFrame == View().GetFrameCount();
         })) << "the arrow's pulse stopped";
+    }
+    void EnterTheWalkThrough()
+    {
+        Editor().SetMode(CScene::kWalkThroughView);
+        CScene::GetInstance()->SetViewMode(CScene::kWalkThroughView);
+    }
+    void LeaveTheWalkThrough()
+    {
+        Editor().SetMode(CScene::kPlanView);
+        CScene::GetInstance()->SetViewMode(CScene::kPlanView);
     }
     // Once the view has settled, nothing draws again unasked (a fault shows as frames within
     // this window; a slow machine can only draw fewer).
@@ -253,8 +272,7 @@ TEST_F(GLWidgetFramesTest, AWallAddedElsewhereReachesTheScreen)
 // the corner map pulses in the walk-through; back in the plan view the frames stop.
 TEST_F(GLWidgetFramesTest, FramesGoOnWhileSomethingMovesAndStopAfterwards)
 {
-    Editor().SetMode(CScene::kWalkThroughView);
-    CScene::GetInstance()->SetViewMode(CScene::kWalkThroughView);
+    EnterTheWalkThrough();
     View().setFocus();
     const CVector3 start = CScene::GetInstance()->GetCurrentCamera()->GetEye();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier);
@@ -273,8 +291,7 @@ TEST_F(GLWidgetFramesTest, FramesGoOnWhileSomethingMovesAndStopAfterwards)
     SettleUnderThePulse(3); // the arrow goes on, the walker stands
     EXPECT_EQ(CScene::GetInstance()->GetCurrentCamera()->GetEye(), stopped);
 
-    Editor().SetMode(CScene::kPlanView);
-    CScene::GetInstance()->SetViewMode(CScene::kPlanView);
+    LeaveTheWalkThrough();
     Settle();
     ExpectNoFurtherFrames();
 
@@ -287,39 +304,87 @@ TEST_F(GLWidgetFramesTest, FramesGoOnWhileSomethingMovesAndStopAfterwards)
     ExpectNoFurtherFrames();
 }
 
-// The walk-through arrow's pulse is all that moves in a still walk-through: its frames redraw the
-// arrow over the corner map the last full frame drew, and leave the rest of the picture alone.
-TEST_F(GLWidgetFramesTest, TheArrowsPulseRedrawsTheArrowAlone)
+// The walk-through arrow's pulse is all that moves in a still walk-through. Every frame of the
+// view, however little it redraws, has the whole window composed and sent to the display again,
+// which kept a third of a core busy in a still walk-through: the pulse's steps are shown in the map
+// corner's own window instead, and no frame of the view is drawn or shown while the arrow pulses
+// on the screen.
+TEST_F(GLWidgetFramesTest, TheArrowsPulseDrawsNoFrameOfTheView)
 {
     AddWall(-300, 0, 300, 0);
-    Editor().SetMode(CScene::kWalkThroughView);
-    CScene::GetInstance()->SetViewMode(CScene::kWalkThroughView);
+    EnterTheWalkThrough();
     SettleUnderThePulse();
-    const long long whole = WholeFrames();
+    long long shown = 0;
+    const QMetaObject::Connection counting
+        = QObject::connect(&View(), &QOpenGLWidget::frameSwapped, &View(), [&] { ++shown; });
+    const long long frames = View().GetFrameCount();
     const QImage first = OnScreen(View());
-    const long long arrowOnly = View().GetArrowOnlyFrameCount();
-    SettleUnderThePulse(3);
+    const QRect corner = MapCorner(View());
+    const QImage firstCorner = first.copy(corner);
+    const long long steps = View().GetArrowStepCount();
+    // The arrow's pulse goes on on the screen.
+    EXPECT_TRUE(RunEventsUntil([&] {
+        return View().GetArrowStepCount() >= steps + 3 && OnScreen(View(), corner) != firstCorner;
+    })) << "the arrow's pulse did not reach the screen";
     const QImage second = OnScreen(View());
-    // Only the arrow's frames were drawn between the two pictures.
-    EXPECT_EQ(WholeFrames(), whole);
-    EXPECT_GE(View().GetArrowOnlyFrameCount(), arrowOnly + 3);
-    // The map's corner in window coordinates (the map's viewport has y from the bottom).
-    const QRect map = CAutoMapRenderSystem::ViewportFor(
-        View().width(), View().height(), g_autoMapRenderSystem.IsPanelPinned());
-    const QRect onScreen(map.x(), View().height() - map.y() - map.height(), map.width(), map.height());
+    EXPECT_EQ(View().GetFrameCount(), frames);
+    EXPECT_EQ(shown, 0);
+    ASSERT_NE(View().GetMapCornerWindow(), nullptr);
+    EXPECT_TRUE(View().GetMapCornerWindow()->isVisible());
+    // Nothing but the corner changed on the screen.
     int changedOutside = 0;
     for (int y = 0; y < first.height(); y += 3) {
         for (int x = 0; x < first.width(); x += 3) {
-            if (!onScreen.adjusted(-2, -2, 2, 2).contains(x, y) && first.pixel(x, y) != second.pixel(x, y))
+            if (!corner.adjusted(-2, -2, 2, 2).contains(x, y) && first.pixel(x, y) != second.pixel(x, y))
                 ++changedOutside;
         }
     }
     EXPECT_EQ(changedOutside, 0);
+    QObject::disconnect(counting);
 
-    // Anything asked for draws a whole frame again.
+    // Anything asked for draws a whole frame again, and once it is on the screen the corner's
+    // window goes: the frame shows the map itself.
     const long long asked = WholeFrames();
     RequestFrame();
-    EXPECT_TRUE(RunEventsUntil([&] { return WholeFrames() > asked; }));
-    Editor().SetMode(CScene::kPlanView);
-    CScene::GetInstance()->SetViewMode(CScene::kPlanView);
+    EXPECT_TRUE(RunEventsUntil([&] {
+        return WholeFrames() > asked && m_nShownFrame == View().GetFrameCount();
+    }));
+    EXPECT_FALSE(View().GetMapCornerWindow()->isVisible());
+    LeaveTheWalkThrough();
+}
+
+// The map corner's window lies over the view: widgets over the corner stay in sight, also when
+// they move in between two steps of the pulse, and a hidden view takes the window with it.
+TEST_F(GLWidgetFramesTest, WidgetsOverTheMapCornerStayInSight)
+{
+    EnterTheWalkThrough();
+    SettleUnderThePulse();
+    const QRect corner = MapCorner(View());
+    QWidget cover(&View());
+    cover.setAutoFillBackground(true);
+    QPalette palette = cover.palette();
+    palette.setColor(QPalette::Window, QColor(255, 0, 255));
+    cover.setPalette(palette);
+    cover.setGeometry(corner.x() + corner.width() / 2, corner.y(), corner.width(), corner.height() / 2);
+    cover.show();
+    SettleUnderThePulse(3);
+    const QPoint covered(corner.x() + corner.width() * 3 / 4, corner.y() + corner.height() / 4);
+    const auto screenPixel = [this](const QPoint& at) {
+        return OnScreen(View(), QRect(at, QSize(1, 1))).pixel(0, 0);
+    };
+    EXPECT_TRUE(RunEventsUntil([&] { return screenPixel(covered) == qRgb(255, 0, 255); }))
+        << "the map corner's window hid the widget over it";
+    ASSERT_NE(View().GetMapCornerWindow(), nullptr);
+    EXPECT_TRUE(View().GetMapCornerWindow()->isVisible());
+
+    // Moved away within a step: the corner shows the map there again.
+    cover.move(0, 0);
+    EXPECT_TRUE(View().GetMapCornerWindow()->isVisible());
+    EXPECT_TRUE(RunEventsUntil([&] { return screenPixel(covered) != qRgb(255, 0, 255); }));
+
+    View().hide();
+    EXPECT_FALSE(View().GetMapCornerWindow()->isVisible());
+    View().show();
+    ASSERT_TRUE(WaitUntilExposed());
+    LeaveTheWalkThrough();
 }

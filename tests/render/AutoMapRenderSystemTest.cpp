@@ -196,6 +196,36 @@ TEST_F(AutoMapRenderSystemTest, WalkerArrowPulsesOncePerSecond)
     EXPECT_EQ(map->GetFrameStatistics().triangles, 0);
 }
 
+// A still walk-through shows the pulse from pictures kept per step: the steps follow the same
+// clock as the frames, and a step's arrow is drawn at its step's opacity without moving the clock.
+TEST_F(AutoMapRenderSystemTest, WalkerArrowPulseInEvenSteps)
+{
+    ScopedManualClock clock(5000);
+    scene->SetViewMode(CScene::kWalkThroughView);
+    map->RestartArrowPulse();
+
+    struct Step
+    {
+        Clock::Milliseconds advance;
+        int step;
+        float alpha;
+    };
+    const Step steps[] = { { 0, 0, 0.0f }, { 150, 1, 0.01f }, { 400, 5, 0.25f },
+        { 440, 9, 0.81f }, { 5, 9, 0.81f }, { 100, 0, 0.0f }, { 350, 3, 0.09f } };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.advance);
+        clock.Advance(s.advance);
+        EXPECT_EQ(map->AdvanceArrowPulse(10), s.step);
+        EXPECT_NEAR(map->GetArrowAlpha(), s.alpha, 1e-4);
+    }
+    // The arrow of step 5 of 10, drawn later, has that step's opacity; the pulse's clock stays.
+    clock.Advance(200);
+    map->RenderArrowStep(scene, 5, 10);
+    EXPECT_NEAR(map->GetArrowAlpha(), 0.25f, 1e-4);
+    EXPECT_EQ(map->AdvanceArrowPulse(10), 5);
+    scene->SetViewMode(CScene::kPlanView);
+}
+
 TEST_F(AutoMapRenderSystemTest, OverviewCameraMapsClicksAgainstTheLastViewport)
 {
     ResizeView(1000, 700);
