@@ -12,6 +12,7 @@
 #include <vector>
 
 class C3dsChunkReader;
+struct PreparedTexture;
 
 // Why a 3DS file could not be read: missing, not a 3DS file, a version we do not read, or a
 // broken chunk structure. The message names the file.
@@ -54,6 +55,9 @@ public:
     // replaces the model's record of them; the object that draws them must take the new names
     // (CObject::SetTextureNames), which frees the old ones.
     static int LoadTextures(tModelData& model);
+    // The same from pictures and levels prepared on a worker (Prepare3dsModel), entry i for
+    // material i: only the upload happens here. Materials beyond the entries read their pictures.
+    static int LoadTextures(tModelData& model, const std::vector<PreparedTexture>& prepared);
 
     // GL texture names, entry i for material i (0 where none was made); sized to the materials.
     const std::vector<unsigned int>& GetTextureNames() const;

@@ -2,6 +2,8 @@
 #include "core/GL.h"
 
 #include "models/AnimLoader3ds.h"
+#include "models/Prepared3dsModel.h"
+#include "models/TexturePicture.h"
 #include "models/Text3ds.h"
 #include "platform/GLContext.h"
 
@@ -25,36 +27,96 @@ QString PlainFileName(const QString& reference)
     return name;
 }
 
-GLuint MakeTexture(const QString& path)
+// Unpack state as the GL utility library leaves it for its uploads: tightly packed rows from the
+// first byte; the caller's state comes back afterwards.
+class TightUnpacking
 {
-    QImage image(path);
-    if (image.isNull()) {
-        qWarning().noquote() << "Could not read image file, using single-color instead:" << path;
-        image = QImage(128, 128, QImage::Format_RGB32);
-        image.fill(qRgb(0, 0, 20));
+public:
+    TightUnpacking()
+    {
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &m_alignment);
+        glGetIntegerv(GL_UNPACK_ROW_LENGTH, &m_rowLength);
+        glGetIntegerv(GL_UNPACK_SKIP_ROWS, &m_skipRows);
+        glGetIntegerv(GL_UNPACK_SKIP_PIXELS, &m_skipPixels);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     }
-    // GL wants rows bottom up, RGBA bytes.
-    const QImage glImage = image.convertToFormat(QImage::Format_RGBA8888).mirrored();
-    if (glImage.isNull())
-        return 0;
+    ~TightUnpacking()
+    {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, m_alignment);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, m_rowLength);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, m_skipRows);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, m_skipPixels);
+    }
+    TightUnpacking(const TightUnpacking&) = delete;
+    TightUnpacking& operator=(const TightUnpacking&) = delete;
 
+private:
+    GLint m_alignment = 4;
+    GLint m_rowLength = 0;
+    GLint m_skipRows = 0;
+    GLint m_skipPixels = 0;
+};
+
+// Makes a texture name, binds it while the levels are stored, and sets the material's sampling.
+template <typename StoreLevels> GLuint MakeTextureName(StoreLevels storeLevels)
+{
     GLint previousTexture = 0;
-    GLint previousAlignment = 4;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
     GLuint name = 0;
     glGenTextures(1, &name);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glBindTexture(GL_TEXTURE_2D, name);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, 3, glImage.width(), glImage.height(), GL_RGBA,
-        GL_UNSIGNED_BYTE, glImage.constBits());
+    {
+        TightUnpacking unpacking;
+        storeLevels();
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
-    glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
     return name;
+}
+
+// The picture (GL layout) with its mipmaps built by the GL utility library.
+GLuint MakeTexture(const QImage& glPicture)
+{
+    if (glPicture.isNull())
+        return 0;
+    return MakeTextureName([&glPicture] {
+        gluBuild2DMipmaps(GL_TEXTURE_2D, 3, glPicture.width(), glPicture.height(), GL_RGBA,
+            GL_UNSIGNED_BYTE, glPicture.constBits());
+    });
+}
+
+// Whether this context can make level 1 of that size, asked as the utility library asks it.
+bool LevelOneFitsHere(int width, int height)
+{
+    glTexImage2D(GL_PROXY_TEXTURE_2D, 1, 3, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    GLint proxyWidth = 0;
+    glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &proxyWidth);
+    return proxyWidth != 0;
+}
+
+// Uploads levels made on a worker. Levels made for another size than this context's limit gives
+// the picture are not used: the picture is then built here as before.
+GLuint MakeTexture(const PreparedTexture& prepared)
+{
+    const std::vector<QImage>& levels = prepared.levels;
+    if (prepared.picture.isNull())
+        return 0;
+    if (levels.empty()
+        || TextureLevelZeroSize(prepared.picture.size(), LevelOneFitsHere) != levels.front().size())
+        return MakeTexture(prepared.picture);
+    return MakeTextureName([&levels] {
+        for (std::size_t level = 0; level < levels.size(); ++level) {
+            const QImage& image = levels[level];
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 3, image.width(), image.height(),
+                0, GL_RGBA, GL_UNSIGNED_BYTE, image.constBits());
+        }
+    });
 }
 
 } // namespace
@@ -101,6 +163,11 @@ int C3dsAnimLoader::LoadTextures()
 
 int C3dsAnimLoader::LoadTextures(tModelData& model)
 {
+    return LoadTextures(model, {});
+}
+
+int C3dsAnimLoader::LoadTextures(tModelData& model, const std::vector<PreparedTexture>& prepared)
+{
     const bool canMakeTextures = HasCurrentGLContext();
     model.textureNames.assign(model.materials.size(), 0);
     model.textureCount = 0;
@@ -109,7 +176,9 @@ int C3dsAnimLoader::LoadTextures(tModelData& model)
         material.textureIndex = static_cast<int>(i);
         if (material.texturePath.empty() || !canMakeTextures)
             continue;
-        const GLuint name = MakeTexture(QString::fromStdString(material.texturePath));
+        const GLuint name = i < prepared.size()
+            ? MakeTexture(prepared[i])
+            : MakeTexture(ReadTexturePicture(QString::fromStdString(material.texturePath)));
         model.textureNames[i] = name;
         if (name != 0)
             ++model.textureCount;

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/HomeObject.h"
 #include "models/AnimLoader3ds.h"
+#include "models/Prepared3dsModel.h"
 #include "models/ReserveForWriting.h"
 
 #include <algorithm>
@@ -191,11 +192,13 @@ HomeObjectMesh BuildHomeObjectMesh(const tModelData& model)
     return mesh;
 }
 
-void ApplyHomeObjectMesh(
-    CHomeObject& object, HomeObjectMesh mesh, std::unique_ptr<tModelData> model)
+namespace {
+
+void ApplyMesh(CHomeObject& object, HomeObjectMesh mesh, std::unique_ptr<tModelData> model,
+    const std::vector<PreparedTexture>& textures)
 {
     const std::size_t materialCount = model->materials.size();
-    C3dsAnimLoader::LoadTextures(*model);
+    C3dsAnimLoader::LoadTextures(*model, textures);
 
     object.ResetGeometry();
     object.GetVertices() = std::move(mesh.vertices);
@@ -208,6 +211,21 @@ void ApplyHomeObjectMesh(
         object.SetTextureNames(nullptr, 0);
     object.SetAnimLoader(nullptr);
     object.SetModelData(std::move(model));
+}
+
+} // namespace
+
+void ApplyHomeObjectMesh(
+    CHomeObject& object, HomeObjectMesh mesh, std::unique_ptr<tModelData> model)
+{
+    ApplyMesh(object, std::move(mesh), std::move(model), {});
+}
+
+void FillHomeObjectFromPrepared3ds(
+    CHomeObject& object, std::unique_ptr<tModelData> model, const std::vector<PreparedTexture>& textures)
+{
+    HomeObjectMesh mesh = BuildHomeObjectMesh(*model);
+    ApplyMesh(object, std::move(mesh), std::move(model), textures);
 }
 
 void FillHomeObjectFrom3dsModel(CHomeObject& object, std::unique_ptr<tModelData> model)

@@ -11,6 +11,7 @@
 
 class CHomeObject;
 class CObject;
+struct PreparedTexture;
 struct tModelData;
 
 // Reads a 3DS file into the home object: one vertex, normal and texture-coordinate array for the
@@ -38,6 +39,9 @@ struct HomeObjectMesh
 HomeObjectMesh BuildHomeObjectMesh(const tModelData& model);
 void ApplyHomeObjectMesh(
     CHomeObject& object, HomeObjectMesh mesh, std::unique_ptr<tModelData> model);
+// Fills the object from a model read on a worker, making its textures from the prepared pictures.
+void FillHomeObjectFromPrepared3ds(
+    CHomeObject& object, std::unique_ptr<tModelData> model, const std::vector<PreparedTexture>& textures);
 
 // Makes the GL textures of the object's 3DS materials in the current GL context and gives the
 // object the new names; for models read on a loader thread, where no context was current. An

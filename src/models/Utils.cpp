@@ -1,6 +1,7 @@
 #include "models/Utils.h"
 
 #include "models/LoadHomeObject3ds.h"
+#include "models/Prepared3dsModel.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -29,20 +30,36 @@ Utils* Utils::GetInstance()
     return instance;
 }
 
+Utils::Utils() = default;
+Utils::~Utils() = default;
+
 bool Utils::Load3ds(CHomeObject* target, const QString& path)
 {
     const QString modelPath = NormalizeSlashes(path);
+    std::unique_ptr<Prepared3dsModel> prepared = TakePrepared(modelPath);
     QString message;
-    if (QFile::exists(modelPath)) {
-        try {
-            LoadHomeObjectFrom3ds(target, modelPath);
+    if (prepared ? prepared->found : QFile::exists(modelPath)) {
+        QString reason;
+        if (prepared && prepared->model) {
+            if (target)
+                FillHomeObjectFromPrepared3ds(*target, std::move(prepared->model), prepared->textures);
             return true;
-        } catch (const std::exception& error) {
-            qWarning().noquote() << "3DS model" << modelPath
-                                 << "could not be read:" << error.what();
-        } catch (...) {
-            qWarning().noquote() << "3DS model" << modelPath << "could not be read";
         }
+        if (prepared) {
+            reason = prepared->error;
+        } else {
+            try {
+                LoadHomeObjectFrom3ds(target, modelPath);
+                return true;
+            } catch (const std::exception& error) {
+                reason = QString::fromUtf8(error.what());
+            } catch (...) {
+            }
+        }
+        if (reason.isEmpty())
+            qWarning().noquote() << "3DS model" << modelPath << "could not be read";
+        else
+            qWarning().noquote() << "3DS model" << modelPath << "could not be read:" << reason;
         message = tr("无法解析3DS") + modelPath;
     } else {
         qWarning().noquote() << "model:" << modelPath << "not found";
@@ -50,6 +67,46 @@ bool Utils::Load3ds(CHomeObject* target, const QString& path)
     }
     emit Load3dsFail(message);
     return false;
+}
+
+void Utils::OfferPrepared(std::unique_ptr<Prepared3dsModel> prepared)
+{
+    QMutexLocker lock(&m_offerMutex);
+    m_offer = std::move(prepared);
+    m_offerThread = QThread::currentThread();
+}
+
+void Utils::WithdrawPrepared()
+{
+    std::unique_ptr<Prepared3dsModel> dropped;
+    QMutexLocker lock(&m_offerMutex);
+    dropped = std::move(m_offer);
+    m_offerThread = nullptr;
+}
+
+std::unique_ptr<Prepared3dsModel> Utils::TakePrepared(const QString& modelPath)
+{
+    QMutexLocker lock(&m_offerMutex);
+    // Loader threads reading the same file meanwhile read it themselves.
+    if (!m_offer || m_offerThread != QThread::currentThread() || !m_offer->complete
+        || m_offer->path != modelPath)
+        return nullptr;
+    m_offerThread = nullptr;
+    return std::move(m_offer);
+}
+
+Prepared3dsOffer::Prepared3dsOffer(std::unique_ptr<Prepared3dsModel> prepared)
+{
+    if (!prepared)
+        return;
+    Utils::GetInstance()->OfferPrepared(std::move(prepared));
+    m_offered = true;
+}
+
+Prepared3dsOffer::~Prepared3dsOffer()
+{
+    if (m_offered)
+        Utils::GetInstance()->WithdrawPrepared();
 }
 
 QString NormalizeSlashes(const QString& path)
