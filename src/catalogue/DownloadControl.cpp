@@ -420,6 +420,16 @@ void DownloadControl::Finish(const QString& code)
 {
     if (m_reported || m_cancelled)
         return;
+    bool failed = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        failed = !m_resultError.isEmpty();
+    }
+    if (!failed && m_preparation) {
+        m_preparation(code, m_filePath, [this] { return m_cancelled.load(); });
+        if (m_cancelled)
+            return;
+    }
     m_reported = true;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -87,6 +88,15 @@ public:
     // The default model root: "model" under the working folder.
     static QString DefaultModelRoot();
 
+    // Work on a fetched item's files, done on the download thread once they are in place and
+    // before the item is reported (the view reads a dropped model there while the GUI thread goes
+    // on): given the category word, the main file, and a check whether the download has been
+    // cancelled since. Not called for failures. Set before start.
+    using ItemPreparation = std::function<void(
+        const QString& category, const QString& mainFile, const std::function<bool()>& cancelled)>;
+    void SetItemPreparation(ItemPreparation preparation) { m_preparation = std::move(preparation); }
+    const ItemPreparation& GetItemPreparation() const { return m_preparation; }
+
 signals:
     // The category word (家具, 门, 窗, 地板, 瓷砖, 墙纸), or "0" when the description could not be
     // had, or "-1" when the package could not; the main file's path; the item record.
@@ -150,6 +160,7 @@ private:
     QUrl m_serviceBase;
     int m_timeoutMs = kDefaultTransferTimeoutMs;
     bool m_deliversToDocument = true;
+    ItemPreparation m_preparation;
 
     // Worker-only state.
     QNetworkAccessManager* m_manager = nullptr;

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <set>
@@ -391,4 +394,78 @@ TEST_F(DownloadControlTest, OnlyDigitIdsAreFetched)
         EXPECT_TRUE(RequestLog().isEmpty());
         EXPECT_TRUE(ModelFiles().isEmpty());
     }
+}
+
+// What a download's preparation step saw: the view reads a dropped model there, so it must run on
+// the download thread for successes only, with the item's files in place, before the report.
+TEST_F(DownloadControlTest, ThePreparationStepRunsOnTheDownloadThreadBeforeASuccessIsReported)
+{
+    struct Call
+    {
+        QString category;
+        QString mainFile;
+        bool onDownloadThread = false;
+        bool mainFileThere = false;
+        int reportsBefore = -1;
+    };
+    std::vector<Call> calls;
+    const auto run = [&](const QString& id) {
+        m_result = Result {};
+        calls.clear();
+        std::unique_ptr<DownloadControl> control = MakeControl(id);
+        control->SetItemPreparation(
+            [&](const QString& category, const QString& mainFile, const std::function<bool()>&) {
+                calls.push_back({ category, mainFile, QThread::currentThread() != qApp->thread(),
+                    QFileInfo(mainFile).isFile(), m_result.reports });
+            });
+        control->start();
+        EXPECT_TRUE(WaitUntil([this] { return m_result.reports > 0; }));
+        control->quit();
+        control->wait();
+    };
+    const QString mainFile = m_catalogue.ItemFolder(QStringLiteral("7")) + QStringLiteral("/7.3DS");
+    for (const char* when : { "fetched", "on disk" }) {
+        SCOPED_TRACE(when);
+        run(QStringLiteral("7"));
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].category, QStringLiteral("家具"));
+        EXPECT_EQ(calls[0].mainFile, mainFile);
+        EXPECT_TRUE(calls[0].onDownloadThread);
+        EXPECT_TRUE(calls[0].mainFileThere);
+        EXPECT_EQ(calls[0].reportsBefore, 0);
+    }
+
+    ServiceFaults packageError;
+    packageError.kinds = unsigned(ResourceKind::Package);
+    packageError.status = 500;
+    m_service->Service().SetFaults(packageError);
+    run(QStringLiteral("8"));
+    EXPECT_EQ(m_result.code, QStringLiteral("-1"));
+    EXPECT_TRUE(calls.empty());
+}
+
+// A cancel while the preparation runs: the step hears of it, nothing is reported, nothing is left.
+TEST_F(DownloadControlTest, ACancelDuringThePreparationReportsNothingAndLeavesNothing)
+{
+    m_result = Result {};
+    std::atomic<bool> entered { false };
+    std::atomic<bool> sawCancel { false };
+    std::unique_ptr<DownloadControl> control = MakeControl(QStringLiteral("7"));
+    control->SetItemPreparation([&](const QString&, const QString&, const std::function<bool()>& cancelled) {
+        entered = true;
+        QDeadlineTimer deadline(10000);
+        while (!cancelled() && !deadline.hasExpired())
+            QThread::msleep(1);
+        sawCancel = cancelled();
+    });
+    control->start();
+    ASSERT_TRUE(WaitUntil([&entered] { return entered.load(); }));
+    control->Cancel();
+    control->wait();
+    EXPECT_TRUE(sawCancel);
+    control->DeleteDownloadedFiles(QFileInfo(control->GetItemFolder()));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(m_result.reports, 0);
+    EXPECT_TRUE(ModelFiles().isEmpty()) << ModelFiles().join(u' ').toStdString();
 }
