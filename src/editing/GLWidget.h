@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class CFurniture;
@@ -37,6 +38,7 @@ struct RoomEvent;
 struct WallEvent;
 class CRenderSystem;
 class DownloadControl;
+class DroppedModelPreparation;
 class HouseTmplDownload;
 class QDownloadProgressDialog;
 class QThread;
@@ -291,6 +293,8 @@ private:
     DownloadControl* m_pDownloadControl = nullptr;
     HouseTmplDownload* m_pHouseTmplDownload = nullptr;
     QDownloadProgressDialog* m_pDownloadDialog = nullptr;
+    // The running download's model, read ahead on its thread.
+    std::shared_ptr<DroppedModelPreparation> m_dropPreparation;
     // The record of the item being placed.
     MaterialInfo m_materialInfo;
     DropMessagePresenter m_dropMessagePresenter;

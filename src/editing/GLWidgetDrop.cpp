@@ -11,8 +11,10 @@
 #include "catalogue/HouseTmplDownload.h"
 #include "core/MaterialInfo.h"
 #include "editing/DropPlacement.h"
+#include "editing/DroppedModelPreparation.h"
 #include "editing/QDownloadProgressDialog.h"
 #include "editing/Teminator.h"
+#include "models/Prepared3dsModel.h"
 #include "models/Utils.h"
 #include "projectfiles/JsonUtils.h"
 #include "render/Scene.h"
@@ -120,6 +122,14 @@ void GLWidget::startItemDownload(const QString& id)
         return;
     }
     m_pDownloadControl = new DownloadControl(thread());
+    // The model and its pictures are read on the download thread while this one goes on drawing.
+    GLint maxTextureSize = 0;
+    if (context()) {
+        makeCurrent();
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    }
+    m_dropPreparation = std::make_shared<DroppedModelPreparation>(maxTextureSize);
+    m_pDownloadControl->SetItemPreparation(DroppedModelPreparation::StepFor(m_dropPreparation));
     // A child of the view, so it is stopped and freed with it at the latest.
     m_pDownloadControl->setParent(this);
     connect(m_pDownloadControl, &DownloadControl::FileDownloadFinished, this, &GLWidget::eventTranslate);
@@ -168,6 +178,7 @@ DownloadControl* GLWidget::takeItemDownload()
 {
     DownloadControl* control = m_pDownloadControl;
     m_pDownloadControl = nullptr;
+    m_dropPreparation.reset();
     if (control)
         control->disconnect(this);
     return control;
@@ -189,6 +200,8 @@ void GLWidget::eventTranslate(QString code, QString path, MaterialInfo* info)
     if (!m_pDownloadControl || sender() != m_pDownloadControl)
         return;
     const QString id = m_pDownloadControl->GetId();
+    // The model read ahead for this download, if it was one to read.
+    std::unique_ptr<Prepared3dsModel> prepared = m_dropPreparation ? m_dropPreparation->Take(path) : nullptr;
     if (m_pDownloadDialog)
         m_pDownloadDialog->hide();
     stopItemDownload();
@@ -201,6 +214,7 @@ void GLWidget::eventTranslate(QString code, QString path, MaterialInfo* info)
     } else {
         if (info)
             m_materialInfo = *info;
+        const Prepared3dsOffer offer(std::move(prepared));
         placeDroppedItem(code, path);
     }
     emit itemDropHandled(id);

@@ -11,18 +11,26 @@
 #include "catalogue/DownloadControl.h"
 #include "core/Globals.h"
 #include "editing/QDownloadProgressDialog.h"
+#include "models/Utils.h"
+#include "models/support/Chunk3dsBuilder.h"
 #include "projectfiles/XMLTestSupport.h"
 #include "render/TextureMan.h"
 #include "support/LocalCatalogueService.h"
 #include "support/TestCatalogue.h"
+#include "support/TextureReadback.h"
 
+#include <QBuffer>
+#include <QChildEvent>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QImage>
 #include <QMimeData>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -32,6 +40,73 @@ constexpr const char* kChair = "1004";
 constexpr const char* kDoor = "2001";
 constexpr const char* kWindow = "2101";
 constexpr const char* kTile = "3101";
+
+// Puts a step around the view's own preparation of every download it starts (the view sets it
+// before it adopts the download, and adopting is announced at once).
+class AroundPreparation : public QObject
+{
+public:
+    using Step = std::function<void(const DownloadControl::ItemPreparation& inner, const QString& category,
+        const QString& mainFile, const std::function<bool()>& cancelled)>;
+    AroundPreparation(QObject& view, Step step)
+        : m_view(view)
+        , m_step(std::move(step))
+    {
+        m_view.installEventFilter(this);
+    }
+    ~AroundPreparation() override { m_view.removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded) {
+            auto* control = qobject_cast<DownloadControl*>(static_cast<QChildEvent*>(event)->child());
+            if (control) {
+                control->SetItemPreparation([inner = control->GetItemPreparation(), step = m_step](
+                                                const QString& category, const QString& mainFile,
+                                                const std::function<bool()>& cancelled) {
+                    step(inner, category, mainFile, cancelled);
+                });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QObject& m_view;
+    Step m_step;
+};
+
+// A furniture model of two materials, the second textured with the picture "cover.jpg".
+QByteArray CoveredBlock()
+{
+    return Build3ds::File([](Chunk3dsBuilder& b) {
+        Build3ds::Material(b, "frame");
+        Build3ds::Material(b, "cover", "cover.jpg");
+        b.Begin(0x4000).Text("Block").Begin(0x4100);
+        b.Vertices({ { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 }, { 0, 0, 1 }, { 1, 1, 1 } });
+        b.Mapping({ { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 }, { 0, 1 }, { 1, 0 } });
+        b.BeginFaces({ { 0, 1, 2 }, { 0, 2, 3 }, { 0, 1, 4 }, { 2, 3, 5 } });
+        b.FaceMaterials("frame", { 0, 1 }).FaceMaterials("cover", { 2, 3 });
+        b.End().End().End();
+    });
+}
+
+// A photograph-like picture whose sides are no powers of two.
+QByteArray NoiseJpeg(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    quint32 state = 4242;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            picture.setPixel(x, y, state | 0xff000000u);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG", 95);
+    return bytes;
+}
 
 class CatalogueDropTest : public EditorFixture
 {
@@ -98,6 +173,48 @@ protected:
         return done;
     }
 
+
+    // A furniture item of the block model with the picture bytes as its cover.
+    void AddCoveredItem(const QString& id, const QByteArray& picture)
+    {
+        QJsonObject description = TestCatalogue::Description(QStringLiteral("方凳"), QStringLiteral("家具/客厅"));
+        description[QStringLiteral("width")] = 500;
+        description[QStringLiteral("length")] = 400;
+        description[QStringLiteral("height")] = 450;
+        m_catalogue.AddItem(id, description,
+            { { (id + QStringLiteral(".3DS")).toUtf8(), CoveredBlock() }, { "cover.jpg", picture } });
+    }
+
+    // The levels of each texture of the piece, as the view's context holds them.
+    std::vector<std::vector<QImage>> TextureLevelsOf(const CHomeObject& piece)
+    {
+        View().makeCurrent();
+        std::vector<std::vector<QImage>> textures;
+        for (int i = 0; i < piece.GetTextureCount(); ++i) {
+            const unsigned int name = piece.GetTextureName(i);
+            textures.push_back(name != 0 ? ReadTextureLevels(name) : std::vector<QImage>());
+        }
+        return textures;
+    }
+
+    // The textures the model file gives when it is read on the GUI thread in the view's context.
+    std::vector<std::vector<QImage>> TextureLevelsReadHere(const QString& path)
+    {
+        View().makeCurrent();
+        CHomeObject piece;
+        EXPECT_TRUE(Utils::GetInstance()->Load3ds(&piece, path));
+        return TextureLevelsOf(piece);
+    }
+
+    static void ExpectSameTextures(
+        const std::vector<std::vector<QImage>>& placed, const std::vector<std::vector<QImage>>& expected)
+    {
+        ASSERT_EQ(placed.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE("material " + std::to_string(i));
+            EXPECT_EQ(FirstLevelDifference(placed[i], expected[i]), "");
+        }
+    }
 
     int BillCount(const QString& name) const
     {
@@ -492,5 +609,120 @@ TEST_F(CatalogueDropTest, DroppedItemsBillTheirWholeCategoryAndTheSameMaterialTe
         EXPECT_EQ(found->m_categoryName, c.category);
         EXPECT_EQ(found->m_material, QStringLiteral("待定..."));
     }
+    Model().Clear();
+}
+
+// The model and its picture are read on the download thread; the GUI thread only places the piece
+// and uploads the levels. The picture is spoilt once that thread has read it, so a piece read
+// again on the GUI thread would show the single colour of an unreadable picture.
+TEST_F(CatalogueDropTest, APieceShowsThePictureItsDownloadThreadRead)
+{
+    const QByteArray picture = NoiseJpeg(300, 200);
+    AddCoveredItem(QStringLiteral("4242"), picture);
+    const QString folder = m_catalogue.ItemFolder(QStringLiteral("4242"));
+    std::atomic<bool> readOffTheGuiThread { false };
+    {
+        AroundPreparation around(View(),
+            [&](const DownloadControl::ItemPreparation& inner, const QString& category, const QString& mainFile,
+                const std::function<bool()>& cancelled) {
+                inner(category, mainFile, cancelled);
+                readOffTheGuiThread = QThread::currentThread() != qApp->thread();
+                TestCatalogue::Write(folder + QStringLiteral("/cover.jpg"), "spoilt");
+            });
+        ASSERT_TRUE(DropAndWait("4242", 200, 200));
+    }
+    EXPECT_TRUE(readOffTheGuiThread);
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+    ASSERT_EQ(Model().GetFurniture().size(), 1u);
+    const std::vector<std::vector<QImage>> placed = TextureLevelsOf(*Model().GetFurniture().front());
+    ASSERT_EQ(placed.size(), 2u);
+    EXPECT_TRUE(placed[0].empty());
+    ASSERT_EQ(placed[1].size(), 9u); // 300 x 200 is scaled to 256 x 256
+
+    TestCatalogue::Write(folder + QStringLiteral("/cover.jpg"), picture);
+    ExpectSameTextures(placed, TextureLevelsReadHere(folder + QStringLiteral("/4242.3DS")));
+}
+
+// A picture that cannot be read gives the piece the single colour it always had, and the user
+// no message.
+TEST_F(CatalogueDropTest, APieceWithACorruptPictureShowsTheSingleColourAsBefore)
+{
+    AddCoveredItem(QStringLiteral("4243"), QByteArray("\xff\xd8\xff\xe0 not a picture"));
+    ASSERT_TRUE(DropAndWait("4243", 200, 200));
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+    ASSERT_EQ(Model().GetFurniture().size(), 1u);
+    const std::vector<std::vector<QImage>> placed = TextureLevelsOf(*Model().GetFurniture().front());
+    ASSERT_EQ(placed.size(), 2u);
+    ASSERT_FALSE(placed[1].empty());
+    EXPECT_EQ(placed[1][0].size(), QSize(128, 128));
+    EXPECT_EQ(placed[1][0].pixelColor(64, 64), QColor(0, 0, 20));
+    ExpectSameTextures(
+        placed, TextureLevelsReadHere(m_catalogue.ItemFolder(QStringLiteral("4243")) + QStringLiteral("/4243.3DS")));
+}
+
+// While the dropped model is read the item is still on its way: a second drop is refused as during
+// the transfer, closing the dialog cancels the reading, and what was read never reaches a later drop.
+TEST_F(CatalogueDropTest, WhileAModelIsReadASecondDropIsRefusedAndTheDialogCancels)
+{
+    std::atomic<bool> reading { false };
+    std::atomic<bool> release { false };
+    std::atomic<bool> sawCancel { false };
+    AroundPreparation around(View(),
+        [&](const DownloadControl::ItemPreparation& inner, const QString& category, const QString& mainFile,
+            const std::function<bool()>& cancelled) {
+            inner(category, mainFile, cancelled);
+            reading = true;
+            QDeadlineTimer deadline(20000);
+            while (!release && !cancelled() && !deadline.hasExpired())
+                QThread::msleep(1);
+            sawCancel = cancelled();
+            reading = false;
+        });
+    int handled = 0;
+    QObject::connect(&View(), &GLWidget::itemDropHandled, [&handled] { ++handled; });
+
+    // Refused while the first is read; the first lands where it was dropped.
+    ASSERT_TRUE(Drop(QString::fromLatin1(kChair), 100, 100));
+    ASSERT_TRUE(WaitUntil([&reading] { return reading.load(); }));
+    EXPECT_FALSE(Drop(QString::fromLatin1(kTable), 300, 300));
+    ASSERT_TRUE(WaitUntil([this] { return !m_messages.isEmpty(); }));
+    EXPECT_EQ(m_messages, QStringList { QStringLiteral("正在下载上一个物品，请在下载完成后再拖入") });
+    release = true;
+    ASSERT_TRUE(WaitUntil([&handled] { return handled == 1; }));
+    Frame();
+    ASSERT_EQ(Model().GetFurniture().size(), 1u);
+    double x = 0, y = 0, z = 0;
+    Model().GetFurniture().front()->GetPosition(x, y, z);
+    EXPECT_NEAR(x, 100.0, 2.5);
+    EXPECT_NEAR(z, 100.0, 2.5);
+    EXPECT_FALSE(QFileInfo::exists(m_catalogue.ItemFolder(QString::fromLatin1(kTable))));
+
+    // Cancelled while read: nothing placed, no folder left.
+    release = false;
+    m_messages.clear();
+    Model().Clear();
+    Frame();
+    QDir(m_catalogue.ItemFolder(QString::fromLatin1(kChair))).removeRecursively();
+    ASSERT_TRUE(Drop(QString::fromLatin1(kChair), 100, 100));
+    ASSERT_TRUE(WaitUntil([&reading] { return reading.load(); }));
+    QDownloadProgressDialog* dialog = View().GetDownloadDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+    EXPECT_TRUE(sawCancel);
+    EXPECT_EQ(View().GetDownloadControl(), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(m_catalogue.ItemFolder(QString::fromLatin1(kChair))));
+
+    // The next drop places its own item.
+    release = true;
+    ASSERT_TRUE(DropAndWait(kTable, 200, 200));
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+    ASSERT_EQ(Model().GetFurniture().size(), 1u);
+    EXPECT_EQ(Model().GetFurniture().front()->GetModelName(),
+        m_catalogue.ItemFolder(QString::fromLatin1(kTable)) + QStringLiteral("/1003.3DS"));
+    const std::vector<QSizeF> footprints = FurnitureFootprints();
+    EXPECT_NEAR(footprints[0].width(), 140.0, 1.0);
+    EXPECT_NEAR(footprints[0].height(), 80.0, 1.0);
     Model().Clear();
 }
