@@ -1,5 +1,7 @@
 #include "models/TextureLevels.h"
 
+#include "models/RowBands.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -238,12 +240,17 @@ QImage ScaleTextureLevel(const QImage& level, QSize size)
     const PictureBytes in(level);
     const qsizetype ysize = level.bytesPerLine();
     QImage out(widthOut, heightOut, QImage::Format_RGBA8888);
-    for (int i = 0; i < heightOut; ++i) {
-        uchar* line = out.scanLine(i);
-        for (int j = 0; j < widthOut; ++j)
-            BoxFilterPixel(in, ysize, rows[static_cast<std::size_t>(i)],
-                columns[static_cast<std::size_t>(j)], area, line + j * kComponents);
-    }
+    uchar* const outBits = out.bits();
+    const qsizetype outStride = out.bytesPerLine();
+    // Every output pixel stands alone once the boxes are known: bands of rows run side by side.
+    ForRowBands(heightOut, [&](int first, int end) {
+        for (int i = first; i < end; ++i) {
+            uchar* line = outBits + i * outStride;
+            for (int j = 0; j < widthOut; ++j)
+                BoxFilterPixel(in, ysize, rows[static_cast<std::size_t>(i)],
+                    columns[static_cast<std::size_t>(j)], area, line + j * kComponents);
+        }
+    });
     return out;
 }
 
@@ -258,18 +265,24 @@ QImage HalveTextureLevel(const QImage& level)
     const int halfWidth = width / 2;
     const int halfHeight = height / 2;
     QImage out(halfWidth, halfHeight, QImage::Format_RGBA8888);
-    for (int i = 0; i < halfHeight; ++i) {
-        const uchar* top = level.constScanLine(2 * i);
-        const uchar* bottom = level.constScanLine(2 * i + 1);
-        uchar* to = out.scanLine(i);
-        for (int j = 0; j < halfWidth * kComponents; ++j) {
-            // The same component of two neighbouring pixels in two rows, rounded to nearest.
-            const int column = (j / kComponents) * 2 * kComponents + j % kComponents;
-            to[j] = static_cast<uchar>((top[column] + top[column + kComponents] + bottom[column]
-                                           + bottom[column + kComponents] + 2)
-                / 4);
+    const uchar* const inBits = level.constBits();
+    const qsizetype inStride = level.bytesPerLine();
+    uchar* const outBits = out.bits();
+    const qsizetype outStride = out.bytesPerLine();
+    ForRowBands(halfHeight, [&](int first, int end) {
+        for (int i = first; i < end; ++i) {
+            const uchar* top = inBits + 2 * i * inStride;
+            const uchar* bottom = top + inStride;
+            uchar* to = outBits + i * outStride;
+            for (int j = 0; j < halfWidth * kComponents; ++j) {
+                // The same component of two neighbouring pixels in two rows, rounded to nearest.
+                const int column = (j / kComponents) * 2 * kComponents + j % kComponents;
+                to[j] = static_cast<uchar>((top[column] + top[column + kComponents] + bottom[column]
+                                               + bottom[column + kComponents] + 2)
+                    / 4);
+            }
         }
-    }
+    });
     return out;
 }
 
