@@ -137,7 +137,7 @@ TEST_F(Prepared3dsModelGL, AnOfferedModelLoadsAsTheFileDoes)
     const Case cases[] = {
         { "a picture scaled to a power of two", NoisePng(300, 200), 9 },
         { "a picture of a power of two", NoisePng(64, 32), 7 },
-        { "a corrupt picture", QByteArray("\xff\xd8\xff not a picture", 20), 8 },
+        { "a corrupt picture", QByteArray("\xff\xd8\xff not a picture"), 8 },
         { "a missing picture", QByteArray(), 8 },
     };
     for (const Case& c : cases) {
