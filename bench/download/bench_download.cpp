@@ -2,7 +2,8 @@
 // service running in this process, unpacked and placed, timed from the drop to the placed piece;
 // beside it libcurl makes the same requests into the same kind of files. The download road is
 // the drop to the package's last byte (description, sizes, ten parts); unpacking with gathering
-// and placing (model and texture load) follow it and are also timed on their own.
+// and placing (model and texture load) follow it and are also timed on their own. The longest pass
+// of the GUI loop between the drop and the placed piece shows how long the view stood still.
 
 #include "CurlRoad.h"
 #include "DemoModel.h"
@@ -126,13 +127,19 @@ void Write(const QString& path, const QByteArray& bytes)
         file.write(bytes);
 }
 
-bool Wait(const std::function<bool()>& done)
+// Runs the GUI loop until done; longestPass (when given) gets the longest single pass of the loop,
+// the longest time the view could not answer the user.
+bool Wait(const std::function<bool()>& done, double* longestPass = nullptr)
 {
     QDeadlineTimer deadline(60000);
+    QElapsedTimer pass;
     while (!done()) {
         if (deadline.hasExpired())
             return false;
+        pass.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (longestPass)
+            *longestPass = std::max(*longestPass, pass.nsecsElapsed() / 1e6);
     }
     return true;
 }
@@ -184,7 +191,7 @@ int main(int argc, char** argv)
     Wait([&] { return view.windowHandle() && view.windowHandle()->isExposed(); });
     (void)view.grabFramebuffer();
 
-    std::vector<double> curlMs, roadMs, downloadMs, afterMs, totalMs, unzipMs, loadMs;
+    std::vector<double> curlMs, roadMs, downloadMs, afterMs, totalMs, unzipMs, loadMs, stallMs;
     for (int run = 0; run < runs; ++run) {
         // The reference first, then ours, each into a fresh folder.
         QDir(modelRoot).removeRecursively();
@@ -230,7 +237,8 @@ int main(int argc, char** argv)
         QApplication::sendEvent(&view, &enter);
         QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&view, &drop);
-        if (!Wait([&] { return model.GetFurniture().size() > placedBefore; })) {
+        double longestPass = 0.0;
+        if (!Wait([&] { return model.GetFurniture().size() > placedBefore; }, &longestPass)) {
             std::fprintf(stderr, "the item was not placed\n");
             return 1;
         }
@@ -245,6 +253,7 @@ int main(int argc, char** argv)
         downloadMs.push_back(lastByte / 1e6);
         afterMs.push_back(total - lastByte / 1e6);
         totalMs.push_back(total);
+        stallMs.push_back(longestPass);
 
         // The steps after the download on their own: unpacking, then reading the model with its
         // texture in the view's context.
@@ -277,6 +286,7 @@ int main(int argc, char** argv)
     std::printf("  drop to the package's last byte (the drop waits for the GUI loop):  %8.2f\n", Median(downloadMs));
     std::printf("  then unpacking, gathering and placing:                               %8.2f\n", Median(afterMs));
     std::printf("  drop to placed piece (goal <= 250):                                  %8.2f\n", Median(totalMs));
+    std::printf("  longest single pass of the GUI loop meanwhile:                       %8.2f\n", Median(stallMs));
     std::printf("  unpacking alone:                                                     %8.2f\n", Median(unzipMs));
     std::printf("  model and texture load alone:                                        %8.2f\n", Median(loadMs));
     curl_global_cleanup();
