@@ -6,9 +6,9 @@
 #include "building/DataModel.h"
 #include "building/Floor.h"
 #include "building/Furniture.h"
+#include "building/Ground.h"
 #include "building/Room.h"
 #include "core/GLQt.h"
-#include "core/ModelData.h"
 #include "core/PlanGeometry.h"
 #include "editing/GLWidget.h"
 #include "editing/ObjectPickerSlot.h"
@@ -18,7 +18,6 @@
 #include <QMouseEvent>
 
 #include <cassert>
-#include <cstring>
 
 CTeminator g_teminator;
 
@@ -29,25 +28,6 @@ IObjectPicker*& PickerSlot()
     static IObjectPicker* picker = nullptr;
     return picker;
 }
-
-// The closed box laid under the design in the 3D views: the ground mesh's rectangle raised 10.
-constexpr int kGroundBoxFaces[12][3] = {
-    { 0, 1, 2 },
-    { 0, 2, 3 },
-    { 0, 3, 4 },
-    { 4, 3, 7 },
-    { 4, 7, 5 },
-    { 5, 7, 6 },
-    { 2, 5, 6 },
-    { 1, 5, 2 },
-    { 3, 2, 6 },
-    { 3, 6, 7 },
-    { 0, 4, 5 },
-    { 0, 5, 1 },
-};
-constexpr float kGroundBoxHeight = 10.0f;
-// Ground-mesh vertices that are the rectangle's corners (two triangles c0 c1 c2, c0 c2 c3).
-constexpr int kGroundCornerVertices[4] = { 0, 1, 2, 5 };
 
 } // namespace
 
@@ -335,36 +315,7 @@ void CTeminator::ShowGround()
         return;
     floor->SetCastShadow(false);
     m_bGroundShown = true;
-    floor->FitToWalls(g_pDataModel->GetWalls());
-    floor->UpdateTransform();
-    floor->BuildGroundMesh(0, 0.0, 0.0);
-
-    tModelData* model = floor->CreateModelData();
-    model->objectCount = 1;
-    t3DObject box;
-    std::strncpy(box.name, "CFLOOR", sizeof(box.name) - 1);
-    const std::vector<float>& ground = floor->GetVertices();
-    for (int index : kGroundCornerVertices) {
-        const size_t at = size_t(index) * 3;
-        if (at + 2 < ground.size())
-            box.vertices.emplace_back(ground[at], ground[at + 1], ground[at + 2]);
-    }
-    if (box.vertices.size() == 4) {
-        for (int i = 0; i < 4; ++i) {
-            CVector3 top = box.vertices[size_t(i)];
-            top.y += kGroundBoxHeight;
-            box.vertices.push_back(top);
-        }
-        for (const auto& face : kGroundBoxFaces) {
-            tTriangleFace triangle;
-            for (int k = 0; k < 3; ++k)
-                triangle.vertIndex[k] = face[k];
-            box.faces.push_back(triangle);
-        }
-    }
-    box.vertexCount = int(box.vertices.size());
-    box.faceCount = int(box.faces.size());
-    model->objects.push_back(std::move(box));
+    LayGround(*floor, g_pDataModel->GetWalls());
     CScene::GetInstance()->AddObject(floor);
 }
 
