@@ -181,8 +181,10 @@ public:
     // The final picture: the scene through the lighting program, then see-through objects.
     void LightingPass();
 
-    // The light's view and orthographic projection fitted to the ground (and 300 above it); false
-    // without a ground, leaving every light matrix as it was.
+    // The light's view and orthographic projection fitted to the ground (and 300 above it). False
+    // without a ground: the light matrices stay as they were while the design is the one they
+    // were fitted to; a design shown after a scene clear has no light volume until its ground
+    // is there.
     bool ComputeLightMatrices(CMatrix4& lightView, CMatrix4& lightProjection);
     // Two-sided separable blur of the shadow map, through the blur target.
     void BlurPass();
@@ -317,6 +319,8 @@ private:
     CMatrix4 m_mInvViewLightView;
     CMatrix4 m_mLightProjTexCoord;
     float m_fLightFarClipZ = 0.0f;
+    // The scene's clear count when the light volume was fitted.
+    unsigned int m_nLightVolumeDesign = 0;
     CMatrix4 m_mLightView;
     CMatrix4 m_mLightProjection;
     std::unique_ptr<cShaderProgram> m_pPrograms[ProgramSlot::kCount];

@@ -161,6 +161,7 @@ void CScene::ClearObjects()
     }
     m_pSelectedObject = nullptr;
     m_aRetiredFurniture.clear();
+    ++m_nClearCount;
     RequestFrame();
 }
 

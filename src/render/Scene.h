@@ -39,6 +39,9 @@ public:
     // Empties the object list (deleting none of its objects) and the selection; the document
     // calls it when it is cleared.
     void ClearObjects();
+    // Counts the clears: what is drawn from here on belongs to another design than what was
+    // drawn before the count last changed.
+    unsigned int GetClearCount() const { return m_nClearCount; }
 
     CObject* GetSelectedObject() const { return m_pSelectedObject; }
     void SetSelectedObject(CObject* pObject);
@@ -91,6 +94,7 @@ private:
     // Furniture handed over by RemoveObject while other furniture of the same model remained.
     std::vector<std::unique_ptr<CObject>> m_aRetiredFurniture;
     CObject* m_pSelectedObject = nullptr;
+    unsigned int m_nClearCount = 0;
     std::unique_ptr<unsigned int[]> m_aPickBuffer;
     std::vector<CLight> m_aLights;
     int m_nViewMode = kPlanView;

@@ -135,8 +135,16 @@ bool CImidientlyRS::ComputeLightMatrices(CMatrix4& lightView, CMatrix4& lightPro
     CMatrix4 projection;
     float farDistance = 0.0f;
     if (!ground
-        || !QualityPath::FitLightVolume(view, ground->GetVertices(), projection, farDistance))
+        || !QualityPath::FitLightVolume(view, ground->GetVertices(), projection, farDistance)) {
+        // Another design's volume would shadow this one with what stood in the other.
+        if (m_nLightVolumeDesign != m_pScene->GetClearCount()) {
+            m_fLightFarClipZ = 0.0f;
+            m_mInvViewLightView = CMatrix4();
+            m_mLightProjTexCoord = CMatrix4();
+        }
         return false;
+    }
+    m_nLightVolumeDesign = m_pScene->GetClearCount();
     lightView = view;
     lightProjection = projection;
     m_fLightFarClipZ = farDistance;

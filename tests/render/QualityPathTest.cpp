@@ -249,19 +249,21 @@ TEST_F(QualityPathTest, NoGroundKeepsTheLastLightMatrices)
     EXPECT_EQ(rs->GetLightFarClipZ(), far);
 }
 
-// A design without ground has no light volume, so the shadow map is read unfiltered: on a
-// software renderer its anisotropic filtering made such frames take minutes.
+// A design without ground has no light volume, not even the one of the design shown before it,
+// so the shadow map is read unfiltered: on a software renderer its anisotropic filtering made such
+// frames take minutes.
 TEST_F(QualityPathTest, ShadowMapWithoutLightVolumeIsReadUnfiltered)
 {
     if (!GLEW_EXT_texture_filter_anisotropic)
         GTEST_SKIP() << "no anisotropic filtering";
-    if (rs->GetLightFarClipZ() != 0.0f)
-        GTEST_SKIP() << "an earlier case of this process made a light volume";
-    for (CObject* object : scene->GetObjects()) {
-        if (object->IsType(kBuilding, kFloor))
-            scene->RemoveObject(object, false);
-    }
+    // The design shown before: its ground, and a roof over where the next design's box stands.
+    AddBox(CVector3(0, 250, 0), CVector3(400, 10, 400), Material("roof", 0.5f, 0.5f, 0.5f));
+    RenderMain();
+    ASSERT_GT(rs->GetLightFarClipZ(), 0.0f);
+    // Another one opened: the scene is cleared and lists a design without ground.
+    scene->ClearObjects();
     AddBox(CVector3(0, 50, 0), CVector3(100, 50, 100), Material("box", 0.6f, 0.5f, 0.4f));
+    const CVector3 boxTop(0, 100, 0);
     const auto anisotropy = [&]() {
         GLfloat value = 0.0f;
         glBindTexture(GL_TEXTURE_2D, rs->GetShadowMapFBO()->GetTexture(0));
@@ -274,15 +276,19 @@ TEST_F(QualityPathTest, ShadowMapWithoutLightVolumeIsReadUnfiltered)
     ASSERT_EQ(rs->GetLastPath(), RenderPath::Deferred);
     EXPECT_EQ(rs->GetLightFarClipZ(), 0.0f);
     EXPECT_EQ(anisotropy(), 1.0f);
-    EXPECT_GT(PixelAt(CVector3(0, 100, 0)).r, 40) << "the box is lit";
+    const Rgb withoutGround = PixelAt(boxTop);
+    EXPECT_GT(withoutGround.r, 40) << "the box is lit";
 
-    // The ground back: the shadow map is drawn and read with full filtering again.
+    // The ground back: the shadow map is drawn and read with full filtering again, and nothing
+    // shadows the box.
     auto ground = MakeObject(kBuilding, kFloor);
     AddRect(*ground, Material("ground", 0.3f, 0.3f, 0.3f), -1500, -1500, 1500, 1500, -1, false);
     Add(std::move(ground));
     RenderMain();
     EXPECT_GT(rs->GetLightFarClipZ(), 0.0f);
     EXPECT_EQ(anisotropy(), rs->GetShadowMapFBO()->GetAnisotropy());
+    EXPECT_TRUE(ColourNear(withoutGround, PixelAt(boxTop), 12))
+        << "without ground the box showed the shadow of the design before";
 }
 
 // A shader file missing from the installation: the frame is drawn in speed mode, the user gets
