@@ -223,11 +223,13 @@ void CImidientlyRS::LightingPass()
         }
         m_lightingProgram.SetSampler(int(image.unit - GL_TEXTURE0), image.sampler);
     }
-    // With no light volume yet the shader ignores the shadow map's value, yet software
-    // renderers still filter it, anisotropically over a footprint as wide as the texture:
-    // such a frame of a large design took minutes.
+    // The map has one level, so a software renderer's anisotropic filter reads every texel
+    // under a pixel's footprint: a floor seen at a grazing angle took thousands per fragment
+    // (minutes per frame of a large design), and with no light volume, where the shader does
+    // not even use the value, the whole texture. The blur has already spread the moments over
+    // nine texels, which is the filtering the shadows need.
     glActiveTexture(GL_TEXTURE1);
-    m_pShadowMapFBO->SetSamplingAnisotropy(m_fLightFarClipZ > 0.0f);
+    m_pShadowMapFBO->SetSamplingAnisotropy(false);
     m_lightingProgram.SetUniformMatrix4fv("g_mInvViewLightViewMatrix", m_mInvViewLightView);
     m_lightingProgram.SetUniformMatrix4fv("g_mLightProjTexCoordMatrix", m_mLightProjTexCoord);
     m_lightingProgram.SetUniform1f("g_fLightFarClipZ", -m_fLightFarClipZ);

@@ -120,10 +120,11 @@ public:
     bool Resize(int width, int height) override;
     int GetSizeIndex() const { return m_nSizeIndex; }
     static int SideOfSizeIndex(int sizeIndex);
-    // The anisotropy the texture is sampled with; 1 without the extension.
+    // The driver's largest anisotropy, given to the texture when it is made; 1 without the
+    // extension.
     float GetAnisotropy() const { return m_fAnisotropy; }
-    // Sets the bound shadow-map texture's anisotropy: 1 where it is read texel for texel (the
-    // blur), GetAnisotropy() where the scene reads it in perspective.
+    // Sets the bound shadow-map texture's anisotropy: GetAnisotropy() when full, else 1. The
+    // quality passes read it at 1 (the blur texel for texel, the lighting pass after the blur).
     void SetSamplingAnisotropy(bool full) const;
 
 protected:

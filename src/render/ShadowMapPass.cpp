@@ -236,8 +236,6 @@ void CImidientlyRS::BlurPass()
     program->SetUniform2f("g_vUVBias", 0.0f, 1.0f / height);
     DrawFullScreenQuad();
     m_pShadowMapFBO->Unbind();
-    glBindTexture(GL_TEXTURE_2D, m_pShadowMapFBO->GetTexture(0));
-    m_pShadowMapFBO->SetSamplingAnisotropy(true);
     glPopAttrib();
 }
 

@@ -249,9 +249,9 @@ TEST_F(QualityPathTest, NoGroundKeepsTheLastLightMatrices)
     EXPECT_EQ(rs->GetLightFarClipZ(), far);
 }
 
-// A design without ground has no light volume, not even the one of the design shown before it,
-// so the shadow map is read unfiltered: on a software renderer its anisotropic filtering made such
-// frames take minutes.
+// A design without ground has no light volume, not even the one of the design shown before it;
+// the shadow map is read unfiltered with or without one: on a software renderer its anisotropic
+// filtering made such frames take minutes.
 TEST_F(QualityPathTest, ShadowMapWithoutLightVolumeIsReadUnfiltered)
 {
     if (!GLEW_EXT_texture_filter_anisotropic)
@@ -279,14 +279,15 @@ TEST_F(QualityPathTest, ShadowMapWithoutLightVolumeIsReadUnfiltered)
     const Rgb withoutGround = PixelAt(boxTop);
     EXPECT_GT(withoutGround.r, 40) << "the box is lit";
 
-    // The ground back: the shadow map is drawn and read with full filtering again, and nothing
-    // shadows the box.
+    // The ground back: the shadow map is drawn, and still read without anisotropic filtering,
+    // which read every texel under a grazing floor's pixels (a large design's frame took minutes
+    // even with its light volume); nothing shadows the box.
     auto ground = MakeObject(kBuilding, kFloor);
     AddRect(*ground, Material("ground", 0.3f, 0.3f, 0.3f), -1500, -1500, 1500, 1500, -1, false);
     Add(std::move(ground));
     RenderMain();
     EXPECT_GT(rs->GetLightFarClipZ(), 0.0f);
-    EXPECT_EQ(anisotropy(), rs->GetShadowMapFBO()->GetAnisotropy());
+    EXPECT_EQ(anisotropy(), 1.0f);
     EXPECT_TRUE(ColourNear(withoutGround, PixelAt(boxTop), 12))
         << "without ground the box showed the shadow of the design before";
 }
