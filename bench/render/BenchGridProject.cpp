@@ -1,10 +1,13 @@
 #include "BenchGridProject.h"
 
 #include "building/DataModel.h"
+#include "building/Floor.h"
 #include "building/Furniture.h"
+#include "building/Ground.h"
 #include "core/Globals.h"
 #include "core/Material3D.h"
 #include "core/ModelData.h"
+#include "core/SceneHooks.h"
 #include "projectfiles/GridDesign.h"
 
 #include <QColor>
@@ -121,6 +124,12 @@ std::unique_ptr<BenchGridProject> BuildBenchGridProject()
         } else {
             furniture->CopyMeshFrom(*firstOfModel[size_t(m)]);
         }
+    }
+    // The ground the 3D views lay under the walls, as the editor shows it after opening.
+    if (CFloor* ground = project->model->GetDefaultFloor()) {
+        ground->SetCastShadow(false);
+        LayGround(*ground, project->model->GetWalls());
+        AddObjectToScene(ground);
     }
     project->centreX = project->centreZ = kCells * kCellSize / 2.0f;
     return project;

@@ -11,7 +11,8 @@ class CDataModel;
 // (544 walls, a door opening in every third), their floors and ceilings, and 1000 furniture
 // sharing ten 1922-triangle models, each with a 512 x 512 striped texture. The walls, rooms and
 // furniture are the document's own, made by the same builder as the XML benchmark's project;
-// the furniture meshes are made here rather than read from model files.
+// the furniture meshes are made here rather than read from model files. The ground lies under
+// the walls as the 3D views show it.
 struct BenchGridProject
 {
     std::unique_ptr<CDataModel> model;

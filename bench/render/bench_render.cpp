@@ -3,7 +3,8 @@
 // walk-through poses, against a floor: one bare vertex-buffer pass over the triangles the main
 // pass draws, in the same run. First a generated home at 1000 x 700: speed mode, then per pose
 // speed with shadows (steady, and the frame after a furniture moved) and quality, each with its
-// passes timed apart. Then the XML benchmark's project (544 walls, 1000 furniture) in each mode.
+// passes timed apart. Then the XML benchmark's project (544 walls, 1000 furniture, the ground the
+// 3D views lay under it) in each mode.
 
 #include "BenchGridProject.h"
 #include "BenchHome.h"
@@ -45,6 +46,9 @@ namespace {
 constexpr int kWidth = 1000;
 constexpr int kHeight = 700;
 constexpr int kWarmUpFrames = 10;
+// A quality frame in the walk-through at most this many times the floor, for the generated home
+// and for the XML benchmark's project alike.
+constexpr double kQualityWalkGoal = 6.0;
 
 using Clock = std::chrono::steady_clock;
 
@@ -392,7 +396,6 @@ int main(int argc, char** argv)
         // The goals: a speed frame at most twice the floor in every view; a quality frame in the
         // walk-through at most six times.
         constexpr double kSpeedGoal = 2.0;
-        constexpr double kQualityWalkGoal = 6.0;
         constexpr double kShadowsTarget = 4.0;
 
         std::printf("%-13s %9s %9s %9s %9s %9s %7s %11s %15s\n", "pose", "frame med", "frame p95",
@@ -589,6 +592,7 @@ int main(int argc, char** argv)
         };
         std::printf("%-13s %-16s %9s %9s %9s %8s\n", "pose", "mode", "frame med", "frame max",
             "floor med", "ratio");
+        double qualityWalkRatio = 0.0;
         for (const Pose& pose : projectPoses) {
             usePose(pose);
             FloorPass floor(DrawnObjects(*scene, pose.walkThrough));
@@ -638,6 +642,8 @@ int main(int argc, char** argv)
                     projectWarmUp);
                 if (!mode.shadows && mode.renderMode == RenderSetting::kSpeed)
                     speedMedian = t.parts[0];
+                if (quality && pose.walkThrough && t.floor > 0.0)
+                    qualityWalkRatio = t.parts[0] / t.floor;
                 const double worst = *std::max_element(all.begin(), all.end());
                 std::printf("%-13s %-16s %9.1f %9.1f %9.1f %7.2fx", pose.name, mode.name,
                     t.parts[0], worst, t.floor, t.floor > 0.0 ? t.parts[0] / t.floor : 0.0);
@@ -657,7 +663,10 @@ int main(int argc, char** argv)
             rs->SetShadowEnabled(false);
         }
         std::printf("\nframe = main pass + overview map (ms); frame max includes the warm-up, "
-                    "where a mode's first frame makes its programs and targets\n");
+                    "where a mode's first frame makes its programs and targets; goal: quality "
+                    "walk-through at most %.0fx the floor: %.2fx, %s\n",
+            kQualityWalkGoal, qualityWalkRatio,
+            qualityWalkRatio > 0.0 && qualityWalkRatio <= kQualityWalkGoal ? "met" : "NOT met");
         scene->ClearObjects();
     }
 
