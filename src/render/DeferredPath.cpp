@@ -224,10 +224,10 @@ void CImidientlyRS::LightingPass()
         m_lightingProgram.SetSampler(int(image.unit - GL_TEXTURE0), image.sampler);
     }
     // The map has one level, so a software renderer's anisotropic filter reads every texel
-    // under a pixel's footprint: a floor seen at a grazing angle took thousands per fragment
-    // (minutes per frame of a large design), and with no light volume, where the shader does
-    // not even use the value, the whole texture. The blur has already spread the moments over
-    // nine texels, which is the filtering the shadows need.
+    // under a pixel's footprint instead of a coarser level: a large design's frame took minutes
+    // with its light volume, and with none (where the shader does not use the value) each
+    // fragment read the whole texture. The blur has already spread the moments over nine
+    // texels, which is the filtering the shadows need.
     glActiveTexture(GL_TEXTURE1);
     m_pShadowMapFBO->SetSamplingAnisotropy(false);
     m_lightingProgram.SetUniformMatrix4fv("g_mInvViewLightViewMatrix", m_mInvViewLightView);
