@@ -7,7 +7,6 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-webengine-dev qt6-tools-dev
   qt6-tools-dev-tools qt6-l10n-tools qt6-5compat-dev qt6-translations-l10n
   libglew-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils
-  qt6-httpserver-dev qt6-websockets-dev
   libtinyxml2-dev libjsoncpp-dev libminizip-dev zlib1g-dev libxlsxwriter-dev
   libpolyclipping-dev
   libgtest-dev xvfb xauth x11-utils fonts-noto-cjk
