@@ -5,6 +5,7 @@
 #include "platform/MemoryTuning.h"
 #include "render/Scene.h"
 #include "shell/MainWindow.h"
+#include "shell/OffScreenShow.h"
 #include "shell/SplashScreen.h"
 #include "shell/StaticObjects.h"
 #include "shell/Translations.h"
@@ -49,14 +50,15 @@ int main(int argc, char* argv[])
 
     int exitCode = 0;
     {
-        // The window is built while the splash shows its first step, so it is ready when the
-        // splash's five seconds are over instead of being started only then.
+        // The window is built and set up off the screen while the splash shows its first step,
+        // so that when the splash's five seconds are over it only has to be put on the screen.
         std::unique_ptr<MainWindow> window;
         splash->runSteps(1000, [&window] {
             window = std::make_unique<MainWindow>();
             window->updateWindowTitle();
+            PrepareMaximizedOffScreen(window.get());
         });
-        window->showMaximized();
+        ShowPreparedMaximized(window.get());
         splash->finish(window.get());
         delete splash;
         exitCode = app.exec();
