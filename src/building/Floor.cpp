@@ -24,7 +24,7 @@ constexpr double kFullTurn = 6.2831854820251465;
 // Single precision, as floors have always been worked out.
 void CalcFacePlanes(t3DObject& object)
 {
-    for (tTriangleFace& face : object.faces) {
+    for (tTriangleFace& face : object.faces.Edit()) {
         if (!ShadowFaces::IndicesValid(face, object.vertices.size()))
             continue;
         const CVector3& p1 = object.vertices[static_cast<size_t>(face.vertIndex[0])];

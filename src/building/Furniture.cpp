@@ -22,6 +22,7 @@
 #include <limits>
 #include <string_view>
 #include <vector>
+#include <utility>
 
 namespace {
 
@@ -249,7 +250,7 @@ void CFurniture::Rescale(float size)
     const float current = GetScaleFactor();
     const double factor = current > 0.0f ? double(size) / double(current) : 1.0;
     float lowest = 0.0f;
-    const std::vector<float>& vertices = GetVertices();
+    const std::vector<float>& vertices = std::as_const(*this).GetVertices();
     for (std::size_t i = 1; i < vertices.size(); i += 3)
         lowest = i == 1 ? vertices[i] : std::min(lowest, vertices[i]);
     // SetScale multiplies the mesh and records its argument as the factor: back to the model's
@@ -378,7 +379,7 @@ void CFurniture::ComputeFacePlanes(tModelData& model)
     for (t3DObject& object : model.objects) {
         if (IsShadowMeshRecord(object))
             continue;
-        for (tTriangleFace& face : object.faces) {
+        for (tTriangleFace& face : object.faces.Edit()) {
             if (ShadowFaces::IndicesValid(face, object.vertices.size()))
                 ShadowFaces::ComputePlane(face, object);
         }

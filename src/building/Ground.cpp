@@ -4,6 +4,7 @@
 #include "core/ModelData.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -38,23 +39,24 @@ void LayGround(CFloor& ground, const std::vector<CWall*>& walls)
     model->objectCount = 1;
     t3DObject box;
     std::strncpy(box.name, "CFLOOR", sizeof(box.name) - 1);
-    const std::vector<float>& mesh = ground.GetVertices();
+    const std::vector<float>& mesh = std::as_const(ground).GetVertices();
+    std::vector<CVector3>& corners = box.vertices.Edit();
     for (int index : kGroundCornerVertices) {
         const size_t at = size_t(index) * 3;
         if (at + 2 < mesh.size())
-            box.vertices.emplace_back(mesh[at], mesh[at + 1], mesh[at + 2]);
+            corners.emplace_back(mesh[at], mesh[at + 1], mesh[at + 2]);
     }
-    if (box.vertices.size() == 4) {
+    if (corners.size() == 4) {
         for (int i = 0; i < 4; ++i) {
-            CVector3 top = box.vertices[size_t(i)];
+            CVector3 top = corners[size_t(i)];
             top.y += kGroundBoxHeight;
-            box.vertices.push_back(top);
+            corners.push_back(top);
         }
         for (const auto& face : kGroundBoxFaces) {
             tTriangleFace triangle;
             for (int k = 0; k < 3; ++k)
                 triangle.vertIndex[k] = face[k];
-            box.faces.push_back(triangle);
+            box.faces.Edit().push_back(triangle);
         }
     }
     box.vertexCount = int(box.vertices.size());

@@ -227,7 +227,7 @@ bool COpeningModelFit::Apply(CObject& object, const CVector3& requestedSize)
     if (model) {
         modelChanged = !modelInStep || !SameVector(size, m_lastSize);
         for (size_t o = 0; o < model->objects.size(); ++o) {
-            std::vector<CVector3>& target = model->objects[o].vertices;
+            std::vector<CVector3>& target = model->objects[o].vertices.Edit();
             const std::vector<CVector3>& unit = m_unitModel[o];
             for (size_t i = 0; i < target.size(); ++i)
                 target[i] = Sized(unit[i], size);

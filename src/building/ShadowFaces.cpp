@@ -78,7 +78,7 @@ void ComputePlane(tTriangleFace& face, const t3DObject& object)
 
 void LinkNeighboursPairwise(t3DObject& object)
 {
-    std::vector<tTriangleFace>& faces = object.faces;
+    std::vector<tTriangleFace>& faces = object.faces.Edit();
     for (size_t j = 0; j < faces.size(); ++j) {
         for (size_t k = j + 1; k < faces.size(); ++k) {
             for (int l = 0; l < 3; ++l) {
@@ -112,7 +112,7 @@ void LinkNeighboursByPosition(t3DObject& object)
     const auto key = [](int from, int to) {
         return (std::uint64_t(std::uint32_t(from)) << 32) | std::uint32_t(to);
     };
-    std::vector<tTriangleFace>& faces = object.faces;
+    std::vector<tTriangleFace>& faces = object.faces.Edit();
     for (size_t i = 0; i < faces.size(); ++i) {
         tTriangleFace& face = faces[i];
         if (!IndicesValid(face, corner.size()))

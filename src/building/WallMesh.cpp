@@ -215,20 +215,21 @@ void CWall::BuildShadowObject()
     const int V = meshVertices + floorSlots;
     object.vertexCount = V;
     // Tail entries that no distinct floor point fills stay at the origin.
-    object.vertices.assign(static_cast<size_t>(V), CVector3());
+    std::vector<CVector3>& vertices = object.vertices.Edit();
+    vertices.assign(static_cast<size_t>(V), CVector3());
 
     float lowest = 1e7f;
     for (int i = 0; i < meshVertices; ++i) {
         const CVector3 v(m_aVertices[3 * i], m_aVertices[3 * i + 1], m_aVertices[3 * i + 2]);
-        object.vertices[static_cast<size_t>(i)] = v;
+        vertices[static_cast<size_t>(i)] = v;
         if (v.y < lowest)
             lowest = v.y;
     }
     std::vector<CVector3> floorPoints;
     floorPoints.reserve(static_cast<size_t>(meshVertices));
     for (int i = 0; i < meshVertices; ++i) {
-        if (object.vertices[static_cast<size_t>(i)].y == lowest)
-            floorPoints.push_back(object.vertices[static_cast<size_t>(i)]);
+        if (vertices[static_cast<size_t>(i)].y == lowest)
+            floorPoints.push_back(vertices[static_cast<size_t>(i)]);
     }
     const FloorPointOrder order;
     std::sort(floorPoints.begin(), floorPoints.end(), order);
@@ -242,13 +243,14 @@ void CWall::BuildShadowObject()
     for (const CVector3& point : floorPoints) {
         if (at >= V)
             break;
-        object.vertices[static_cast<size_t>(at++)] = point;
+        vertices[static_cast<size_t>(at++)] = point;
     }
 
     size_t faceCount = 2 * static_cast<size_t>(k + 1);
     for (const auto& entry : m_indexLists)
         faceCount += entry.second.size() / 4 * 2;
-    object.faces.reserve(faceCount);
+    std::vector<tTriangleFace>& faces = object.faces.Edit();
+    faces.reserve(faceCount);
     for (const auto& entry : m_indexLists) {
         const std::vector<unsigned int>& indices = entry.second;
         for (size_t q = 0; q + 3 < indices.size(); q += 4) {
@@ -260,8 +262,8 @@ void CWall::BuildShadowObject()
             second.vertIndex[0] = static_cast<int>(indices[q]);
             second.vertIndex[1] = static_cast<int>(indices[q + 2]);
             second.vertIndex[2] = static_cast<int>(indices[q + 3]);
-            object.faces.push_back(first);
-            object.faces.push_back(second);
+            faces.push_back(first);
+            faces.push_back(second);
         }
     }
     for (int g = 0; g <= k; ++g) {
@@ -274,8 +276,8 @@ void CWall::BuildShadowObject()
         second.vertIndex[0] = q + 3;
         second.vertIndex[1] = q + 1;
         second.vertIndex[2] = q + 2;
-        object.faces.push_back(first);
-        object.faces.push_back(second);
+        faces.push_back(first);
+        faces.push_back(second);
     }
     object.faceCount = static_cast<int>(object.faces.size());
     SetShadowObjectName(object.name);
@@ -298,7 +300,7 @@ void CWall::SetCastShadow(bool on)
 void CWall::CalcShadowPlanes()
 {
     ForEachCastingObject(GetModelData(), [](t3DObject& object) {
-        for (tTriangleFace& face : object.faces) {
+        for (tTriangleFace& face : object.faces.Edit()) {
             if (ShadowFaces::IndicesValid(face, object.vertices.size()))
                 ShadowFaces::ComputePlane(face, object);
         }

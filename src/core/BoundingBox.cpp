@@ -35,7 +35,9 @@ CBoundingBox::CBoundingBox(CObject* object)
 
 void CBoundingBox::Compute()
 {
-    std::vector<float>& vertices = m_pObject->GetVertices();
+    // Read through the shared arrays; only a re-centring makes the object's own copy.
+    const CObject& measured = *m_pObject;
+    const std::vector<float>& vertices = measured.GetVertices();
     // At most two passes: the second measures the re-centred mesh.
     for (int pass = 0; pass < 2; ++pass) {
         const float big = std::numeric_limits<float>::max();
@@ -58,16 +60,17 @@ void CBoundingBox::Compute()
                                || std::fabs(m_center.z) > 0.5f;
         if (pass == 1 || !offCentre || KeepsPlanCoordinates(*m_pObject))
             return;
-        for (size_t i = 0; i + 2 < vertices.size(); i += 3) {
-            vertices[i] -= m_center.x;
-            vertices[i + 1] -= m_center.y;
-            vertices[i + 2] -= m_center.z;
+        std::vector<float>& moved = m_pObject->GetVertices();
+        for (size_t i = 0; i + 2 < moved.size(); i += 3) {
+            moved[i] -= m_center.x;
+            moved[i + 1] -= m_center.y;
+            moved[i + 2] -= m_center.z;
         }
         // The model records (the shadow volumes' source) move with the mesh they were read with.
         if (tModelData* model = m_pObject->GetModelData()) {
             WaitForObjectWork(m_pObject);
             for (t3DObject& part : model->objects) {
-                for (CVector3& v : part.vertices)
+                for (CVector3& v : part.vertices.Edit())
                     v -= m_center;
             }
             m_pObject->ResetShadowCache();

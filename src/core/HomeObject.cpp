@@ -65,9 +65,9 @@ void CHomeObject::ResetGeometry()
 
 void CHomeObject::ReserveVertices(size_t count)
 {
-    m_aVertices.reserve(m_aVertices.size() + 3 * count);
-    m_aNormals.reserve(m_aNormals.size() + 3 * count);
-    m_aTexCoords.reserve(m_aTexCoords.size() + 2 * count);
+    m_aVertices.Edit().reserve(m_aVertices.size() + 3 * count);
+    m_aNormals.Edit().reserve(m_aNormals.size() + 3 * count);
+    m_aTexCoords.Edit().reserve(m_aTexCoords.size() + 2 * count);
 }
 
 void CHomeObject::BeginPrimitive(int mode)
@@ -102,8 +102,9 @@ void CHomeObject::SetMaterial(const MATERIAL3D& material)
 
 void CHomeObject::AddTexCoord(float s, float t)
 {
-    m_aTexCoords.push_back(s);
-    m_aTexCoords.push_back(t);
+    std::vector<float>& texCoords = m_aTexCoords.Edit();
+    texCoords.push_back(s);
+    texCoords.push_back(t);
 }
 
 void CHomeObject::AddTexCoord(double s, double t)
@@ -123,29 +124,31 @@ void CHomeObject::AddVertex(int x, int y, int z)
 
 void CHomeObject::AddVertex(float x, float y, float z)
 {
-    m_aVertices.push_back(x);
-    m_aVertices.push_back(y);
-    m_aVertices.push_back(z);
+    std::vector<float>& vertices = m_aVertices.Edit();
+    vertices.push_back(x);
+    vertices.push_back(y);
+    vertices.push_back(z);
     ++m_nVertexCount;
     m_bBoxStale = true;
 
     const float na = m_normal[0], nb = m_normal[1], nc = m_normal[2];
     assert(!(na == nb && nb == nc && nc == 0));
-    m_aNormals.push_back(na);
-    m_aNormals.push_back(nb);
-    m_aNormals.push_back(nc);
+    std::vector<float>& normals = m_aNormals.Edit();
+    normals.push_back(na);
+    normals.push_back(nb);
+    normals.push_back(nc);
     assert(m_bMatValid && "bMatValid");
 
     // The run's own count decides when a primitive is complete; its indices are positions in the
     // arrays, so a second run in one mesh still points at its own vertices.
     const int n = m_nVertexCount;
-    const unsigned int last = static_cast<unsigned int>(m_aVertices.size() / 3 - 1);
-    const auto openList = [this]() -> std::vector<unsigned int>& {
+    const unsigned int last = static_cast<unsigned int>(vertices.size() / 3 - 1);
+    const auto openList = [this, &vertices]() -> std::vector<unsigned int>& {
         if (!m_pOpenIndexList) {
-            m_pOpenIndexList = &m_indexLists[m_curMaterial];
+            m_pOpenIndexList = &m_indexLists.Edit()[m_curMaterial];
             // A new list takes at most one index per vertex the mesh has room for.
             if (m_pOpenIndexList->empty())
-                m_pOpenIndexList->reserve(std::min<size_t>(m_aVertices.capacity() / 3, 4096));
+                m_pOpenIndexList->reserve(std::min<size_t>(vertices.capacity() / 3, 4096));
         }
         return *m_pOpenIndexList;
     };

@@ -29,6 +29,23 @@ tModelData tModelData::CopyObjectsFrom(const tModelData& source)
     return *this;
 }
 
+void ScaleCoordinates(std::vector<float>& coordinates, float f)
+{
+    for (float& value : coordinates)
+        value *= f;
+}
+
+void ScaleModelVertices(tModelData& model, float f)
+{
+    for (t3DObject& object : model.objects) {
+        for (CVector3& v : object.vertices.Edit()) {
+            v.x *= f;
+            v.y *= f;
+            v.z *= f;
+        }
+    }
+}
+
 namespace {
 
 bool HasShadowTag(std::string_view name)

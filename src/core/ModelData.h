@@ -1,13 +1,15 @@
 #pragma once
 
+#include "core/CopyOnWrite.h"
 #include "core/Vector.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-// The records a home object keeps of the 3DS model its mesh was read from. Arrays are owned by
-// value, so copies never share (or doubly free) geometry.
+// The records a home object keeps of the 3DS model its mesh was read from. Copies of a record
+// share its geometry arrays until one of them changes its own (CopyOnWrite): the per-object
+// shadow state in the faces and the vertices a scale multiplies become private to that copy.
 
 struct tTriangleFace
 {
@@ -42,10 +44,11 @@ struct t3DObject
     int materialIndex = 0;
     bool hasTexture = false;
     char name[255] = {};
-    std::vector<CVector3> vertices;
-    std::vector<CVector3> normals;
-    std::vector<VECTOR2D> texCoords;
-    std::vector<tTriangleFace> faces;
+    CopyOnWrite<std::vector<CVector3>> vertices;
+    CopyOnWrite<std::vector<CVector3>> normals;
+    CopyOnWrite<std::vector<VECTOR2D>> texCoords;
+    CopyOnWrite<std::vector<tTriangleFace>> faces;
+    // The shadow volume last built for this object alone.
     std::vector<unsigned int> volumeIndices;
     std::vector<float> volumeVertices;
 
@@ -63,7 +66,8 @@ struct t3DObject
     bool nodeFlag1 = false;
     bool nodeFlag2 = false;
 
-    // Copies name, counts, texture flag, vertices, normals and faces; not the texture coordinates.
+    // Copies name, counts, texture flag, vertices, normals and faces (shared until changed); not
+    // the texture coordinates.
     t3DObject DeepCopyFrom(const t3DObject& source);
 };
 
@@ -89,6 +93,10 @@ struct tModelData
     std::vector<unsigned int> textureNames;
     int textureCount = 0;
 
-    // Appends deep copies of the source's objects (no materials); returns a copy of this model.
+    // Appends copies of the source's objects (no materials); returns a copy of this model.
     tModelData CopyObjectsFrom(const tModelData& source);
 };
+
+// What a scale by f does to coordinates: every x, y and z multiplied by f, in place.
+void ScaleCoordinates(std::vector<float>& coordinates, float f);
+void ScaleModelVertices(tModelData& model, float f);

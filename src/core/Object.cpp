@@ -47,21 +47,29 @@ void CObject::ResetShadowCache()
 void CObject::SetScale(float f)
 {
     WaitForObjectWork(this);
+    ScaleCoordinates(m_aVertices.Edit(), f);
+    if (m_pModelData)
+        ScaleModelVertices(*m_pModelData, f);
+    AdoptScaleFactor(f);
+}
+
+void CObject::AdoptScaleFactor(float f)
+{
     m_fScaleFactor = f;
-    for (float& value : m_aVertices)
-        value *= f;
-    if (m_pModelData) {
-        for (t3DObject& object : m_pModelData->objects) {
-            for (CVector3& v : object.vertices) {
-                v.x *= f;
-                v.y *= f;
-                v.z *= f;
-            }
-        }
-    }
     m_bBoxStale = true;
     // Shadow volumes kept for the old size are stale.
     ResetShadowCache();
+}
+
+void CObject::SetMeshArrays(MeshArrays mesh)
+{
+    WaitForObjectWork(this);
+    m_aVertices = std::move(mesh.vertices);
+    m_aNormals = std::move(mesh.normals);
+    m_aTexCoords = std::move(mesh.texCoords);
+    m_indexLists = std::move(mesh.indexLists);
+    m_pOpenIndexList = nullptr;
+    m_bBoxStale = true;
 }
 
 void CObject::CopyMeshFrom(CObject& source)
@@ -74,6 +82,8 @@ void CObject::CopyMeshFrom(CObject& source)
     m_aTexCoords = source.m_aTexCoords;
     m_indexLists = source.m_indexLists;
     m_pOpenIndexList = nullptr;
+    // The source's open list now lies in shared lists: it must look it up (and copy) again.
+    source.m_pOpenIndexList = nullptr;
     ++source.m_nCopyCount;
     m_nCopyCount = source.m_nCopyCount;
     auto modelData = std::make_unique<tModelData>();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CopyOnWrite.h"
 #include "core/Material3D.h"
 #include "core/MaterialInfo.h"
 #include "core/ModelData.h"
@@ -115,8 +116,22 @@ public:
 
     // Scales every vertex of the mesh and of the model's sub-objects by f.
     void SetScale(float f);
-    // Makes this object draw the source's mesh: arrays copied, texture names shared.
+    // Makes this object draw the source's mesh: arrays and texture names shared until changed.
     void CopyMeshFrom(CObject& source);
+    // The four mesh arrays together, as copies of one model share them.
+    struct MeshArrays
+    {
+        CopyOnWrite<std::vector<float>> vertices;
+        CopyOnWrite<std::vector<float>> normals;
+        CopyOnWrite<std::vector<float>> texCoords;
+        CopyOnWrite<IndexLists> indexLists;
+    };
+    // Takes the arrays as they are (shared with whoever else holds them).
+    void SetMeshArrays(MeshArrays mesh);
+    MeshArrays GetMeshArrays() const { return { m_aVertices, m_aNormals, m_aTexCoords, m_indexLists }; }
+    // Records f as the scale factor of a mesh that comes already scaled by it (shared with a copy
+    // that was), as SetScale would leave it without multiplying again.
+    void AdoptScaleFactor(float f);
     int GetCopyCount() const { return m_nCopyCount; }
 
     // Texture names: the array is copied and shared with mesh copies; with ownsNames the last
@@ -128,18 +143,25 @@ public:
     int GetTextureCount() const;
     unsigned int GetTextureName(int index) const;
 
-    std::vector<float>& GetVertices() { return m_aVertices; }
+    // Mesh arrays. Copies of one model share them; the non-const forms are for changing them and
+    // first make this object's own copy when it shares, so reads go through the const forms.
+    std::vector<float>& GetVertices() { return m_aVertices.Edit(); }
     const std::vector<float>& GetVertices() const { return m_aVertices; }
-    std::vector<float>& GetNormals() { return m_aNormals; }
+    std::vector<float>& GetNormals() { return m_aNormals.Edit(); }
     const std::vector<float>& GetNormals() const { return m_aNormals; }
-    std::vector<float>& GetTexCoords() { return m_aTexCoords; }
+    std::vector<float>& GetTexCoords() { return m_aTexCoords.Edit(); }
     const std::vector<float>& GetTexCoords() const { return m_aTexCoords; }
     IndexLists& GetIndexLists()
     {
         m_pOpenIndexList = nullptr; // the caller may change the lists
-        return m_indexLists;
+        return m_indexLists.Edit();
     }
     const IndexLists& GetIndexLists() const { return m_indexLists; }
+    // True when this object draws the very arrays of the other (copies of one model).
+    bool SharesMeshWith(const CObject& other) const
+    {
+        return m_aVertices.SharesWith(other.m_aVertices);
+    }
     // Call after changing the vertex array directly, so the next box query measures again.
     void InvalidateBoundingBox() { m_bBoxStale = true; }
 
@@ -190,10 +212,10 @@ protected:
     CVector3 m_scale;
     float m_fScaleFactor = 0.0f;
 
-    std::vector<float> m_aVertices;
-    std::vector<float> m_aNormals;
-    std::vector<float> m_aTexCoords;
-    IndexLists m_indexLists;
+    CopyOnWrite<std::vector<float>> m_aVertices;
+    CopyOnWrite<std::vector<float>> m_aNormals;
+    CopyOnWrite<std::vector<float>> m_aTexCoords;
+    CopyOnWrite<IndexLists> m_indexLists;
     // The list of the material being drawn (HomeObject::AddVertex), looked up once per material;
     // null whenever the lists may have changed.
     std::vector<unsigned int>* m_pOpenIndexList = nullptr;

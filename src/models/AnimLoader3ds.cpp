@@ -281,8 +281,9 @@ void C3dsAnimLoader::ReadVertexList(C3dsChunkReader& chunk, t3DObject& object)
         ++m_repairs.countsCut;
     }
     const unsigned char* p = chunk.ReadBytes(count * kVertexSize);
-    object.vertices.clear();
-    ReserveForWriting(object.vertices, count);
+    std::vector<CVector3>& vertices = object.vertices.Edit();
+    vertices.clear();
+    ReserveForWriting(vertices, count);
     std::size_t badNumbers = 0;
     for (std::size_t i = 0; i < count; ++i) {
         float xyz[3];
@@ -295,7 +296,7 @@ void C3dsAnimLoader::ReadVertexList(C3dsChunkReader& chunk, t3DObject& object)
             }
         }
         // The file's z axis is our up axis (y); its y axis is our -z.
-        object.vertices.emplace_back(xyz[0], xyz[2], -xyz[1]);
+        vertices.emplace_back(xyz[0], xyz[2], -xyz[1]);
     }
     m_repairs.badNumbers += badNumbers;
     object.vertexCount = static_cast<int>(count);
@@ -312,10 +313,11 @@ void C3dsAnimLoader::ReadFaceList(C3dsChunkReader& chunk, t3DObject& object, int
         cut = true;
     }
     const unsigned char* p = chunk.ReadBytes(count * kFaceSize);
-    object.faces.clear();
-    ReserveForWriting(object.faces, count);
+    std::vector<tTriangleFace>& faces = object.faces.Edit();
+    faces.clear();
+    ReserveForWriting(faces, count);
     for (std::size_t i = 0; i < count; ++i, p += kFaceSize) {
-        tTriangleFace& face = object.faces.emplace_back();
+        tTriangleFace& face = faces.emplace_back();
         face.vertIndex[0] = C3dsChunkReader::DecodeU16(p);
         face.vertIndex[1] = C3dsChunkReader::DecodeU16(p + 2);
         face.vertIndex[2] = C3dsChunkReader::DecodeU16(p + 4);
@@ -348,11 +350,12 @@ void C3dsAnimLoader::ReadFaceMaterials(C3dsChunkReader& chunk, t3DObject& object
     }
     // Face numbers are unsigned: a mesh may have up to 65535 faces.
     const unsigned char* p = chunk.ReadBytes(count * 2);
-    const std::size_t faceCount = object.faces.size();
+    std::vector<tTriangleFace>& faces = object.faces.Edit();
+    const std::size_t faceCount = faces.size();
     for (std::size_t i = 0; i < count; ++i, p += 2) {
         const std::size_t faceNumber = C3dsChunkReader::DecodeU16(p);
         if (faceNumber < faceCount)
-            object.faces[faceNumber].materialIndex = materialIndex;
+            faces[faceNumber].materialIndex = materialIndex;
         else
             ++m_repairs.faceNumbersDropped;
     }
@@ -370,8 +373,9 @@ void C3dsAnimLoader::ReadMappingList(C3dsChunkReader& chunk, t3DObject& object)
         ++m_repairs.countsCut;
     }
     const unsigned char* p = chunk.ReadBytes(count * kPairSize);
-    object.texCoords.clear();
-    ReserveForWriting(object.texCoords, count);
+    std::vector<VECTOR2D>& texCoords = object.texCoords.Edit();
+    texCoords.clear();
+    ReserveForWriting(texCoords, count);
     for (std::size_t i = 0; i < count; ++i) {
         float u = C3dsChunkReader::DecodeFloat(p);
         float v = C3dsChunkReader::DecodeFloat(p + 4);
@@ -381,7 +385,7 @@ void C3dsAnimLoader::ReadMappingList(C3dsChunkReader& chunk, t3DObject& object)
             v = std::isfinite(v) ? v : 0.0f;
             ++m_repairs.badNumbers;
         }
-        object.texCoords.emplace_back(u, v);
+        texCoords.emplace_back(u, v);
     }
     object.texCoordCount = static_cast<int>(count);
 }

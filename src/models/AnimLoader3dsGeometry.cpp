@@ -20,17 +20,18 @@ void C3dsAnimLoader::DropFacesOutsideMesh(t3DObject& object)
         return face.vertIndex[0] >= vertexCount || face.vertIndex[1] >= vertexCount
             || face.vertIndex[2] >= vertexCount;
     };
-    const auto kept = std::remove_if(object.faces.begin(), object.faces.end(), outside);
-    m_repairs.facesDropped += static_cast<std::size_t>(object.faces.end() - kept);
-    object.faces.erase(kept, object.faces.end());
-    object.faceCount = static_cast<int>(object.faces.size());
+    std::vector<tTriangleFace>& faces = object.faces.Edit();
+    const auto kept = std::remove_if(faces.begin(), faces.end(), outside);
+    m_repairs.facesDropped += static_cast<std::size_t>(faces.end() - kept);
+    faces.erase(kept, faces.end());
+    object.faceCount = static_cast<int>(faces.size());
 }
 
 void C3dsAnimLoader::BuildNormals(tModelData& model)
 {
     for (t3DObject& object : model.objects) {
         const std::size_t vertexCount = object.vertices.size();
-        std::vector<CVector3>& normals = object.normals;
+        std::vector<CVector3>& normals = object.normals.Edit();
         normals.clear();
         ReserveForWriting(normals, vertexCount);
         normals.resize(vertexCount);
@@ -100,7 +101,7 @@ void C3dsAnimLoader::NormalizeToUnitBox()
     // A single point (or empty extent) is only moved to the centre.
     const double divisor = side > 0.0 ? side : 1.0;
     for (t3DObject& object : model.objects) {
-        for (CVector3& v : object.vertices) {
+        for (CVector3& v : object.vertices.Edit()) {
             v = CVector3(float((v.x - centre[0]) / divisor), float((v.y - centre[1]) / divisor),
                 float((v.z - centre[2]) / divisor));
         }

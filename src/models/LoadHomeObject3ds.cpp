@@ -184,7 +184,7 @@ HomeObjectMesh BuildHomeObjectMesh(const tModelData& model)
     HomeObjectMesh mesh;
     for (MaterialList& list : lists) {
         list.material.SetName(NextMaterialName().toLatin1().constData());
-        mesh.indexLists.emplace(list.material, std::move(list.indices));
+        mesh.indexLists.Edit().emplace(list.material, std::move(list.indices));
     }
     mesh.vertices = std::move(vertices);
     mesh.normals = std::move(normals);
@@ -201,10 +201,7 @@ void ApplyMesh(CHomeObject& object, HomeObjectMesh mesh, std::unique_ptr<tModelD
     C3dsAnimLoader::LoadTextures(*model, textures);
 
     object.ResetGeometry();
-    object.GetVertices() = std::move(mesh.vertices);
-    object.GetNormals() = std::move(mesh.normals);
-    object.GetTexCoords() = std::move(mesh.texCoords);
-    object.GetIndexLists() = std::move(mesh.indexLists);
+    object.SetMeshArrays(std::move(mesh));
     if (materialCount > 0)
         object.SetTextureNames(model->textureNames.data(), static_cast<int>(materialCount));
     else

@@ -27,14 +27,10 @@ void LoadHomeObjectFrom3ds(CHomeObject* object, const QString& path);
 void FillHomeObjectFrom3dsModel(CHomeObject& object, std::unique_ptr<tModelData> model);
 
 // The same in two steps, for many objects of one model: the mesh arrays and material lists are
-// built once, and each object gets a copy of them with its own copy of the model data. Copies
-// share their material names.
-struct HomeObjectMesh
+// built once, and each object shares them (and the model data's geometry) until it changes its
+// own. Copies share their material names.
+struct HomeObjectMesh : CObject::MeshArrays
 {
-    std::vector<float> vertices;
-    std::vector<float> normals;
-    std::vector<float> texCoords;
-    CObject::IndexLists indexLists;
 };
 HomeObjectMesh BuildHomeObjectMesh(const tModelData& model);
 void ApplyHomeObjectMesh(

@@ -81,8 +81,9 @@ bool CObjExporter::WriteObj(const std::vector<CObject*>& objects)
     if (objects.empty())
         return Failed(m_pObjFile.get(), QStringLiteral("the scene is empty"));
     for (std::size_t j = 0; j < objects.size(); ++j) {
-        const std::size_t vertices = objects[j]->GetVertices().size() / 3;
-        for (const auto& list : objects[j]->GetIndexLists()) {
+        const CObject& object = *objects[j];
+        const std::size_t vertices = object.GetVertices().size() / 3;
+        for (const auto& list : object.GetIndexLists()) {
             for (unsigned int index : list.second) {
                 if (index >= vertices) {
                     return Failed(m_pObjFile.get(),

@@ -121,6 +121,7 @@ bool FurnitureXMLStrategy::load(const tinyxml2::XMLElement* root)
          element = element->NextSiblingElement("Furniture"), ++index) {
         if (StopRequested() || !loadOne(element, index)) {
             m_aFurniture.clear();
+            m_firstOfModel.clear();
             m_keptRecords.clear();
             return false;
         }
@@ -182,7 +183,15 @@ bool FurnitureXMLStrategy::loadOne(const tinyxml2::XMLElement* element, int inde
     furniture->SetElevation(bottom);
     // Last, so the written centre height stands rather than the one the elevation implies.
     furniture->SetCentre(centre[0], centre[1], centre[2]);
-    if (!m_cache.Load(*furniture, path)) {
+    // Pieces of one model at one scale share the mesh of the first, scaled and measured once.
+    const std::pair<QString, float> shareKey(path, float(savedScale));
+    const auto loaded = m_firstOfModel.find(shareKey);
+    const CFurniture* first = loaded != m_firstOfModel.end() && loaded->second < m_aFurniture.size()
+        ? m_aFurniture[loaded->second].get()
+        : nullptr;
+    if (first) {
+        XMLModelCache::ShareLoaded(*furniture, *first);
+    } else if (!m_cache.Load(*furniture, path)) {
         m_report.dropped.append(leftOut(path));
         m_keptRecords.append(KeepXmlRecord(element));
         return true;
@@ -197,7 +206,10 @@ bool FurnitureXMLStrategy::loadOne(const tinyxml2::XMLElement* element, int inde
         m_catalogue.furnitureItems.append(records.item);
         m_catalogue.products.push_back(records.product);
     }
-    if (savedScale > 0.0) {
+    if (first) {
+        if (savedScale > 0.0)
+            furniture->SetChosenScale(float(savedScale));
+    } else if (savedScale > 0.0) {
         furniture->SetScale(float(savedScale));
         furniture->SetChosenScale(float(savedScale));
     } else if (records.hasDescription) {
@@ -208,6 +220,11 @@ bool FurnitureXMLStrategy::loadOne(const tinyxml2::XMLElement* element, int inde
         furniture->SetScale(float(scale->second));
     } else {
         furniture->ApplyModelScale();
+    }
+    if (!first) {
+        // The first box query centres the mesh; done here, the pieces sharing it find it centred.
+        furniture->EnsureBoundingBox();
+        m_firstOfModel.emplace(shareKey, m_aFurniture.size());
     }
     furniture->UpdateTransform();
     m_aFurniture.push_back(std::move(furniture));

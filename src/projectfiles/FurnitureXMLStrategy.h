@@ -2,7 +2,9 @@
 
 #include "projectfiles/XMLStrategy.h"
 
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CFurniture;
@@ -40,6 +42,8 @@ private:
     XMLModelCache m_cache;
     std::map<QString, int> m_scaleByModel; // DescriptionScale of each model's description
     std::vector<std::unique_ptr<CFurniture>> m_aFurniture;
+    // Index in m_aFurniture of the first piece of each model and saved scale (0: the model's own).
+    std::map<std::pair<QString, float>, size_t> m_firstOfModel;
     XMLCatalogueRecords m_catalogue;
     QList<QByteArray> m_keptRecords;
 };

@@ -117,6 +117,16 @@ bool XMLModelCache::Load(CHomeObject& object, const QString& projectPath)
     return true;
 }
 
+void XMLModelCache::ShareLoaded(CHomeObject& object, const CHomeObject& loaded)
+{
+    HomeObjectMesh mesh;
+    static_cast<CObject::MeshArrays&>(mesh) = loaded.GetMeshArrays();
+    const tModelData* model = loaded.GetModelData();
+    ApplyHomeObjectMesh(object, std::move(mesh),
+        model ? CopyModel(*model) : std::make_unique<tModelData>());
+    object.AdoptScaleFactor(loaded.GetScaleFactor());
+}
+
 XMLModelCache::Records XMLModelCache::ModelRecords(
     const QString& modelPath, bool pendingIsMemberPrice)
 {

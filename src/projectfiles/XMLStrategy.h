@@ -70,7 +70,8 @@ struct XMLLoadReport
 };
 
 // Reads each 3DS file once per load and gives every further user a copy of the parsed model, so a
-// project with many pieces of one model reads that file once. Lives on one loader thread.
+// project with many pieces of one model reads that file once; the copies share its geometry until
+// one changes its own. Lives on one loader thread.
 class XMLModelCache
 {
 public:
@@ -79,6 +80,9 @@ public:
     // Fills the object's mesh from the model at the project-relative path. On failure the loader
     // object's Load3dsFail is emitted (as Utils::Load3ds does) and false is returned.
     bool Load(CHomeObject& object, const QString& projectPath);
+    // Gives the object the mesh and model records of one loaded (and perhaps scaled) before it:
+    // shared until either changes its own, with a scale factor the shared vertices already have.
+    static void ShareLoaded(CHomeObject& object, const CHomeObject& loaded);
     int DistinctModelsRead() const { return m_nRead; }
 
     // The records of the model (below); each description file is read once.

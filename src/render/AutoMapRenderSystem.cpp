@@ -362,26 +362,28 @@ void CAutoMapRenderSystem::DrawHome(bool forPicture)
     // The map shows the surroundings of its camera only; the rest of the home is not sent to GL.
     const CViewVolume volume = CViewVolume::FromCurrentMatrices();
     for (CObject* object : m_pScene->GetObjects()) {
-        if (!object || object->GetVertices().empty() || IsHiddenInMap(*object))
+        // Read-only: copies of one model keep sharing their arrays.
+        const CObject* drawn = object;
+        if (!drawn || drawn->GetVertices().empty() || IsHiddenInMap(*object))
             continue;
         if (!volume.MayShow(*object))
             continue;
-        const size_t vertexCount = object->GetVertices().size() / 3;
+        const size_t vertexCount = drawn->GetVertices().size() / 3;
         // Arrays shorter than the vertices are not handed to GL.
-        const bool hasNormals = object->GetNormals().size() >= vertexCount * 3;
-        const bool hasTexCoords = object->GetTexCoords().size() >= vertexCount * 2;
+        const bool hasNormals = drawn->GetNormals().size() >= vertexCount * 3;
+        const bool hasTexCoords = drawn->GetTexCoords().size() >= vertexCount * 2;
         glPushMatrix();
-        glVertexPointer(3, GL_FLOAT, 0, object->GetVertices().data());
+        glVertexPointer(3, GL_FLOAT, 0, drawn->GetVertices().data());
         if (hasNormals) {
             glEnableClientState(GL_NORMAL_ARRAY);
-            glNormalPointer(GL_FLOAT, 0, object->GetNormals().data());
+            glNormalPointer(GL_FLOAT, 0, drawn->GetNormals().data());
         } else {
             glDisableClientState(GL_NORMAL_ARRAY);
             glNormal3f(0.0f, 1.0f, 0.0f);
         }
         if (hasTexCoords) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(2, GL_FLOAT, 0, object->GetTexCoords().data());
+            glTexCoordPointer(2, GL_FLOAT, 0, drawn->GetTexCoords().data());
         } else {
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
@@ -392,7 +394,7 @@ void CAutoMapRenderSystem::DrawHome(bool forPicture)
         const bool wall = object->GetType() == ObjectType::kBuilding
             && object->GetSubType() == ObjectType::kWall;
         const int drawMode = DrawModeFor(object->GetType(), object->GetSubType());
-        for (const auto& [material, indices] : object->GetIndexLists()) {
+        for (const auto& [material, indices] : drawn->GetIndexLists()) {
             if (indices.empty())
                 continue;
             GLuint texture = 0;

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <utility>
 
 using namespace DrawHelpers;
 
@@ -258,7 +259,7 @@ void CImidientlyRS::LightingPass()
         glPushMatrix();
         PlaceObject(*object);
         PointArrays(*object);
-        for (const auto& [material, indices] : object->GetIndexLists()) {
+        for (const auto& [material, indices] : std::as_const(*object).GetIndexLists()) {
             if (IsSeeThrough(material)) {
                 m_seeThrough.push_back(object);
                 break;

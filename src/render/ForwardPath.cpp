@@ -12,6 +12,8 @@
 #include "render/Scene.h"
 #include "render/ViewVolume.h"
 
+#include <utility>
+
 using namespace DrawHelpers;
 
 namespace {
@@ -106,7 +108,7 @@ void CImidientlyRS::DrawForward()
         glPushMatrix();
         PlaceObject(*object);
         PointArrays(*object);
-        for (const auto& [material, indices] : object->GetIndexLists()) {
+        for (const auto& [material, indices] : std::as_const(*object).GetIndexLists()) {
             if (IsSeeThrough(material)) {
                 // The whole object goes to the blended pass; what was drawn stays drawn.
                 m_seeThrough.push_back(object);
@@ -143,7 +145,7 @@ void CImidientlyRS::DrawSeeThroughObjects()
         glPushMatrix();
         PlaceObject(*object);
         PointArrays(*object);
-        for (const auto& [material, indices] : object->GetIndexLists()) {
+        for (const auto& [material, indices] : std::as_const(*object).GetIndexLists()) {
             const bool seeThrough = IsSeeThrough(material);
             if (seeThrough) {
                 glDepthMask(GL_FALSE);
@@ -165,8 +167,9 @@ void CImidientlyRS::DrawSeeThroughObjects()
     m_seeThrough.clear();
 }
 
-void CImidientlyRS::DrawObjectGeometry(CObject& object)
+void CImidientlyRS::DrawObjectGeometry(CObject& drawn)
 {
+    const CObject& object = drawn; // read-only: copies of one model keep sharing their arrays
     if (object.GetVertices().empty())
         return;
     const int drawMode = DrawModeFor(object.GetType(), object.GetSubType());
@@ -197,7 +200,8 @@ void CImidientlyRS::DrawForSelection(CScene* scene)
     for (CObject* object : scene->GetObjects()) {
         // Every object takes a name, so name n is the n-th object of the list.
         glLoadName(name++);
-        if (object && object->GetType() == ObjectType::kFurniture && !object->GetVertices().empty())
+        if (object && object->GetType() == ObjectType::kFurniture
+            && !std::as_const(*object).GetVertices().empty())
             DrawObjectGeometry(*object);
     }
 }

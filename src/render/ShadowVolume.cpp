@@ -63,7 +63,7 @@ CVector3 LightInObjectSpace(
 void UpdateLitFaces(t3DObject& object, const CVector3& light, LitTest test, bool directional)
 {
     const size_t vertexCount = object.vertices.size();
-    for (tTriangleFace& face : object.faces) {
+    for (tTriangleFace& face : object.faces.Edit()) {
         if (!CornersValid(face, vertexCount)) {
             face.lit = false;
             continue;

@@ -296,17 +296,18 @@ TEST(FloorTest, ShadowSwitch)
     t3DObject quad;
     std::strcpy(quad.name, "floor");
     quad.vertices = { CVector3(0, 0, 0), CVector3(1, 0, 0), CVector3(1, 0, 1), CVector3(0, 0, 1) };
-    quad.faces.resize(3);
-    quad.faces[0].vertIndex[0] = 0;
-    quad.faces[0].vertIndex[1] = 1;
-    quad.faces[0].vertIndex[2] = 2;
-    quad.faces[1].vertIndex[0] = 0;
-    quad.faces[1].vertIndex[1] = 2;
-    quad.faces[1].vertIndex[2] = 3;
+    std::vector<tTriangleFace>& faces = quad.faces.Edit();
+    faces.resize(3);
+    faces[0].vertIndex[0] = 0;
+    faces[0].vertIndex[1] = 1;
+    faces[0].vertIndex[2] = 2;
+    faces[1].vertIndex[0] = 0;
+    faces[1].vertIndex[1] = 2;
+    faces[1].vertIndex[2] = 3;
     // A face naming a vertex the object does not have gets no plane.
-    quad.faces[2].vertIndex[0] = 0;
-    quad.faces[2].vertIndex[1] = 1;
-    quad.faces[2].vertIndex[2] = 99;
+    faces[2].vertIndex[0] = 0;
+    faces[2].vertIndex[1] = 1;
+    faces[2].vertIndex[2] = 99;
     t3DObject shadow = quad;
     std::strcpy(shadow.name, "floor_Shad");
     model->objects = { quad, shadow };

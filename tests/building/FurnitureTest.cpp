@@ -70,7 +70,7 @@ t3DObject MeshRecord(const char* name, int vertexCount, const std::vector<tTrian
     std::strncpy(object.name, name, sizeof object.name - 1);
     object.vertexCount = vertexCount;
     for (int i = 0; i < vertexCount; ++i)
-        object.vertices.emplace_back(float(i), float(i % 2), float(i % 3));
+        object.vertices.Edit().emplace_back(float(i), float(i % 2), float(i % 3));
     object.faceCount = int(faces.size());
     object.faces = faces;
     return object;
@@ -405,11 +405,12 @@ TEST_F(FurnitureTest, ConnectivityJoinsCornersAtTheSamePosition)
 {
     const t3DObject shared = Cube("Cube");
     t3DObject split = shared;
-    split.vertices.clear();
-    for (tTriangleFace& face : split.faces) {
+    std::vector<CVector3>& vertices = split.vertices.Edit();
+    vertices.clear();
+    for (tTriangleFace& face : split.faces.Edit()) {
         for (int& corner : face.vertIndex) {
-            split.vertices.push_back(shared.vertices[size_t(corner)]);
-            corner = int(split.vertices.size()) - 1;
+            vertices.push_back(shared.vertices[size_t(corner)]);
+            corner = int(vertices.size()) - 1;
         }
     }
     split.vertexCount = int(split.vertices.size());

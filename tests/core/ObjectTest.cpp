@@ -182,7 +182,7 @@ TEST(Object, CopyMeshSharesTexturesAndCountsCopies)
     const unsigned int names[2] = {7, 9};
     source.SetTextureNames(names, 2);
     source.CreateModelData()->objects.resize(2);
-    source.GetModelData()->objects[0].texCoords.resize(4);
+    source.GetModelData()->objects[0].texCoords.Edit().resize(4);
     MaterialInfo item;
     item.m_filePath = QStringLiteral("/model/1/chair.3ds");
     source.GetMaterialInfos().append(item);

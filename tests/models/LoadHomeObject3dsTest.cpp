@@ -280,10 +280,11 @@ TEST(LoadHomeObject3ds, ModelDataMadeElsewhereIsCheckedToo)
     auto model = std::make_unique<tModelData>();
     t3DObject& part = model->objects.emplace_back();
     part.vertices = { CVector3(0, 0, 0), CVector3(1, 0, 0), CVector3(0, 1, 0) };
-    part.faces.resize(2);
-    part.faces[0].vertIndex[2] = 2;
-    part.faces[1].vertIndex[1] = 7; // no such vertex
-    part.faces[1].vertIndex[2] = -1;
+    std::vector<tTriangleFace>& faces = part.faces.Edit();
+    faces.resize(2);
+    faces[0].vertIndex[2] = 2;
+    faces[1].vertIndex[1] = 7; // no such vertex
+    faces[1].vertIndex[2] = -1;
     C3dsAnimLoader::BuildNormals(*model);
     part.normals.clear(); // and none at all for the fill
     CHomeObject object;

@@ -2,6 +2,12 @@
 
 #include "projectfiles/XMLTestSupport.h"
 
+#include "building/Furniture.h"
+#include "models/3dsExporter.h"
+#include "models/ObjExporter.h"
+
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -161,9 +167,11 @@ TEST(FurnitureXMLStrategyTest, FurnitureWithoutModelIsDroppedAndReported)
     EXPECT_TRUE(report.dropped[0].startsWith(QStringLiteral("家具 1："))) << report.dropped[0].toStdString();
 }
 
-// Copies of one model are filled from one mesh built once; each must still own its arrays (the
-// scale is applied to them in place) and its model records.
-TEST(FurnitureXMLStrategyTest, CopiesOfOneModelGetTheirOwnMeshAndRecords)
+// Copies of one model at one scale share one mesh and one set of model records (each copy deep
+// copied them: about 300 KB a piece on heavy models). Each keeps its own materials, and what one
+// copy changes (its size, its shadow faces) stays its own: the others draw, bound and export as
+// before.
+TEST(FurnitureXMLStrategyTest, CopiesOfOneModelShareOneMeshUntilOneIsChanged)
 {
     Workspace space;
     space.Write(kChairModel, Build3ds::File([](Chunk3dsBuilder& b) {
@@ -172,26 +180,81 @@ TEST(FurnitureXMLStrategyTest, CopiesOfOneModelGetTheirOwnMeshAndRecords)
     }));
     space.Write(QStringLiteral("./model/c1/chair.json"),
         R"({"id": "c1", "name": "椅子", "len": 1800, "width": 900, "height": 750})");
+    QByteArray chosen = ChairElement(1300);
+    chosen.replace("</Furniture>", "<scale>90</scale></Furniture>");
     space.Write(QStringLiteral("f.xml"),
         "<?xml version=\"1.0\"?><WendmoorProject>" + ChairElement(1) + ChairElement(500)
-            + ChairElement(900) + "</WendmoorProject>");
+            + ChairElement(900) + chosen + "</WendmoorProject>");
     Document document;
     XMLLoadReport report;
     ASSERT_TRUE(LoadProject(document.model(), space.Path(QStringLiteral("f.xml")), report));
-    const std::list<CFurniture*>& furniture = document.model().GetFurniture();
-    ASSERT_EQ(furniture.size(), 3u);
-    const CFurniture* first = furniture.front();
-    for (const CFurniture* copy : furniture) {
-        EXPECT_NEAR(LargestExtent(copy->GetVertices()), 180.0f, 0.01f);
-        EXPECT_EQ(copy->GetVertices(), first->GetVertices());
-        EXPECT_EQ(copy->GetNormals(), first->GetNormals());
-        EXPECT_EQ(copy->GetIndexLists().size(), first->GetIndexLists().size());
+    const std::vector<CFurniture*> furniture(
+        document.model().GetFurniture().begin(), document.model().GetFurniture().end());
+    ASSERT_EQ(furniture.size(), 4u);
+    const CFurniture* first = furniture[0];
+    CFurniture* edited = furniture[1];
+    CFurniture* shadowed = furniture[2];
+    const CFurniture* ownScale = furniture[3];
+    ASSERT_NE(first->GetModelData(), nullptr);
+    const t3DObject& firstPart = first->GetModelData()->objects.at(0);
+    for (const CFurniture* copy : { edited, shadowed }) {
         ASSERT_NE(copy->GetModelData(), nullptr);
-        if (copy == first)
-            continue;
-        EXPECT_NE(copy->GetVertices().data(), first->GetVertices().data());
+        const t3DObject& part = copy->GetModelData()->objects.at(0);
+        EXPECT_NEAR(LargestExtent(copy->GetVertices()), 180.0f, 0.01f);
+        EXPECT_EQ(copy->GetVertices().data(), first->GetVertices().data());
+        EXPECT_EQ(copy->GetNormals().data(), first->GetNormals().data());
+        EXPECT_EQ(part.vertices.data(), firstPart.vertices.data());
+        EXPECT_EQ(part.faces.data(), firstPart.faces.data());
+        EXPECT_FLOAT_EQ(copy->GetScaleFactor(), 180.0f);
         EXPECT_NE(copy->GetModelData(), first->GetModelData());
         ASSERT_FALSE(copy->GetModelData()->materials.empty());
         EXPECT_NE(copy->GetModelData()->materials[0], first->GetModelData()->materials[0]);
     }
+    // Another chosen size is another mesh.
+    EXPECT_NEAR(LargestExtent(ownScale->GetVertices()), 90.0f, 0.01f);
+    EXPECT_FLOAT_EQ(ownScale->GetChosenScale(), 90.0f);
+
+    const std::vector<float> vertices = first->GetVertices();
+    const std::vector<CVector3> partVertices = firstPart.vertices;
+    const float width = furniture[0]->GetBoxWidth();
+    const auto exported = [&space](const CFurniture* object, const char* name) {
+        const std::vector<CObject*> objects { const_cast<CFurniture*>(object) };
+        C3dsExporter threeDS(space.Path(QStringLiteral("%1/scene.3ds").arg(name)));
+        EXPECT_TRUE(threeDS.Export(objects, {}));
+        CObjExporter obj(space.Path(QStringLiteral("%1/scene.obj").arg(name)));
+        EXPECT_TRUE(obj.WriteObj(objects) && obj.WriteMtl(objects)) << obj.ErrorString().toStdString();
+        QByteArray bytes;
+        // Each exporter writes into a folder named after the file.
+        for (const QString& file : { space.Path(QStringLiteral("%1/scene/scene.3ds").arg(name)),
+                 obj.ObjPath(), obj.MtlPath() }) {
+            QFile read(file);
+            EXPECT_TRUE(read.open(QIODevice::ReadOnly)) << file.toStdString();
+            bytes += read.readAll();
+        }
+        return bytes;
+    };
+    const QByteArray exportedBefore = exported(first, "before");
+
+    edited->Rescale(60.0f);
+    shadowed->SetCastShadow(true);
+    CFurniture::ComputeFacePlanes(*shadowed->GetModelData());
+
+    EXPECT_NEAR(LargestExtent(edited->GetVertices()), 60.0f, 0.01f);
+    for (const CFurniture* untouched : { furniture[0], shadowed }) {
+        EXPECT_EQ(untouched->GetVertices(), vertices);
+        const t3DObject& part = untouched->GetModelData()->objects.at(0);
+        EXPECT_EQ(part.vertices.size(), partVertices.size());
+        for (size_t i = 0; i < partVertices.size() && i < part.vertices.size(); ++i) {
+            EXPECT_EQ(part.vertices[i].x, partVertices[i].x);
+            EXPECT_EQ(part.vertices[i].y, partVertices[i].y);
+            EXPECT_EQ(part.vertices[i].z, partVertices[i].z);
+        }
+    }
+    EXPECT_FLOAT_EQ(furniture[0]->GetBoxWidth(), width);
+    const float* shadowedPlane = shadowed->GetModelData()->objects.at(0).faces.at(0).plane;
+    const float* firstPlane = firstPart.faces.at(0).plane;
+    EXPECT_NE(std::fabs(shadowedPlane[0]) + std::fabs(shadowedPlane[1]) + std::fabs(shadowedPlane[2]), 0.0f);
+    EXPECT_EQ(std::fabs(firstPlane[0]) + std::fabs(firstPlane[1]) + std::fabs(firstPlane[2]), 0.0f)
+        << "shadow faces are each copy's own";
+    EXPECT_EQ(exported(first, "after"), exportedBefore);
 }

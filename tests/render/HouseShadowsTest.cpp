@@ -90,12 +90,12 @@ protected:
         for (const float top : { 0.0f, 10.0f }) {
             for (const CPlanPoint& c : { CPlanPoint(-half, -half), CPlanPoint(-half, half),
                      CPlanPoint(half, half), CPlanPoint(half, -half) })
-                box.vertices.emplace_back(float(c.x), y + top, float(c.y));
+                box.vertices.Edit().emplace_back(float(c.x), y + top, float(c.y));
         }
         for (const auto& corners : faces) {
             tTriangleFace face;
             std::copy(std::begin(corners), std::end(corners), face.vertIndex);
-            box.faces.push_back(face);
+            box.faces.Edit().push_back(face);
         }
         box.vertexCount = int(box.vertices.size());
         box.faceCount = int(box.faces.size());

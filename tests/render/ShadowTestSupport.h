@@ -17,7 +17,7 @@ inline t3DObject BoxRecord(float hx, float hy, float hz, const char* name = "box
     t3DObject box;
     std::strncpy(box.name, name, sizeof box.name - 1);
     for (int i = 0; i < 8; ++i)
-        box.vertices.emplace_back(i & 1 ? hx : -hx, i & 2 ? hy : -hy, i & 4 ? hz : -hz);
+        box.vertices.Edit().emplace_back(i & 1 ? hx : -hx, i & 2 ? hy : -hy, i & 4 ? hz : -hz);
     const int quads[6][4] = {
         { 2, 6, 7, 3 }, // top (+y)
         { 0, 1, 5, 4 }, // bottom (-y)
@@ -32,7 +32,7 @@ inline t3DObject BoxRecord(float hx, float hy, float hz, const char* name = "box
             tTriangleFace face;
             for (int k = 0; k < 3; ++k)
                 face.vertIndex[k] = corners[size_t(k)];
-            box.faces.push_back(face);
+            box.faces.Edit().push_back(face);
         }
     }
     box.vertexCount = 8;
@@ -45,7 +45,7 @@ inline t3DObject MovedBoxRecord(
     float hx, float hy, float hz, float dx, float dy, float dz, const char* name = "box")
 {
     t3DObject box = BoxRecord(hx, hy, hz, name);
-    for (CVector3& v : box.vertices)
+    for (CVector3& v : box.vertices.Edit())
         v = v + CVector3(dx, dy, dz);
     return box;
 }

@@ -91,7 +91,7 @@ TEST(ShadowVolumeTest, PlaneTestUsesTheStoredFacePlane)
     ShadowVolume::UpdateLitFaces(byNormal, light, LitTest::GeometricNormal);
     // Planes stored the other way round light exactly the faces the winding leaves dark.
     t3DObject byPlane = Cube(50.0f);
-    for (tTriangleFace& face : byPlane.faces) {
+    for (tTriangleFace& face : byPlane.faces.Edit()) {
         const CVector3& p0 = byPlane.vertices[size_t(face.vertIndex[0])];
         const CVector3 n = (byPlane.vertices[size_t(face.vertIndex[1])] - p0)
                                .Cross(byPlane.vertices[size_t(face.vertIndex[2])] - p0);
@@ -114,14 +114,15 @@ TEST(ShadowVolumeTest, OpenAndBrokenMeshesGiveSafeSilhouettes)
     face.vertIndex[0] = 0;
     face.vertIndex[1] = 1;
     face.vertIndex[2] = 2;
-    triangle.faces.push_back(face);
+    std::vector<tTriangleFace>& faces = triangle.faces.Edit();
+    faces.push_back(face);
     // A neighbour entry past the face list and a face with a corner past the vertices.
-    triangle.faces[0].neighbour[1] = 7;
+    faces[0].neighbour[1] = 7;
     tTriangleFace broken;
     broken.vertIndex[0] = 0;
     broken.vertIndex[1] = 1;
     broken.vertIndex[2] = 99;
-    triangle.faces.push_back(broken);
+    faces.push_back(broken);
 
     ShadowVolume::UpdateLitFaces(triangle, CVector3(0.0f, 100.0f, 0.0f), LitTest::GeometricNormal);
     EXPECT_TRUE(triangle.faces[0].lit);
@@ -174,7 +175,7 @@ TEST(ShadowVolumeTest, DirectionalLightLightsByDirectionAndExtrudesAlongIt)
         SCOPED_TRACE(c.name);
         // A cube far off the light's axis: as a point the light would also reach its inner side.
         t3DObject cube = Cube(50.0f);
-        for (CVector3& v : cube.vertices)
+        for (CVector3& v : cube.vertices.Edit())
             v = v + CVector3(3000.0f, 0.0f, 0.0f);
         ShadowVolume::UpdateLitFaces(cube, c.direction, LitTest::GeometricNormal, true);
         EXPECT_EQ(LitCount(cube), c.lit);
@@ -189,7 +190,7 @@ TEST(ShadowVolumeTest, DirectionalLightLightsByDirectionAndExtrudesAlongIt)
     }
     // Faces the sun runs along whose planes rounding tipped a hair towards it are not lit.
     t3DObject sides = Cube(50.0f);
-    for (tTriangleFace& face : sides.faces) {
+    for (tTriangleFace& face : sides.faces.Edit()) {
         const float plane[4] = { 1.0f, 1e-6f, 0.0f, -50.0f };
         std::copy(plane, plane + 4, face.plane);
     }

@@ -243,7 +243,7 @@ TEST_F(StencilShadowsTest, FurnitureChangedWhileItsWorkerRunsIsWaitedFor)
     EXPECT_FALSE(rs->IsShadowPending(copied));
     EXPECT_EQ(copied->GetCastShadow(), 1);
     const tTriangleFace& sourceFace = copied->GetModelData()->objects[5].faces[0];
-    tTriangleFace& copiedFace = copy.GetModelData()->objects[5].faces[0];
+    tTriangleFace& copiedFace = copy.GetModelData()->objects[5].faces.Edit()[0];
     EXPECT_NE(sourceFace.neighbour[0], 0);
     EXPECT_EQ(copiedFace.neighbour[0], sourceFace.neighbour[0]);
     copiedFace.neighbour[0] = 0;

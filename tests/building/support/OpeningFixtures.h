@@ -96,7 +96,7 @@ inline tModelData* GiveQuadModel(CHomeObject& object, const char* material, cons
     tModelData* model = object.CreateModelData();
     t3DObject record;
     std::strcpy(record.name, part);
-    record.vertices.assign(points.begin(), points.end());
+    record.vertices.Edit().assign(points.begin(), points.end());
     record.faces = QuadFaces();
     model->objects = { record };
     return model;

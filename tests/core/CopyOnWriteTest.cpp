@@ -1,0 +1,40 @@
+#include "core/CopyOnWrite.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using Floats = CopyOnWrite<std::vector<float>>;
+
+TEST(CopyOnWrite, CopiesShareUntilOneEdits)
+{
+    Floats original(std::vector<float> { 1.0f, 2.0f, 3.0f });
+    Floats copy = original;
+    EXPECT_TRUE(copy.SharesWith(original));
+    EXPECT_EQ(copy.data(), original.data());
+
+    copy.Edit()[0] = 10.0f;
+    EXPECT_FALSE(copy.SharesWith(original));
+    EXPECT_EQ(original.Get(), (std::vector<float> { 1.0f, 2.0f, 3.0f }));
+    EXPECT_EQ(copy.Get(), (std::vector<float> { 10.0f, 2.0f, 3.0f }));
+
+    // The last holder edits in place: no copy made, readers of the arrays see one buffer.
+    const float* before = original.data();
+    original.Edit()[1] = 20.0f;
+    EXPECT_EQ(original.data(), before);
+}
+
+TEST(CopyOnWrite, EmptyHoldersReadAsEmptyAndClearLeavesOthers)
+{
+    Floats empty;
+    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(empty.size(), 0u);
+    EXPECT_FALSE(empty.SharesWith(Floats()));
+    empty.Edit().push_back(4.0f);
+    EXPECT_EQ(empty.size(), 1u);
+
+    Floats copy = empty;
+    copy.clear();
+    EXPECT_TRUE(copy.empty());
+    EXPECT_EQ(empty.size(), 1u);
+}
