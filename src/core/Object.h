@@ -128,7 +128,10 @@ public:
     };
     // Takes the arrays as they are (shared with whoever else holds them).
     void SetMeshArrays(MeshArrays mesh);
-    MeshArrays GetMeshArrays() const { return { m_aVertices, m_aNormals, m_aTexCoords, m_indexLists }; }
+    MeshArrays GetMeshArrays() const
+    {
+        return { m_aVertices, m_aNormals, m_aTexCoords, m_indexLists };
+    }
     // Records f as the scale factor of a mesh that comes already scaled by it (shared with a copy
     // that was), as SetScale would leave it without multiplying again.
     void AdoptScaleFactor(float f);

@@ -122,8 +122,8 @@ void XMLModelCache::ShareLoaded(CHomeObject& object, const CHomeObject& loaded)
     HomeObjectMesh mesh;
     static_cast<CObject::MeshArrays&>(mesh) = loaded.GetMeshArrays();
     const tModelData* model = loaded.GetModelData();
-    ApplyHomeObjectMesh(object, std::move(mesh),
-        model ? CopyModel(*model) : std::make_unique<tModelData>());
+    ApplyHomeObjectMesh(
+        object, std::move(mesh), model ? CopyModel(*model) : std::make_unique<tModelData>());
     object.AdoptScaleFactor(loaded.GetScaleFactor());
 }
 

@@ -222,7 +222,8 @@ TEST(FurnitureXMLStrategyTest, CopiesOfOneModelShareOneMeshUntilOneIsChanged)
         C3dsExporter threeDS(space.Path(QStringLiteral("%1/scene.3ds").arg(name)));
         EXPECT_TRUE(threeDS.Export(objects, {}));
         CObjExporter obj(space.Path(QStringLiteral("%1/scene.obj").arg(name)));
-        EXPECT_TRUE(obj.WriteObj(objects) && obj.WriteMtl(objects)) << obj.ErrorString().toStdString();
+        EXPECT_TRUE(obj.WriteObj(objects) && obj.WriteMtl(objects))
+            << obj.ErrorString().toStdString();
         QByteArray bytes;
         // Each exporter writes into a folder named after the file.
         for (const QString& file : { space.Path(QStringLiteral("%1/scene/scene.3ds").arg(name)),
@@ -251,10 +252,11 @@ TEST(FurnitureXMLStrategyTest, CopiesOfOneModelShareOneMeshUntilOneIsChanged)
         }
     }
     EXPECT_FLOAT_EQ(furniture[0]->GetBoxWidth(), width);
-    const float* shadowedPlane = shadowed->GetModelData()->objects.at(0).faces.at(0).plane;
-    const float* firstPlane = firstPart.faces.at(0).plane;
-    EXPECT_NE(std::fabs(shadowedPlane[0]) + std::fabs(shadowedPlane[1]) + std::fabs(shadowedPlane[2]), 0.0f);
-    EXPECT_EQ(std::fabs(firstPlane[0]) + std::fabs(firstPlane[1]) + std::fabs(firstPlane[2]), 0.0f)
+    const auto normalLength = [](const float* plane) {
+        return std::fabs(plane[0]) + std::fabs(plane[1]) + std::fabs(plane[2]);
+    };
+    EXPECT_NE(normalLength(shadowed->GetModelData()->objects.at(0).faces.at(0).plane), 0.0f);
+    EXPECT_EQ(normalLength(firstPart.faces.at(0).plane), 0.0f)
         << "shadow faces are each copy's own";
     EXPECT_EQ(exported(first, "after"), exportedBefore);
 }
