@@ -236,17 +236,20 @@ TEST_F(MainWindowModelUpdateTest, CancellingTheUpdateRemovesItsPartialFilesAndCl
 {
     Item(QStringLiteral("7"), true);
     {
+        // The package's requests wait at the service from the start: a hold set when the list
+        // is announced could come after the check thread had already announced it.
+        ServiceFaults packageHold;
+        packageHold.kinds = unsigned(ResourceKind::Package);
+        packageHold.hold = true;
+        service->Service().SetFaults(packageHold);
         MainWindow window;
         QPointer<ModelInfoSync> sync = StartUpdate(window);
         ASSERT_NE(sync, nullptr);
-        // Once the list is shown, the package's requests wait at the service.
-        QObject::connect(sync, &ModelInfoSync::InitUpdateDialog, &window, [this] {
-            ServiceFaults hold;
-            hold.kinds = unsigned(ResourceKind::Package);
-            hold.hold = true;
-            service->Service().SetFaults(hold);
-        });
         ASSERT_TRUE(QTest::qWaitFor([this] { return service->Service().HeldCount() >= 1; }, 20000));
+        service->Service().ReleaseHeld(); // the check's look at the package
+        ASSERT_TRUE(QTest::qWaitFor([this, &window] {
+            return window.modelUpdateDialog() != nullptr && service->Service().HeldCount() >= 1;
+        }, 20000));
         service->Service().ReleaseHeld(); // the package's size
         ASSERT_TRUE(QTest::qWaitFor([this] { return service->Service().HeldCount() >= 10; }, 20000));
         EXPECT_FALSE(PartialFiles().isEmpty());
