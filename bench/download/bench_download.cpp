@@ -4,6 +4,8 @@
 // the drop to the package's last byte (description, sizes, ten parts); unpacking with gathering
 // and placing (model and texture load) follow it and are also timed on their own. The longest pass
 // of the GUI loop between the drop and the placed piece shows how long the view stood still.
+// Last, the picture's mipmap levels are uploaded into fresh memory as the placement uploads them,
+// beside their storage made alone and then filled, to show which step the upload's time is in.
 
 #include "CurlRoad.h"
 #include "DemoModel.h"
@@ -15,9 +17,12 @@
 #include "catalogue/CatalogueAddress.h"
 #include "catalogue/DownloadControl.h"
 #include "catalogue/ZipUnpack.h"
+#include "core/GL.h"
 #include "core/Globals.h"
 #include "editing/FloatBarStyle.h"
 #include "editing/GLWidget.h"
+#include "models/TextureLevels.h"
+#include "models/TexturePicture.h"
 #include "models/Utils.h"
 #include "platform/GLContext.h"
 #include "platform/MemoryTuning.h"
@@ -31,6 +36,7 @@
 #include <QBuffer>
 #include <QChildEvent>
 #include <QDir>
+#include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QImage>
@@ -142,6 +148,43 @@ bool Wait(const std::function<bool()>& done, double* longestPass = nullptr)
             *longestPass = std::max(*longestPass, pass.nsecsElapsed() / 1e6);
     }
     return true;
+}
+
+// Uploads the levels into a new texture name, kept (as a placed piece keeps its texture): with
+// storage, the levels' storage is made first without texels and filled afterwards, each step
+// timed on its own; without, each level is uploaded as the placement uploads it.
+GLuint UploadLevels(
+    const std::vector<QImage>& levels, bool storageFirst, double* storageMs, double* fillMs)
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    QElapsedTimer timer;
+    timer.start();
+    if (storageFirst) {
+        for (std::size_t level = 0; level < levels.size(); ++level)
+            glTexImage2D(GL_TEXTURE_2D, GLint(level), 3, levels[level].width(),
+                levels[level].height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glFinish();
+        *storageMs = timer.nsecsElapsed() / 1e6;
+        timer.restart();
+    }
+    for (std::size_t level = 0; level < levels.size(); ++level) {
+        const QImage& image = levels[level];
+        if (storageFirst)
+            glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, image.width(), image.height(),
+                GL_RGBA, GL_UNSIGNED_BYTE, image.constBits());
+        else
+            glTexImage2D(GL_TEXTURE_2D, GLint(level), 3, image.width(), image.height(), 0, GL_RGBA,
+                GL_UNSIGNED_BYTE, image.constBits());
+    }
+    glFinish();
+    *fillMs = timer.nsecsElapsed() / 1e6;
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    return name;
 }
 
 } // namespace
@@ -273,6 +316,34 @@ int main(int argc, char** argv)
         view.doneCurrent();
     }
 
+    // Where the placement's upload time goes: the levels of the item's picture uploaded as the
+    // placement does, beside the same levels' storage made first and filled afterwards, each into
+    // a new texture kept to the end, so each finds fresh memory as a new drop does.
+    std::vector<double> directMs, storageMs, fillMs;
+    {
+        view.makeCurrent();
+        GLint maxTextureSize = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+        QDirIterator found(modelRoot, { QStringLiteral("fabric.jpg") }, QDir::Files,
+            QDirIterator::Subdirectories);
+        const QString picture = found.hasNext() ? found.next() : QString();
+        const std::vector<QImage> levels
+            = BuildTextureLevels(ReadTexturePicture(picture), TextureSizeLimit(maxTextureSize));
+        std::vector<GLuint> names;
+        if (levels.empty())
+            std::fprintf(stderr, "the item's picture was not found for the upload steps\n");
+        for (int run = 0; run < runs && !levels.empty(); ++run) {
+            double storage = 0.0, fill = 0.0, direct = 0.0;
+            names.push_back(UploadLevels(levels, false, nullptr, &direct));
+            names.push_back(UploadLevels(levels, true, &storage, &fill));
+            directMs.push_back(direct);
+            storageMs.push_back(storage);
+            fillMs.push_back(fill);
+        }
+        glDeleteTextures(GLsizei(names.size()), names.data());
+        view.doneCurrent();
+    }
+
     const double curl = Median(curlMs);
     const double road = Median(roadMs);
     std::printf("\nmedians of %d runs (ms)\n", runs);
@@ -289,6 +360,12 @@ int main(int argc, char** argv)
     std::printf("  longest single pass of the GUI loop meanwhile:                       %8.2f\n", Median(stallMs));
     std::printf("  unpacking alone:                                                     %8.2f\n", Median(unzipMs));
     std::printf("  model and texture load alone:                                        %8.2f\n", Median(loadMs));
+    std::printf("  the picture's levels uploaded as placed, into fresh memory:          %8.2f\n",
+        Median(directMs));
+    std::printf("    the same levels' storage made alone (no texels):                   %8.2f\n",
+        Median(storageMs));
+    std::printf("    then filled into that storage:                                     %8.2f\n",
+        Median(fillMs));
     curl_global_cleanup();
     model.Clear();
     g_pDataModel = nullptr;
