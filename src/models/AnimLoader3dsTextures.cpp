@@ -68,14 +68,17 @@ template <typename StoreLevels> GLuint MakeTextureName(StoreLevels storeLevels)
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
-    {
-        TightUnpacking unpacking;
-        storeLevels();
-    }
+    // Sampling is set before the levels: a driver that sees a mipmapped name from the start makes
+    // the storage of every level with level 0; told afterwards, it makes level 0 alone and then
+    // the whole chain again with level 1, paying twice for fresh memory.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    {
+        TightUnpacking unpacking;
+        storeLevels();
+    }
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
     return name;
 }
