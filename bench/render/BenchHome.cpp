@@ -117,13 +117,13 @@ void BuildFurnitureMesh(CFurniture& furniture, GLuint texture)
     t3DObject record;
     std::snprintf(record.name, sizeof record.name, "torus");
     for (size_t i = 0; i + 2 < vertices.size(); i += 3)
-        record.vertices.emplace_back(vertices[i], vertices[i + 1], vertices[i + 2]);
+        record.vertices.Edit().emplace_back(vertices[i], vertices[i + 1], vertices[i + 2]);
     for (const auto& entry : lists) {
         for (size_t i = 0; i + 2 < entry.second.size(); i += 3) {
             tTriangleFace face;
             for (int k = 0; k < 3; ++k)
                 face.vertIndex[k] = static_cast<int>(entry.second[i + size_t(k)]);
-            record.faces.push_back(face);
+            record.faces.Edit().push_back(face);
         }
     }
     record.vertexCount = static_cast<int>(record.vertices.size());
