@@ -16,9 +16,11 @@
 
 #include <QMessageBox>
 #include <QWidget>
+#include <algorithm>
 
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 using namespace DrawHelpers;
 
@@ -246,10 +248,23 @@ void CImidientlyRS::LightingPass()
     m_lightingProgram.SetSampler(0, "Texture");
 
     const GLfloat wallAmbient[4] = { 0.7f, 0.7f, 0.7f, 1.0f };
+    // Nearest first: a software renderer skips the shading of fragments the depth test already
+    // rejects, and behind the walk-through's nearest walls lie most of the home's rooms. The
+    // blended pass keeps the scene's order.
     const CViewVolume volume = CViewVolume::FromCurrentMatrices();
+    std::vector<std::pair<float, CObject*>> drawn;
+    drawn.reserve(objects.size());
     for (CObject* object : objects) {
-        if (!DrawnInMainPass(object, drawCeilings, volume))
+        float nearest = 0.0f;
+        if (!DrawnInMainPass(object, drawCeilings, volume, &nearest))
             continue;
+        drawn.emplace_back(nearest, object);
+        if (HasSeeThroughMaterial(*object))
+            m_seeThrough.push_back(object);
+    }
+    std::stable_sort(
+        drawn.begin(), drawn.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [nearest, object] : drawn) {
         const bool wall = IsWall(*object);
         m_lightingProgram.SetUniform1i("WALL", wall ? 1 : 0);
         m_lightingProgram.SetUniform1f(
@@ -260,10 +275,8 @@ void CImidientlyRS::LightingPass()
         PlaceObject(*object);
         PointArrays(*object);
         for (const auto& [material, indices] : std::as_const(*object).GetIndexLists()) {
-            if (IsSeeThrough(material)) {
-                m_seeThrough.push_back(object);
+            if (IsSeeThrough(material))
                 break;
-            }
             BindMaterialTexture(*object, material);
             ApplyMaterialColours(material);
             if (wall && walkThrough)

@@ -52,14 +52,15 @@ bool IsWindow(const CObject& object)
     return object.IsType(ObjectType::kBuilding, ObjectType::kWindow);
 }
 
-bool DrawnInMainPass(const CObject* object, bool drawCeilings, const CViewVolume& volume)
+bool DrawnInMainPass(
+    const CObject* object, bool drawCeilings, const CViewVolume& volume, float* nearest)
 {
     if (!object || object->GetVertices().empty())
         return false;
     if (IsCeiling(*object) && !drawCeilings)
         return false;
     // Objects wholly outside the camera's view are not sent to GL at all.
-    return volume.MayShow(*object);
+    return volume.MayShow(*object, nearest);
 }
 
 void PlaceObject(const CObject& object)

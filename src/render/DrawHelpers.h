@@ -26,8 +26,9 @@ bool IsDoor(const CObject& object);
 bool IsWindow(const CObject& object);
 
 // The main passes draw an object that has a mesh, is not a ceiling unless ceilings are shown, and
-// may show in the camera's view volume.
-bool DrawnInMainPass(const CObject* object, bool drawCeilings, const CViewVolume& volume);
+// may show in the camera's view volume (nearest as CViewVolume::MayShow gives it).
+bool DrawnInMainPass(
+    const CObject* object, bool drawCeilings, const CViewVolume& volume, float* nearest = nullptr);
 
 // Translate by the position, turn about the vertical axis.
 void PlaceObject(const CObject& object);

@@ -35,18 +35,18 @@ bool MeasureVertices(const std::vector<float>& vertices, float lo[3], float hi[3
     return true;
 }
 
-bool CViewVolume::MayShow(const CObject& object) const
+bool CViewVolume::MayShow(const CObject& object, float* nearest) const
 {
     float lo[3], hi[3];
     if (!MeasureVertices(object.GetVertices(), lo, hi))
         return false;
     const CVector3 p = object.GetPosition();
     const float position[3] = { p.x, p.y, p.z };
-    return MayShowBox(lo, hi, position, object.GetRotationY());
+    return MayShowBox(lo, hi, position, object.GetRotationY(), nearest);
 }
 
-bool CViewVolume::MayShowBox(
-    const float lo[3], const float hi[3], const float position[3], float turnDegrees) const
+bool CViewVolume::MayShowBox(const float lo[3], const float hi[3], const float position[3],
+    float turnDegrees, float* nearest) const
 {
     // glRotatef(a, 0, 1, 0): x' = x cos a + z sin a, z' = -x sin a + z cos a.
     const double radians = static_cast<double>(turnDegrees) * 3.14159265358979 / 180.0;
@@ -55,6 +55,7 @@ bool CViewVolume::MayShowBox(
     const float* m = m_viewProjection.m;
     // Corners beyond each of the six clip planes: x < -w, x > w, y < -w, y > w, z < -w, z > w.
     int beyond[6] = {};
+    float leastW = 0.0f;
     for (int corner = 0; corner < 8; ++corner) {
         const float x = (corner & 1) ? hi[0] : lo[0];
         const float y = (corner & 2) ? hi[1] : lo[1];
@@ -66,6 +67,7 @@ bool CViewVolume::MayShowBox(
         const float cy = m[1] * wx + m[5] * wy + m[9] * wz + m[13];
         const float cz = m[2] * wx + m[6] * wy + m[10] * wz + m[14];
         const float cw = m[3] * wx + m[7] * wy + m[11] * wz + m[15];
+        leastW = corner == 0 ? cw : std::min(leastW, cw);
         beyond[0] += cx < -cw;
         beyond[1] += cx > cw;
         beyond[2] += cy < -cw;
@@ -73,6 +75,8 @@ bool CViewVolume::MayShowBox(
         beyond[4] += cz < -cw;
         beyond[5] += cz > cw;
     }
+    if (nearest)
+        *nearest = leastW;
     for (int count : beyond) {
         if (count == 8)
             return false;

@@ -20,12 +20,13 @@ public:
     // False when the mesh's box, moved by the object's position and turned by its turn about the
     // vertical axis (as the render paths place it), is outside the volume; true for a box that
     // may show. The box is measured from the vertex array at every call, so a mesh edited in
-    // place is never tested by an old box.
-    bool MayShow(const CObject& object) const;
+    // place is never tested by an old box. With nearest given, it receives the least clip-space w
+    // of the box's corners (the eye distance of its nearest corner under a perspective).
+    bool MayShow(const CObject& object, float* nearest = nullptr) const;
 
     // The same test for an object-space box and placement.
-    bool MayShowBox(
-        const float lo[3], const float hi[3], const float position[3], float turnDegrees) const;
+    bool MayShowBox(const float lo[3], const float hi[3], const float position[3],
+        float turnDegrees, float* nearest = nullptr) const;
 
 private:
     CMatrix4 m_viewProjection;

@@ -48,6 +48,32 @@ TEST(ViewVolumeTest, BoxesBeyondOneSideAreSkippedOthersMayShow)
     }
 }
 
+TEST(ViewVolumeTest, NearestCornerGivesTheEyeDistanceUnderAPerspective)
+{
+    const CViewVolume perspective(
+        CameraMatrices::Perspective(45.0f, 1.0f, 1.0f, 1000.0f), LookDownMinusZ());
+    const float lo[3] = { -10, -10, -10 };
+    const float hi[3] = { 10, 10, 10 };
+    const struct
+    {
+        const char* name;
+        float position[3];
+        float turn;
+        float nearest;
+    } cases[] = {
+        { "straight ahead", { 0, 0, -100 }, 0, 90.0f },
+        { "further off to the side", { 30, 0, -300 }, 0, 290.0f },
+        // Turned by 45 degrees a corner comes 14.1 towards the eye.
+        { "turned", { 0, 0, -100 }, 45, 85.86f },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        float nearest = -1.0f;
+        EXPECT_TRUE(perspective.MayShowBox(lo, hi, c.position, c.turn, &nearest));
+        EXPECT_NEAR(nearest, c.nearest, 0.01f);
+    }
+}
+
 TEST(ViewVolumeTest, ObjectBoxIsMeasuredFromItsMeshAndPlacement)
 {
     const CViewVolume volume(
