@@ -6,16 +6,14 @@
 // drawn without it.
 
 #include "core/GL.h"
+#include "editing/FrameRegionTarget.h"
 
 #include <QRect>
-
-class QOpenGLContext;
 
 class CFrameRegionCopy
 {
 public:
     CFrameRegionCopy() = default;
-    ~CFrameRegionCopy();
     CFrameRegionCopy(const CFrameRegionCopy&) = delete;
     CFrameRegionCopy& operator=(const CFrameRegionCopy&) = delete;
 
@@ -31,15 +29,7 @@ public:
     void Release();
 
 private:
-    bool EnsureTarget(GLuint source, int width, int height);
-
-    QOpenGLContext* m_pContext = nullptr;
-    GLuint m_fbo = 0;
-    GLuint m_colour = 0;
-    int m_nWidth = 0;
-    int m_nHeight = 0;
-    GLint m_nSamples = -1;
-    GLint m_nFormat = 0;
+    CFrameRegionTarget m_target;
     QRect m_rect;
     bool m_bSaved = false;
 };

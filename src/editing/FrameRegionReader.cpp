@@ -2,72 +2,6 @@
 
 #include "core/GLQt.h"
 
-CFrameRegionReader::~CFrameRegionReader()
-{
-    Release();
-}
-
-void CFrameRegionReader::Release()
-{
-    if (m_pContext && QOpenGLContext::currentContext() == m_pContext) {
-        if (m_fbo)
-            glDeleteFramebuffers(1, &m_fbo);
-        if (m_colour)
-            glDeleteRenderbuffers(1, &m_colour);
-    }
-    m_fbo = 0;
-    m_colour = 0;
-    m_nWidth = 0;
-    m_nHeight = 0;
-    m_nFormat = 0;
-    m_pContext = nullptr;
-}
-
-bool CFrameRegionReader::EnsureTarget(GLuint source, int width, int height)
-{
-    QOpenGLContext* current = QOpenGLContext::currentContext();
-    if (current != m_pContext) {
-        // Names of another context went (or go) with it.
-        m_fbo = 0;
-        m_colour = 0;
-        m_nWidth = 0;
-        m_nHeight = 0;
-        m_nFormat = 0;
-        m_pContext = current;
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, source);
-    GLint type = GL_NONE;
-    glGetFramebufferAttachmentParameteriv(
-        GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
-    if (type != GL_RENDERBUFFER)
-        return false;
-    GLint name = 0;
-    glGetFramebufferAttachmentParameteriv(
-        GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
-    GLint format = 0;
-    glBindRenderbuffer(GL_RENDERBUFFER, GLuint(name));
-    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &format);
-    if (m_fbo && m_nWidth == width && m_nHeight == height && m_nFormat == format) {
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        return true;
-    }
-    if (!m_fbo)
-        glGenFramebuffers(1, &m_fbo);
-    if (!m_colour)
-        glGenRenderbuffers(1, &m_colour);
-    // A resolving blit needs the same colour format on both sides.
-    glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GLenum(format), width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    m_nWidth = width;
-    m_nHeight = height;
-    m_nFormat = format;
-    return complete;
-}
-
 QImage CFrameRegionReader::Read(GLuint source, const QRect& rect)
 {
     if (rect.isEmpty() || !QOpenGLContext::currentContext() || !glBlitFramebuffer)
@@ -84,12 +18,14 @@ QImage CFrameRegionReader::Read(GLuint source, const QRect& rect)
     GLuint readFrom = source;
     QRect readRect = rect;
     bool readable = samples == 0;
-    if (!readable && EnsureTarget(source, rect.width(), rect.height())) {
+    if (!readable
+        && m_target.Ensure(
+            source, rect.width(), rect.height(), CFrameRegionTarget::Samples::kOne)) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_target.Framebuffer());
         glBlitFramebuffer(rect.x(), rect.y(), rect.x() + rect.width(), rect.y() + rect.height(), 0,
             0, rect.width(), rect.height(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        readFrom = m_fbo;
+        readFrom = m_target.Framebuffer();
         readRect = QRect(0, 0, rect.width(), rect.height());
         readable = glGetError() == GL_NO_ERROR;
     }

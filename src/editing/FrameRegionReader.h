@@ -5,17 +5,15 @@
 // single-sample framebuffer of our own, kept between reads.
 
 #include "core/GL.h"
+#include "editing/FrameRegionTarget.h"
 
 #include <QImage>
 #include <QRect>
-
-class QOpenGLContext;
 
 class CFrameRegionReader
 {
 public:
     CFrameRegionReader() = default;
-    ~CFrameRegionReader();
     CFrameRegionReader(const CFrameRegionReader&) = delete;
     CFrameRegionReader& operator=(const CFrameRegionReader&) = delete;
 
@@ -25,15 +23,8 @@ public:
     QImage Read(GLuint source, const QRect& rect);
 
     // Frees the framebuffer (its context must be current) or forgets it.
-    void Release();
+    void Release() { m_target.Release(); }
 
 private:
-    bool EnsureTarget(GLuint source, int width, int height);
-
-    QOpenGLContext* m_pContext = nullptr;
-    GLuint m_fbo = 0;
-    GLuint m_colour = 0;
-    int m_nWidth = 0;
-    int m_nHeight = 0;
-    GLint m_nFormat = 0;
+    CFrameRegionTarget m_target;
 };
