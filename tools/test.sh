@@ -39,11 +39,13 @@ test_output() {
 }
 
 # Xvfb sometimes resets a client connection while others come and go, and Qt then aborts, often
-# before any test ran. Only a suite that failed that way is run again (twice at most), and every
-# retry is printed with what failed, so a flaky test shows in the log instead of passing quietly.
+# before any test ran; and the leak checker's own thread stopping at exit can crash ("has
+# encountered a fatal error", not a leak report) when a thread ends at that moment. Only a suite
+# that failed one of these ways is run again (twice at most), and every retry is printed with
+# what failed, so a flaky test shows in the log instead of passing quietly.
 retry_lost_display() {
   local dir="$1" status=0 name output attempt
-  local display_lost='could not connect to display|X11 connection broke|XIO: +fatal IO error|Maximum number of clients|failed to start because no Qt platform plugin'
+  local display_lost='could not connect to display|X11 connection broke|XIO: +fatal IO error|Maximum number of clients|failed to start because no Qt platform plugin|LeakSanitizer has encountered a fatal error'
   local failed; failed="$(cut -d: -f2- "$dir/Testing/Temporary/LastTestsFailed.log")"
   # Each retry writes a new log: keep the whole run's.
   local log; log="$(mktemp)"
@@ -56,12 +58,12 @@ retry_lost_display() {
         output="$(test_output "$dir/Testing/Temporary/LastTest.log" "$name")"
       fi
       if ! grep -qE "$display_lost" <<<"$output" && grep -qF '[ RUN      ]' <<<"$output"; then
-        echo "test: $name failed (not a lost display; not run again):"
+        echo "test: $name failed (not a lost display or leak-checker crash; not run again):"
         grep -F '[  FAILED  ]' <<<"$output" | sed 's/^/    /' || true
         status=1
         break
       fi
-      echo "test: RETRY $attempt of $name after a lost display or no test started:"
+      echo "test: RETRY $attempt of $name after a lost display, a leak-checker crash or no test started:"
       { grep -E "$display_lost" <<<"$output" | head -n 3
         grep -F '[  FAILED  ]' <<<"$output"
         grep -qF '[ RUN      ]' <<<"$output" || tail -n 3 <<<"$output"; } | sed 's/^/    /' || true
