@@ -1,5 +1,6 @@
 #include "editing/FrameRegionCopy.h"
 
+#include "support/ColourFramebuffer.h"
 #include "support/GLTestContext.h"
 
 #include <array>
@@ -8,31 +9,13 @@ namespace {
 
 constexpr int kSize = 64;
 
-// A framebuffer like the view's: one colour renderbuffer with the given samples.
-struct Framebuffer
+// A framebuffer like the view's, kSize square.
+struct Framebuffer : ColourFramebuffer
 {
     explicit Framebuffer(int samples)
+        : ColourFramebuffer(samples, kSize)
     {
-        glGenFramebuffers(1, &fbo);
-        glGenRenderbuffers(1, &colour);
-        glBindRenderbuffer(GL_RENDERBUFFER, colour);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGB8, kSize, kSize);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
     }
-    ~Framebuffer()
-    {
-        glDeleteFramebuffers(1, &fbo);
-        glDeleteRenderbuffers(1, &colour);
-    }
-    void Fill(float r, float g, float b) const
-    {
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glClearColor(r, g, b, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    GLuint fbo = 0;
-    GLuint colour = 0;
 };
 
 // The pixel at (x, y), resolved through a single-sample framebuffer.

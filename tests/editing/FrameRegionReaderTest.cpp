@@ -1,30 +1,19 @@
 #include "editing/FrameRegionReader.h"
 
+#include "support/ColourFramebuffer.h"
 #include "support/GLTestContext.h"
 
 namespace {
 
 constexpr int kSize = 64;
 
-// A framebuffer like the view's: one colour renderbuffer with the given samples.
-struct Framebuffer
+// A framebuffer like the view's, kSize square.
+struct Framebuffer : ColourFramebuffer
 {
     explicit Framebuffer(int samples)
+        : ColourFramebuffer(samples, kSize)
     {
-        glGenFramebuffers(1, &fbo);
-        glGenRenderbuffers(1, &colour);
-        glBindRenderbuffer(GL_RENDERBUFFER, colour);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGB8, kSize, kSize);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
     }
-    ~Framebuffer()
-    {
-        glDeleteFramebuffers(1, &fbo);
-        glDeleteRenderbuffers(1, &colour);
-    }
-    GLuint fbo = 0;
-    GLuint colour = 0;
 };
 
 void Fill(const QRect& rect, float r, float g, float b)
@@ -54,7 +43,8 @@ TEST_F(FrameRegionReaderTest, ReadsTheRectangleTopRowFirst)
         const QRect region(40, 8, 16, 12);
         Fill(region, 1.0f, 0.0f, 0.0f);
         // The rectangle's top row (GL rows count from the bottom) is green.
-        Fill(QRect(region.x(), region.y() + region.height() - 1, region.width(), 1), 0.0f, 1.0f, 0.0f);
+        Fill(QRect(region.x(), region.y() + region.height() - 1, region.width(), 1), 0.0f, 1.0f,
+            0.0f);
         glEnable(GL_SCISSOR_TEST); // a scissor left on must not clip the read
         glScissor(0, 0, 1, 1);
         CFrameRegionReader reader;
