@@ -131,8 +131,8 @@ void XMLLoaderThreadBase::RequestStop()
     quit();
 }
 
-void XMLLoaderThreadBase::RunLoad(
-    const std::function<void()>& load, const std::function<void()>& reportNoPath)
+void XMLLoaderThreadBase::RunLoad(KeptThreadWork kind, const std::function<void()>& load,
+    const std::function<void()>& reportNoPath)
 {
     TraceStart();
     if (m_path.isEmpty()) {
@@ -142,7 +142,7 @@ void XMLLoaderThreadBase::RunLoad(
         }
         reportNoPath();
     } else {
-        load();
+        RunOnKeptThread(kind, load);
     }
     exec();
     std::lock_guard<std::mutex> lock(m_resultMutex);
@@ -240,7 +240,9 @@ void WALLLoaderThread::TakeBatch(XMLProjectBatch& batch)
 
 void WALLLoaderThread::run()
 {
-    RunLoad([this] { loadWallsAndRooms(m_path); }, [this] { emit WallLoadFailed(m_path); });
+    RunLoad(
+        KeptThreadWork::WallsLoad, [this] { loadWallsAndRooms(m_path); },
+        [this] { emit WallLoadFailed(m_path); });
 }
 
 void WALLLoaderThread::loadWallsAndRooms(const QString& path)
@@ -332,7 +334,9 @@ void FurnitureLoaderThread::TakeBatch(XMLProjectBatch& batch)
 
 void FurnitureLoaderThread::run()
 {
-    RunLoad([this] { loadFurniture(m_path); }, [this] { emit FurnitureLoadFailed(m_path); });
+    RunLoad(
+        KeptThreadWork::FurnitureLoad, [this] { loadFurniture(m_path); },
+        [this] { emit FurnitureLoadFailed(m_path); });
 }
 
 void FurnitureLoaderThread::loadFurniture(const QString& path)

@@ -7,6 +7,7 @@
 // After its result a thread keeps running its own event loop until RequestStop / quit, then frees
 // the parsed file.
 
+#include "platform/KeptThreads.h"
 #include "projectfiles/XMLProject.h"
 
 #include <QString>
@@ -45,8 +46,10 @@ protected:
     ~XMLLoaderThreadBase() override;
     void StopAndWait();
     // The thread's run: the load (or the failure signal for an empty path), then the event loop
-    // until stopped, then the parsed file is let go.
-    void RunLoad(const std::function<void()>& load, const std::function<void()>& reportNoPath);
+    // until stopped, then the parsed file is let go. The load itself runs on a kept thread of the
+    // kind, so that it allocates from the same heap on every open (KeptThreads.h).
+    void RunLoad(KeptThreadWork kind, const std::function<void()>& load,
+        const std::function<void()>& reportNoPath);
 
     // The file parsed by this thread, when no parsed document was handed to it. False, with the
     // reason in the report, when it does not parse (called with the result lock held).

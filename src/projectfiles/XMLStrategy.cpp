@@ -5,12 +5,12 @@
 #include "models/AnimLoader3ds.h"
 #include "models/LoadHomeObject3ds.h"
 #include "models/Utils.h"
+#include "platform/KeptThreads.h"
 #include "projectfiles/JsonUtils.h"
 #include "projectfiles/ProjectTextSplit.h"
 #include "projectfiles/XMLNumbers.h"
 
 #include <QFile>
-#include <QThreadPool>
 #include <QtDebug>
 
 #include <tinyxml2.h>
@@ -258,10 +258,6 @@ void SayParseFailure(const QString& path, const QString& error)
         << QStringLiteral("Could not load XML project '%1'. Error='%2'.").arg(path, error);
 }
 
-// The pool hands work over under its own locks, which thread checkers cannot see in a Qt that
-// is not built for them; taking this lock on both sides shows them the hand-over.
-std::mutex g_poolHandOver;
-
 // Whether the root's children are all furniture, or none is: a child in the wrong half would be
 // read by nobody, and the save would drop it.
 bool HoldsOnly(const tinyxml2::XMLDocument& document, bool furniture)
@@ -275,8 +271,8 @@ bool HoldsOnly(const tinyxml2::XMLDocument& document, bool furniture)
     return true;
 }
 
-// Both halves of a split text, the furniture on a pool thread when one is free. False when
-// either does not parse; the whole text then decides.
+// Both halves of a split text at once, the furniture on a kept thread. False when either does not
+// parse; the whole text then decides.
 bool ParseSplitText(const ProjectTextParts& parts, XMLProjectDocuments& documents)
 {
     auto walls = std::make_shared<tinyxml2::XMLDocument>();
@@ -287,29 +283,18 @@ bool ParseSplitText(const ProjectTextParts& parts, XMLProjectDocuments& document
     std::mutex doneMutex;
     std::condition_variable doneChanged;
     bool furnitureDone = false;
-    const auto parseFurniture
-        = [&] { furnitureParsed = ParseProjectText(parts.furniture, *furniture, ignored); };
-    std::function<void()> task = [&] {
-        {
-            std::lock_guard<std::mutex> handOver(g_poolHandOver);
-        }
-        parseFurniture();
+    StartOnKeptThread(KeptThreadWork::ProjectHalfParse, [&] {
+        furnitureParsed = ParseProjectText(parts.furniture, *furniture, ignored);
         std::lock_guard<std::mutex> lock(doneMutex);
         furnitureDone = true;
         // Under the lock: this function, and the condition with it, cannot end before.
         doneChanged.notify_one();
-    };
-    {
-        std::lock_guard<std::mutex> handOver(g_poolHandOver);
-    }
-    const bool pooled = QThreadPool::globalInstance()->tryStart(std::move(task));
+    });
     QString wallsError;
     const bool wallsParsed = ParseProjectText(parts.walls, *walls, wallsError);
-    if (pooled) {
+    {
         std::unique_lock<std::mutex> lock(doneMutex);
         doneChanged.wait(lock, [&] { return furnitureDone; });
-    } else {
-        parseFurniture();
     }
     if (!wallsParsed || !furnitureParsed || !HoldsOnly(*walls, false)
         || !HoldsOnly(*furniture, true))

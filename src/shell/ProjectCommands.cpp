@@ -7,6 +7,7 @@
 #include "core/FrameRequest.h"
 #include "core/Object.h"
 #include "models/LoadHomeObject3ds.h"
+#include "platform/KeptThreads.h"
 #include "projectfiles/ProjectFileCheck.h"
 #include "projectfiles/XMLEvents.h"
 #include "projectfiles/XMLLoaderThreads.h"
@@ -593,8 +594,11 @@ std::shared_ptr<ParsedProject> ProjectCommands::parseInBackground(const QString&
     auto job = std::make_shared<Job>();
     QThread* reader = QThread::create([job, file] {
         ParsedProject parsed;
-        if (!ParseAndCheckProject(file, parsed) && parsed.error.isEmpty())
-            parsed.error = QStringLiteral("the file could not be read");
+        // On a kept thread: the parsed file is freed into the same heap on every open.
+        RunOnKeptThread(KeptThreadWork::ProjectRead, [&] {
+            if (!ParseAndCheckProject(file, parsed) && parsed.error.isEmpty())
+                parsed.error = QStringLiteral("the file could not be read");
+        });
         std::lock_guard<std::mutex> lock(job->mutex);
         job->parsed = std::move(parsed);
         job->done = true;

@@ -19,12 +19,23 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <sys/resource.h>
 #include <unistd.h>
 
 using namespace XMLTest;
 
 namespace {
+
+// A number for the calling thread, never given to another thread (ids of ended threads are
+// handed out again).
+int ThreadSerial()
+{
+    static std::atomic<int> next { 0 };
+    thread_local const int serial = ++next;
+    return serial;
+}
 
 class ProjectCommandsTest : public ProjectCommandsFixture
 {
@@ -262,6 +273,36 @@ TEST_F(ProjectCommandsTest, LoadsAProjectAndCountsSharedModelsOnce)
     ASSERT_EQ(m_document.model().m_furnitureList.GetItems().size(), 1);
     EXPECT_EQ(m_document.model().m_furnitureList.GetItems()[0].m_count, 2);
     EXPECT_TRUE(m_messages.empty());
+}
+
+// Regression: every open read and loaded the file on new threads; glibc gives a new thread the
+// heap of one that ended, so the reading and each loader took each other's heaps in turn, every
+// heap grew to the largest of them and the process grew on each reopen of one project. A reopen
+// reads and loads on the threads the first open used.
+TEST_F(ProjectCommandsTest, AReopenReadsAndLoadsOnTheThreadsOfTheFirstOpen)
+{
+    const QString path = SavedFixture(QStringLiteral("house.xml"));
+    std::mutex mutex;
+    std::set<int> seen[2];
+    int open = 0;
+    const auto record = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        seen[open].insert(ThreadSerial());
+    };
+    SetProjectParseObserver([&](const QString&) { record(); });
+    m_commands->setLoaderElementHook(record);
+    ASSERT_TRUE(m_commands->loadXML(path));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = 1;
+    }
+    ASSERT_TRUE(m_commands->loadXML(path));
+    SetProjectParseObserver(nullptr);
+    m_commands->setLoaderElementHook(nullptr);
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_GE(seen[0].size(), 2u); // the reading and at least one loader
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_EQ(seen[0].count(ThreadSerial()), 0u);
 }
 
 // Regression: a refused file left a partial design behind with the current file still set.

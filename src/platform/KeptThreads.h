@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+
+// Threads that live as long as the process, a set for each kind of work a project open repeats.
+// glibc gives a thread its own heap at its first allocation and hands the heap of a thread that
+// ended to the next new one; with fresh threads on every open, the reading and the loaders took
+// each other's heaps in turn, and since heaps keep what is freed in them (KeepFreedMemoryForReuse),
+// each grew to the largest work it ever served: the process grew on every reopen of one project.
+// Work of a kind runs on the first thread of its set whenever that one is free, so it allocates
+// from the same heap on every open; work that overlaps earlier work of its kind gets the next
+// thread of the set (made when needed and kept too) rather than waiting.
+enum class KeptThreadWork {
+    ProjectRead, // reading, parsing and checking a project file
+    ProjectHalfParse, // parsing the furniture half of a split project text
+    WallsLoad,
+    FurnitureLoad,
+};
+
+// Starts work on a thread of the kind and returns at once.
+void StartOnKeptThread(KeptThreadWork kind, std::function<void()> work);
+
+// Runs work on a thread of the kind and returns once it is done, what it wrote visible to the
+// caller.
+void RunOnKeptThread(KeptThreadWork kind, const std::function<void()>& work);
