@@ -35,8 +35,13 @@
 #include <atomic>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib> // defines __GLIBC__ on glibc systems
 #include <cstring>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -233,6 +238,25 @@ double ResidentMb()
     return fields.size() > 1 ? fields[1].toDouble() * 4096.0 / 1048576.0 : 0.0;
 }
 
+// What the allocator holds, in MB: in use by the program, and heaps in all (in use plus what
+// they keep freed for reuse). Zero where the C library does not say.
+struct HeapMb
+{
+    double inUse = 0.0;
+    double heaps = 0.0;
+};
+
+HeapMb AllocatorMb()
+{
+    HeapMb held;
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    held.inUse = double(info.uordblks + info.hblkhd) / 1048576.0;
+    held.heaps = double(info.arena + info.hblkhd) / 1048576.0;
+#endif
+    return held;
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -316,6 +340,7 @@ int main(int argc, char** argv)
         // Resident memory before the first open and with each open's design in the document.
         const double residentBefore = ResidentMb();
         std::vector<double> residentOpen;
+        std::vector<HeapMb> heapsOpen;
         for (int r = 0; r < runs; ++r) {
             // A bare parse right before each open: on a shared machine the speed drifts, and
             // the ratio of neighbouring runs follows the open's own cost.
@@ -336,6 +361,7 @@ int main(int argc, char** argv)
             textureMs.push_back(phases.textured - phases.committed);
             frameMs.push_back(phases.firstFrame - phases.done);
             residentOpen.push_back(ResidentMb());
+            heapsOpen.push_back(AllocatorMb());
             model.Clear();
             QCoreApplication::processEvents(); // drop the material records of the cleared load
         }
@@ -354,6 +380,11 @@ int main(int argc, char** argv)
             std::printf("    memory with the design open: +%.1f MB after the first open (goal <= "
                         "+100 MB); last open %+.1f MB against the second\n",
                 residentOpen.front() - residentBefore, residentOpen.back() - residentOpen[1]);
+            // A growth of the heaps with the memory in use unchanged is memory kept freed.
+            std::printf("    allocator, last open against the second: in use %+.1f MB, heaps "
+                        "%+.1f MB\n",
+                heapsOpen.back().inUse - heapsOpen[1].inUse,
+                heapsOpen.back().heaps - heapsOpen[1].heaps);
         }
     }
     SetWallIdSource(nullptr);
