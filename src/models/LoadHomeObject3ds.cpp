@@ -6,10 +6,13 @@
 #include "models/AnimLoader3ds.h"
 #include "models/Prepared3dsModel.h"
 #include "models/ReserveForWriting.h"
+#include "models/TexturePicture.h"
+#include "models/TexturePictureWorkers.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -241,18 +244,79 @@ void Make3dsTextures(CObject& object)
         model->textureNames.data(), static_cast<int>(model->textureNames.size()));
 }
 
+namespace {
+
+// The texture files of the model's materials in order: the key copies of one model share.
+std::vector<std::string> TextureFiles(const tModelData& model)
+{
+    std::vector<std::string> files;
+    files.reserve(model.materials.size());
+    for (const auto& material : model.materials)
+        files.push_back(material ? material->texturePath : std::string());
+    return files;
+}
+
+} // namespace
+
+Shared3dsTextureMaker::Shared3dsTextureMaker() = default;
+Shared3dsTextureMaker::~Shared3dsTextureMaker() = default;
+
+void Shared3dsTextureMaker::PrepareFor(
+    const std::vector<CObject*>& objects, const TextureLevelOneFits& fits)
+{
+    auto pictures = std::make_unique<TexturePictureWorkers>(fits);
+    std::set<std::vector<std::string>> models;
+    for (const CObject* object : objects) {
+        const tModelData* model = object ? object->GetModelData() : nullptr;
+        if (!model || model->materials.empty())
+            continue;
+        std::vector<std::string> files = TextureFiles(*model);
+        if (m_made.count(files) != 0 || !models.insert(files).second)
+            continue;
+        // A file is taken once for every model that names it.
+        for (const std::string& file : files)
+            pictures->Add(file);
+    }
+    pictures->Start();
+    m_pictures = std::move(pictures);
+}
+
+bool Shared3dsTextureMaker::PicturesReady(const CObject& object, QDeadlineTimer deadline)
+{
+    const tModelData* model = object.GetModelData();
+    if (!m_pictures || !model || model->materials.empty())
+        return true;
+    const std::vector<std::string> files = TextureFiles(*model);
+    if (m_made.count(files) != 0)
+        return true;
+    for (const std::string& file : files) {
+        if (!file.empty() && !m_pictures->Wait(file, deadline))
+            return false;
+    }
+    return true;
+}
+
 void Shared3dsTextureMaker::MakeFor(CObject& object)
 {
     tModelData* model = object.GetModelData();
     if (!model || model->materials.empty())
         return;
-    std::vector<std::string> files;
-    files.reserve(model->materials.size());
-    for (const auto& material : model->materials)
-        files.push_back(material ? material->texturePath : std::string());
+    std::vector<std::string> files = TextureFiles(*model);
     const auto made = m_made.find(files);
     if (made == m_made.end()) {
-        Make3dsTextures(object);
+        if (m_pictures) {
+            // Pictures the workers did not make are read here, as without them.
+            std::vector<PreparedTexture> prepared(files.size());
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                if (!files[i].empty() && !m_pictures->Take(files[i], prepared[i]))
+                    prepared[i].picture = ReadTexturePicture(QString::fromStdString(files[i]));
+            }
+            C3dsAnimLoader::LoadTextures(*model, prepared);
+            object.SetTextureNames(
+                model->textureNames.data(), static_cast<int>(model->textureNames.size()));
+        } else {
+            Make3dsTextures(object);
+        }
         m_made.emplace(std::move(files), &object);
         return;
     }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/Object.h"
+#include "models/TextureLevels.h"
+
+#include <QDeadlineTimer>
 
 #include <QString>
 
@@ -13,6 +16,7 @@ class CHomeObject;
 class CObject;
 struct PreparedTexture;
 struct tModelData;
+class TexturePictureWorkers;
 
 // Reads a 3DS file into the home object: one vertex, normal and texture-coordinate array for the
 // whole model (normalised into a box of side 1), one triangle index list per material, materials
@@ -46,9 +50,22 @@ void Make3dsTextures(CObject& object);
 
 // Make3dsTextures for many objects, once per model: objects whose materials name the same
 // texture files, in the same order (copies of one model), share the names the first one made.
+// The pictures can be read and made into levels on worker threads beforehand (PrepareFor); the
+// textures are then only uploaded here.
 class Shared3dsTextureMaker
 {
 public:
+    Shared3dsTextureMaker();
+    ~Shared3dsTextureMaker();
+    Shared3dsTextureMaker(const Shared3dsTextureMaker&) = delete;
+    Shared3dsTextureMaker& operator=(const Shared3dsTextureMaker&) = delete;
+
+    // Starts reading the texture pictures of these objects' models on worker threads, each file
+    // once, with the levels for the size limit fits describes. Call once, before MakeFor.
+    void PrepareFor(const std::vector<CObject*>& objects, const TextureLevelOneFits& fits);
+    // Whether the pictures MakeFor needs for the object are ready, waiting until the deadline at
+    // most. Always true without PrepareFor.
+    bool PicturesReady(const CObject& object, QDeadlineTimer deadline);
     void MakeFor(CObject& object);
     // Distinct texture sets made so far.
     int MadeCount() const { return static_cast<int>(m_made.size()); }
@@ -56,4 +73,5 @@ public:
 private:
     // Texture files of the materials in order; the object whose names the others share.
     std::map<std::vector<std::string>, CObject*> m_made;
+    std::unique_ptr<TexturePictureWorkers> m_pictures;
 };

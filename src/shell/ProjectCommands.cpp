@@ -1,11 +1,14 @@
 #include "shell/ProjectCommands.h"
 
 #include "building/DataModel.h"
+#include "building/Furniture.h"
+#include "building/Wall.h"
 #include "building/WallDoor.h"
 #include "building/WallWindow.h"
 #include "catalogue/ProductRecords.h"
 #include "core/FrameRequest.h"
 #include "core/Object.h"
+#include "models/ContextTextureLimit.h"
 #include "models/LoadHomeObject3ds.h"
 #include "platform/KeptThreads.h"
 #include "projectfiles/ProjectFileCheck.h"
@@ -17,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -32,8 +36,10 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -78,6 +84,25 @@ bool IsTexturedModel(const CObject& object)
     return object.GetType() == ObjectType::kFurniture
         || object.IsType(ObjectType::kBuilding, ObjectType::kDoor)
         || object.IsType(ObjectType::kBuilding, ObjectType::kWindow);
+}
+
+// The doors, windows and furniture of a batch, in the order the commit enters them into the
+// scene.
+std::vector<CObject*> TexturedModels(const XMLProjectBatch& batch)
+{
+    std::vector<CObject*> models;
+    for (const auto& wall : batch.walls) {
+        for (int i = 0; i < wall->GetOpeningCount(); ++i) {
+            CObject* opening = wall->GetOpening(i);
+            if (opening && IsTexturedModel(*opening))
+                models.push_back(opening);
+        }
+    }
+    for (const auto& furniture : batch.furniture) {
+        if (furniture && IsTexturedModel(*furniture))
+            models.push_back(furniture.get());
+    }
+    return models;
 }
 
 } // namespace
@@ -718,10 +743,13 @@ bool ProjectCommands::commitLoad(const QString& file)
 
     // Both batches were complete before their threads reported; the threads wait, holding the
     // parsed file, until the commit is done, then free it on their own.
+    // The texture pictures are made on workers while the commit runs; the pass after it uploads.
+    m_pCommittedTextures = prepareTextures(TexturedModels(batch));
     XMLLoadReport commitReport;
     const bool committed = CommitXMLProject(model(), batch, file, commitReport);
     releaseLoaders();
     if (!committed) {
+        m_pCommittedTextures.reset();
         m_loadState = LoadState::Running; // so abandonLoad reports it as a failure
         abandonLoad(file, true, commitReport.error);
         return false;
@@ -750,9 +778,21 @@ void ProjectCommands::reportDropped(const XMLLoadReport& report, bool keptOnSave
     ask(message);
 }
 
+std::unique_ptr<Shared3dsTextureMaker> ProjectCommands::prepareTextures(
+    const std::vector<CObject*>& objects) const
+{
+    auto textures = std::make_unique<Shared3dsTextureMaker>();
+    // Asked without leaving the view's context current: the commit runs as it always did.
+    const TextureLevelOneFits fits = TextureSizeLimitOf(m_makeGLCurrent);
+    if (fits)
+        textures->PrepareFor(objects, fits);
+    return textures;
+}
+
 void ProjectCommands::runTexturePass()
 {
     if (!m_makeGLCurrent || !m_makeGLCurrent()) {
+        m_pCommittedTextures.reset();
         qInfo() << "No GL context for the texture pass; textures follow when models are drawn";
         return;
     }
@@ -772,19 +812,43 @@ void ProjectCommands::runTexturePass()
     // Copies of one model share its textures. The dialog is brought up to date a few times a
     // second, not for every object: each round of events costs more than most objects do.
     constexpr qint64 kProgressEveryMs = 100;
-    Shared3dsTextureMaker textures;
-    QElapsedTimer sinceProgress;
-    for (int k = 1; k <= count; ++k) {
-        if (k == 1 || sinceProgress.elapsed() >= kProgressEveryMs) {
-            dialog->setValue(k);
-            dialog->setLabelText(tr("处理模型 %1 of %2...").arg(k).arg(count));
-            QCoreApplication::processEvents();
-            sinceProgress.start();
-            if (dialog->wasCanceled() || !m_makeGLCurrent())
-                break;
+    // The pictures are read and made into levels on workers (since the commit began, after a
+    // load); this thread only uploads them.
+    std::unique_ptr<Shared3dsTextureMaker> made = std::move(m_pCommittedTextures);
+    if (!made) {
+        std::vector<CObject*> textured;
+        for (CObject* object : objects) {
+            if (object && IsTexturedModel(*object))
+                textured.push_back(object);
         }
+        made = prepareTextures(textured);
+    }
+    Shared3dsTextureMaker& textures = *made;
+    QElapsedTimer sinceProgress;
+    int shown = 0;
+    const auto goOn = [&](int k) {
+        if (shown != 0 && sinceProgress.elapsed() < kProgressEveryMs)
+            return true;
+        shown = k;
+        dialog->setValue(k);
+        dialog->setLabelText(tr("处理模型 %1 of %2...").arg(k).arg(count));
+        QCoreApplication::processEvents();
+        sinceProgress.start();
+        return !dialog->wasCanceled() && m_makeGLCurrent();
+    };
+    const auto untilProgress = [&sinceProgress] {
+        return QDeadlineTimer(std::max<qint64>(0, kProgressEveryMs - sinceProgress.elapsed()));
+    };
+    bool stopped = false;
+    for (int k = 1; k <= count && !stopped; ++k) {
+        stopped = !goOn(k);
         CObject* object = objects[size_t(k - 1)];
-        if (object && IsTexturedModel(*object))
+        if (stopped || !object || !IsTexturedModel(*object))
+            continue;
+        // Waited for in slices, so that the dialog stays live and its cancel is seen.
+        while (!stopped && !textures.PicturesReady(*object, untilProgress()))
+            stopped = !goOn(k);
+        if (!stopped)
             textures.MakeFor(*object);
     }
     if (!dialog->wasCanceled())

@@ -16,8 +16,10 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CDataModel;
+class CObject;
 class FurnitureLoaderThread;
 struct ParsedProject;
 class QAction;
@@ -25,6 +27,7 @@ class QMenu;
 class QEventLoop;
 class QProgressDialog;
 class QWidget;
+class Shared3dsTextureMaker;
 class WALLLoaderThread;
 struct XMLLoadReport;
 
@@ -189,6 +192,10 @@ private:
     void reportDropped(const XMLLoadReport& report, bool keptOnSave = false);
     // After a missing-model download: the files that are still not there, told once.
     void tellStillMissing(const QStringList& missing);
+    // A texture maker whose workers start on the pictures of these objects' models at once, with
+    // levels for the view's context; one that makes them itself without the view.
+    std::unique_ptr<Shared3dsTextureMaker> prepareTextures(
+        const std::vector<CObject*>& objects) const;
 
     QWidget* m_pMainWindow;
     TitleSetter m_setTitle;
@@ -222,6 +229,8 @@ private:
     FurnitureLoaderThread* m_pFurnitureLoader = nullptr;
     QPointer<QProgressDialog> m_pLoadingDialog;
     QPointer<QProgressDialog> m_pTextureDialog;
+    // The textures of the load being committed, their pictures made on workers meanwhile.
+    std::unique_ptr<Shared3dsTextureMaker> m_pCommittedTextures;
 };
 
 // Writes through QSaveFile: the old file stays whole unless the new one was written completely.

@@ -4,9 +4,12 @@
 #include "core/HomeObject.h"
 #include "core/TextureSource.h"
 #include "models/AnimLoader3ds.h"
+#include "models/ContextTextureLimit.h"
 #include "support/Chunk3dsBuilder.h"
 #include "support/GLTestContext.h"
+#include "support/TextureReadback.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 using namespace Build3ds;
 
@@ -371,6 +376,62 @@ TEST_F(LoadHomeObject3dsGL, TexturesOfAModelReadWithoutAContextAreMadeLater)
     copy.CopyMeshFrom(object);
     Make3dsTextures(copy);
     EXPECT_EQ(copy.GetTextureName(0), object.GetTextureName(0));
+}
+
+// The texture pass of an open makes the pictures on workers and only uploads them: the textures
+// must be the very ones the GUI thread made by itself, level by level, and copies share them.
+TEST_F(LoadHomeObject3dsGL, TexturesFromPicturesMadeOnWorkersEqualThoseMadeHere)
+{
+    QTemporaryDir dir;
+    for (const char* name : { "wood.png", "tile.png" }) {
+        QImage image(name[0] == 'w' ? 37 : 64, name[0] == 'w' ? 23 : 9, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb((x * 29) % 256, (y * 53) % 256, (x * y * 3) % 256));
+        ASSERT_TRUE(image.save(dir.path() + "/" + name));
+    }
+    const QByteArray file = File([](Chunk3dsBuilder& b) {
+        Material(b, "wood", "wood.png");
+        Material(b, "plain");
+        Material(b, "tile", "tile.png");
+    });
+    const QString path = dir.path() + "/m.3ds";
+    GLTestContext::Instance().DoneCurrent();
+    CHomeObject here;
+    std::vector<std::unique_ptr<CHomeObject>> copies;
+    FillHomeObjectFrom3dsModel(here, Read(file, path));
+    for (int i = 0; i < 3; ++i) {
+        copies.push_back(std::make_unique<CHomeObject>());
+        FillHomeObjectFrom3dsModel(*copies.back(), Read(file, path));
+    }
+    ASSERT_TRUE(GLTestContext::Instance().MakeCurrent());
+
+    Make3dsTextures(here);
+    Shared3dsTextureMaker maker;
+    maker.PrepareFor({ copies[0].get(), copies[1].get(), copies[2].get() },
+        CurrentContextTextureSizeLimit());
+    for (auto& copy : copies) {
+        ASSERT_TRUE(maker.PicturesReady(*copy, QDeadlineTimer(10000)));
+        maker.MakeFor(*copy);
+    }
+    EXPECT_EQ(maker.MadeCount(), 1);
+
+    ASSERT_EQ(copies[0]->GetTextureCount(), 3);
+    for (int m = 0; m < 3; ++m) {
+        SCOPED_TRACE(m);
+        const unsigned int made = copies[0]->GetTextureName(m);
+        for (auto& copy : copies)
+            EXPECT_EQ(copy->GetTextureName(m), made);
+        if (m == 1) {
+            EXPECT_EQ(made, 0u);
+            continue;
+        }
+        ASSERT_TRUE(glIsTexture(made));
+        const std::vector<QImage> levels = ReadTextureLevels(made);
+        EXPECT_GT(levels.size(), 1u);
+        EXPECT_EQ(FirstLevelDifference(levels, ReadTextureLevels(here.GetTextureName(m))), "");
+    }
+    EXPECT_EQ(copies[0]->GetModelData()->textureCount, 2);
 }
 
 // Real files nobody here wrote; the counts were checked by walking their chunks by hand.

@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImage>
+#include <QProgressDialog>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +112,52 @@ TEST_F(ProjectTexturePassTest, CopiesOfOneModelShareTexturesMadeOnceAndTheViewIs
     View().makeCurrent();
     EXPECT_TRUE(glIsTexture(*names.begin()));
     View().doneCurrent();
+}
+
+// Cancelled at the dialog's first update, while the pictures are still being made on workers: the
+// pass stops there and leaves the models without textures, and the window is the user's again.
+TEST_F(ProjectTexturePassTest, CancellingTheDialogStopsThePass)
+{
+    Workspace space;
+    space.WriteModel(kDoorModel);
+    space.Write(kChairModel, TexturedModel("wood.png"));
+    space.Write(QStringLiteral("./model/c1/wood.png"), Picture(qRgb(20, 120, 40)));
+    {
+        Document source;
+        BuildFixtureDesign(source.model());
+        space.Write(QStringLiteral("chair.xml"), WriteXMLProject(source.model()));
+    }
+
+    QWidget window;
+    ProjectCommands commands(&window, [](const QString&) {});
+    commands.setDocument(&Model());
+    commands.setMessagePresenter([](QWidget*, const ProjectMessage& m) { return m.defaultButton; });
+    commands.setGLContextMaker([this] {
+        View().makeCurrent();
+        return true;
+    });
+    int cancelled = 0;
+    bool busy = false;
+    QObject::connect(&commands, &ProjectCommands::textureBusy, [&](bool nowBusy) {
+        busy = nowBusy;
+        if (!nowBusy)
+            return;
+        QTimer::singleShot(0, [&] {
+            for (QProgressDialog* dialog : window.findChildren<QProgressDialog*>()) {
+                if (dialog->isVisible()) {
+                    dialog->cancel();
+                    ++cancelled;
+                }
+            }
+        });
+    });
+    ASSERT_TRUE(commands.loadXML(space.Path(QStringLiteral("chair.xml"))));
+
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_FALSE(busy);
+    ASSERT_FALSE(Model().GetFurniture().empty());
+    for (CFurniture* chair : Model().GetFurniture())
+        EXPECT_EQ(chair->GetTextureName(0), 0u);
 }
 
 } // namespace
