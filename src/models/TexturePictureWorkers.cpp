@@ -1,10 +1,12 @@
 #include "models/TexturePictureWorkers.h"
 
 #include "models/TexturePicture.h"
+#include "platform/KeptThreads.h"
 
 #include <QString>
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -25,14 +27,11 @@ TexturePictureWorkers::TexturePictureWorkers(TextureLevelOneFits fits)
 
 TexturePictureWorkers::~TexturePictureWorkers()
 {
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_stopping = true;
-        m_cancelled = true;
-    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_stopping = true;
+    m_cancelled = true;
     m_changed.notify_all();
-    for (std::thread& worker : m_workers)
-        worker.join();
+    m_changed.wait(lock, [this] { return m_running == 0; });
 }
 
 void TexturePictureWorkers::Add(const std::string& path)
@@ -57,8 +56,19 @@ void TexturePictureWorkers::Start()
     }
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t count = std::min({ files, cores, std::size_t(kMostWorkers) });
-    while (m_workers.size() < count)
-        m_workers.emplace_back([this] { Work(); });
+    for (; m_started < count; ++m_started) {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_running;
+        }
+        StartOnKeptThread(KeptThreadWork::TexturePictures, [this] {
+            Work();
+            // Told under the lock: the owner may be gone as soon as it sees the count at zero.
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            --m_running;
+            m_changed.notify_all();
+        });
+    }
 }
 
 bool TexturePictureWorkers::Wait(const std::string& path, QDeadlineTimer deadline)

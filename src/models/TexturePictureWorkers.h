@@ -11,7 +11,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 // Texture pictures of models read and made into mipmap levels on a few worker threads, one task
@@ -19,7 +18,8 @@
 // were added, a file somebody waits for first. Only a few finished pictures are kept ahead of the
 // takers, so a project of many models never holds all its pictures at once. No GL here; the
 // owner's thread adds, waits and takes. Destruction drops what has not started and waits for the
-// tasks that run.
+// tasks that run. The workers are threads kept for the process (platform/KeptThreads), so the
+// pictures of every open come from the same heaps.
 class TexturePictureWorkers
 {
 public:
@@ -65,5 +65,7 @@ private:
     // Files running or done and not yet taken by all their users.
     int m_ahead = 0;
     bool m_stopping = false;
-    std::vector<std::thread> m_workers;
+    // Workers started and not yet returned.
+    int m_running = 0;
+    std::size_t m_started = 0;
 };

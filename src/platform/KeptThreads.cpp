@@ -57,9 +57,9 @@ struct KeptSet
     std::vector<std::unique_ptr<KeptThread>> threads;
 };
 
-std::array<KeptSet, 4>& Sets()
+std::array<KeptSet, kKeptThreadWorkKinds>& Sets()
 {
-    static std::array<KeptSet, 4> sets;
+    static std::array<KeptSet, kKeptThreadWorkKinds> sets;
     return sets;
 }
 

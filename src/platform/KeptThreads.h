@@ -15,7 +15,9 @@ enum class KeptThreadWork {
     ProjectHalfParse, // parsing the furniture half of a split project text
     WallsLoad,
     FurnitureLoad,
+    TexturePictures, // reading texture pictures and making their levels for the texture pass
 };
+constexpr int kKeptThreadWorkKinds = 5;
 
 // Starts work on a thread of the kind and returns at once.
 void StartOnKeptThread(KeptThreadWork kind, std::function<void()> work);
