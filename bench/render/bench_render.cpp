@@ -655,9 +655,13 @@ int main(int argc, char** argv)
                                 "G-buffer + ambient occlusion %.1f; lighting + see-through "
                                 "%.1f; overview map %.1f\n",
                         "", "", t.parts[1], t.parts[2], t.parts[3], t.parts[4], t.parts[5]);
-                if (!snapshots.isEmpty())
-                    view->Save(snapshots + QStringLiteral("/project-%1-%2.png")
-                                               .arg(QLatin1String(pose.name), QLatin1String(mode.name)));
+                if (!snapshots.isEmpty()) {
+                    // The timing loop ends with the floor pass: the mode's own frame first.
+                    DrawFrame(*scene, *rs, *map);
+                    view->Save(snapshots
+                        + QStringLiteral("/project-%1-%2.png")
+                              .arg(QLatin1String(pose.name), QLatin1String(mode.name)));
+                }
             }
             rs->SetRenderMode(RenderSetting::kSpeed);
             rs->SetShadowEnabled(false);
