@@ -8,6 +8,11 @@ uniform mat4 g_mInvViewLightViewMatrix;  // camera eye space -> light eye space
 uniform mat4 g_mLightProjTexCoordMatrix; // light eye space -> shadow-map texture coordinates
 uniform mat4 g_mRefTransMatrix;          // camera eye space -> reflection texture coordinates
 
+// The depth pre-pass that finds the hidden objects works the position out with the same
+// expression (DepthPrePass.vs): both must agree to the last bit, or an object seen only along
+// another's edge could be judged hidden.
+invariant gl_Position;
+
 varying vec3 v_eyePosition;
 varying vec3 v_eyeNormal;
 varying vec4 v_lightEye;
@@ -39,5 +44,5 @@ void main()
     }
 
     gl_TexCoord[0] = gl_MultiTexCoord0;
-    gl_Position = gl_ProjectionMatrix * eyePosition;
+    gl_Position = gl_ProjectionMatrix * (gl_ModelViewMatrix * gl_Vertex);
 }

@@ -88,6 +88,9 @@ void CImidientlyRS::ReleaseQualityGL(bool contextCurrent)
     if (m_uNoiseTexture && contextCurrent)
         glDeleteTextures(1, &m_uNoiseTexture);
     m_uNoiseTexture = 0;
+    if (!m_hiddenQueries.empty() && contextCurrent)
+        glDeleteQueries(GLsizei(m_hiddenQueries.size()), m_hiddenQueries.data());
+    m_hiddenQueries.clear();
     m_nNoiseWidth = 0;
     m_nNoiseHeight = 0;
 }
@@ -110,7 +113,9 @@ bool CImidientlyRS::PrepareQualityPath()
             "built"));
         return false;
     }
-    if (!LoadShadowPrograms() || !LoadGBufferPrograms()) {
+    if (!LoadShadowPrograms() || !LoadGBufferPrograms()
+        || !LoadProgram(ProgramSlot::kDepthPrePass, "DepthPrePass.vs", "DepthPrePassVertex",
+            "DepthPrePass.ps", "DepthPrePassFragment")) {
         FallBackToSpeed(m_qualityProblem);
         return false;
     }
@@ -248,9 +253,9 @@ void CImidientlyRS::LightingPass()
     m_lightingProgram.SetSampler(0, "Texture");
 
     const GLfloat wallAmbient[4] = { 0.7f, 0.7f, 0.7f, 1.0f };
-    // Nearest first: a software renderer skips the shading of fragments the depth test already
-    // rejects, and behind the walk-through's nearest walls lie most of the home's rooms. The
-    // blended pass keeps the scene's order.
+    // Nearest first: behind the walk-through's nearest walls lie most of the home's rooms, and
+    // what the nearer objects hide is found and left out below. The blended pass keeps the
+    // scene's order.
     const CViewVolume volume = CViewVolume::FromCurrentMatrices();
     std::vector<std::pair<float, CObject*>> drawn;
     drawn.reserve(objects.size());
@@ -264,7 +269,17 @@ void CImidientlyRS::LightingPass()
     }
     std::stable_sort(
         drawn.begin(), drawn.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [nearest, object] : drawn) {
+    std::vector<CObject*> nearestFirst;
+    nearestFirst.reserve(drawn.size());
+    for (const auto& entry : drawn)
+        nearestFirst.push_back(entry.second);
+    // A software renderer with multisampling shades every fragment a triangle covers, hidden or
+    // not, and from inside a room nearly every object is hidden. A depth-only pass finds them
+    // cheaply; the lit pass then starts from a cleared depth buffer as before.
+    nearestFirst = KeepUnhiddenObjects(nearestFirst);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    m_lightingProgram.Use();
+    for (CObject* object : nearestFirst) {
         const bool wall = IsWall(*object);
         m_lightingProgram.SetUniform1i("WALL", wall ? 1 : 0);
         m_lightingProgram.SetUniform1f(
@@ -302,4 +317,47 @@ void CImidientlyRS::LightingPass()
     DrawSeeThroughObjects();
     glPopClientAttrib();
     glPopAttrib();
+}
+
+std::vector<CObject*> CImidientlyRS::KeepUnhiddenObjects(const std::vector<CObject*>& objects)
+{
+    CObject* const selected = m_pScene ? m_pScene->GetSelectedObject() : nullptr;
+    if (m_hiddenQueries.size() < objects.size()) {
+        const size_t had = m_hiddenQueries.size();
+        m_hiddenQueries.resize(objects.size());
+        glGenQueries(GLsizei(objects.size() - had), m_hiddenQueries.data() + had);
+    }
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    m_pPrograms[ProgramSlot::kDepthPrePass]->Use();
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_TRUE);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const CObject& object = *objects[i];
+        const int drawMode = DrawModeFor(object.GetType(), object.GetSubType());
+        glBeginQuery(GL_SAMPLES_PASSED, m_hiddenQueries[i]);
+        glPushMatrix();
+        PlaceObject(object);
+        PointArrays(object, false, false);
+        for (const auto& [material, indices] : object.GetIndexLists()) {
+            if (IsSeeThrough(material))
+                break;
+            DrawIndexList(drawMode, indices);
+        }
+        glPopMatrix();
+        glEndQuery(GL_SAMPLES_PASSED);
+    }
+    glPopClientAttrib();
+    glPopAttrib();
+    glUseProgram(0);
+
+    std::vector<CObject*> unhidden;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        GLuint samples = 0;
+        glGetQueryObjectuiv(m_hiddenQueries[i], GL_QUERY_RESULT, &samples);
+        // The selection box may show where its object does not.
+        if (samples > 0 || objects[i] == selected)
+            unhidden.push_back(objects[i]);
+    }
+    return unhidden;
 }

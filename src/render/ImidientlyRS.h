@@ -40,6 +40,7 @@ namespace ProgramSlot {
 constexpr int kShadowMap = 0;
 constexpr int kGaussianBlur = 1;
 constexpr int kViewTexture = 2;
+constexpr int kDepthPrePass = 3;
 constexpr int kGBuffer = 4;
 constexpr int kSSAO = 5;
 constexpr int kCount = 6;
@@ -273,6 +274,11 @@ private:
         const char* fragmentFile, const char* fragmentName);
     bool LoadShadowPrograms();
     bool LoadGBufferPrograms();
+    // Draws the depths of the objects' opaque materials (what LightingPass shades) in the given
+    // order, colour writes off, and keeps the objects of which some sample passed the depth test
+    // (and the selected one). One of which none did lies behind those before it and would draw
+    // nothing in that order. Leaves program 0 current and the depths in the frame buffer.
+    std::vector<CObject*> KeepUnhiddenObjects(const std::vector<CObject*>& objects);
     bool CreateShadowMapFBOs(int sizeIndex);
     bool CreateReflectionFBO(int width, int height);
     bool CreateGBufferResources(int width, int height);
@@ -297,6 +303,8 @@ private:
     RenderPath m_lastPath = RenderPath::Forward;
     // Objects with a see-through material, collected by the first pass of a forward frame.
     std::vector<CObject*> m_seeThrough;
+    // One occlusion query per object of the depth pre-pass, kept from frame to frame.
+    std::vector<GLuint> m_hiddenQueries;
 
     // Forward-path shadows.
     QPointer<QProgressDialog> m_pShadowDialog;

@@ -12,6 +12,9 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -290,6 +293,62 @@ TEST_F(QualityPathTest, ShadowMapWithoutLightVolumeIsReadUnfiltered)
     EXPECT_EQ(anisotropy(), 1.0f);
     EXPECT_TRUE(ColourNear(withoutGround, PixelAt(boxTop), 12))
         << "without ground the box showed the shadow of the design before";
+}
+
+// Objects the nearer ones hide are left out of the lit pass; one seen only through a gap a few
+// pixels wide still shows there, and a hidden one leaves no trace.
+TEST_F(QualityPathTest, HiddenObjectsAreLeftOutButOneSeenThroughAGapShows)
+{
+    const MATERIAL3D grey = Material("grey", 0.5f, 0.5f, 0.5f);
+    AddBox(CVector3(-78, 100, 300), CVector3(75, 100, 10), grey);
+    AddBox(CVector3(78, 100, 300), CVector3(75, 100, 10), grey);
+    AddBox(CVector3(0, 100, 0), CVector3(60, 100, 60), Material("green", 0.1f, 0.9f, 0.1f));
+    AddBox(CVector3(-78, 30, 200), CVector3(20, 30, 20), Material("red", 0.9f, 0.1f, 0.1f));
+
+    RenderMain();
+    ASSERT_EQ(rs->GetLastPath(), RenderPath::Deferred);
+    const Rgb gap = PixelAt(CVector3(0, 150, 310));
+    EXPECT_GT(gap.g, gap.r + 40) << gap.r << " " << gap.g << " " << gap.b;
+
+    const int width = GLTestContext::Instance().Width();
+    const int height = GLTestContext::Instance().Height();
+    std::vector<unsigned char> picture(size_t(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
+    int red = 0;
+    for (size_t i = 0; i < picture.size(); i += 4) {
+        if (picture[i] > picture[i + 1] + 40 && picture[i] > picture[i + 2] + 40)
+            ++red;
+    }
+    EXPECT_EQ(red, 0);
+}
+
+// A copy laid exactly over another (as a model's faces stored twice): the one drawn first shows,
+// as under the plain depth test. The copy is hidden, yet selected: its red box is still drawn.
+TEST_F(QualityPathTest, CopyLaidOverAnotherShowsTheFirstDrawnAndTheSelectionBox)
+{
+    AddBox(CVector3(0, 50, 0), CVector3(100, 50, 100), Material("green", 0.1f, 0.9f, 0.1f));
+    CHomeObject* copy
+        = AddBox(CVector3(0, 50, 0), CVector3(100, 50, 100), Material("blue", 0.1f, 0.1f, 0.9f));
+    scene->SetSelectedObject(copy);
+
+    RenderMain();
+    ASSERT_EQ(rs->GetLastPath(), RenderPath::Deferred);
+    const Rgb top = PixelAt(CVector3(0, 100, 0));
+    EXPECT_GT(top.g, top.b + 40) << top.g << " " << top.b;
+
+    // The box's front top edge, somewhere within a pixel of where it projects.
+    const QPoint edge = Project(CVector3(0, 100, 100));
+    int red = 0;
+    for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            const Rgb p = ReadPixel(edge.x() + dx, edge.y() + dy);
+            if (p.r > 200 && p.g < 60 && p.b < 60)
+                ++red;
+        }
+    }
+    EXPECT_GT(red, 0);
+    scene->SetSelectedObject(nullptr);
 }
 
 // A shader file missing from the installation: the frame is drawn in speed mode, the user gets
