@@ -321,6 +321,9 @@ void CImidientlyRS::LightingPass()
 
 std::vector<CObject*> CImidientlyRS::KeepUnhiddenObjects(const std::vector<CObject*>& objects)
 {
+    cShaderProgram* depths = m_pPrograms[ProgramSlot::kDepthPrePass].get();
+    if (!depths || !depths->IsValid())
+        return objects;
     CObject* const selected = m_pScene ? m_pScene->GetSelectedObject() : nullptr;
     if (m_hiddenQueries.size() < objects.size()) {
         const size_t had = m_hiddenQueries.size();
@@ -329,7 +332,7 @@ std::vector<CObject*> CImidientlyRS::KeepUnhiddenObjects(const std::vector<CObje
     }
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    m_pPrograms[ProgramSlot::kDepthPrePass]->Use();
+    depths->Use();
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glDepthMask(GL_TRUE);
     for (size_t i = 0; i < objects.size(); ++i) {
