@@ -47,7 +47,22 @@ QByteArray Picture(QRgb colour)
     return bytes;
 }
 
-using ProjectTexturePassTest = EditorFixture;
+class ProjectTexturePassTest : public EditorFixture
+{
+protected:
+    // The commands open into the fixture's document, answer every question with its default and
+    // make their textures in the fixture's view.
+    void Prepare(ProjectCommands& commands)
+    {
+        commands.setDocument(&Model());
+        commands.setMessagePresenter(
+            [](QWidget*, const ProjectMessage& m) { return m.defaultButton; });
+        commands.setGLContextMaker([this] {
+            View().makeCurrent();
+            return true;
+        });
+    }
+};
 
 // Regression: opening a real project took minutes, nearly all of it the texture pass: every copy
 // of a model made its own textures, and the events processed for every object let the view
@@ -75,12 +90,7 @@ TEST_F(ProjectTexturePassTest, CopiesOfOneModelShareTexturesMadeOnceAndTheViewIs
 
     QWidget window;
     ProjectCommands commands(&window, [](const QString&) {});
-    commands.setDocument(&Model());
-    commands.setMessagePresenter([](QWidget*, const ProjectMessage& m) { return m.defaultButton; });
-    commands.setGLContextMaker([this] {
-        View().makeCurrent();
-        return true;
-    });
+    Prepare(commands);
     long long framesBefore = -1;
     long long framesAfter = -1;
     QObject::connect(&commands, &ProjectCommands::textureBusy,
@@ -130,12 +140,7 @@ TEST_F(ProjectTexturePassTest, CancellingTheDialogStopsThePass)
 
     QWidget window;
     ProjectCommands commands(&window, [](const QString&) {});
-    commands.setDocument(&Model());
-    commands.setMessagePresenter([](QWidget*, const ProjectMessage& m) { return m.defaultButton; });
-    commands.setGLContextMaker([this] {
-        View().makeCurrent();
-        return true;
-    });
+    Prepare(commands);
     int cancelled = 0;
     bool busy = false;
     QObject::connect(&commands, &ProjectCommands::textureBusy, [&](bool nowBusy) {
