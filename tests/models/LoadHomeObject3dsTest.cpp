@@ -408,8 +408,8 @@ TEST_F(LoadHomeObject3dsGL, TexturesFromPicturesMadeOnWorkersEqualThoseMadeHere)
 
     Make3dsTextures(here);
     Shared3dsTextureMaker maker;
-    maker.PrepareFor({ copies[0].get(), copies[1].get(), copies[2].get() },
-        CurrentContextTextureSizeLimit());
+    maker.PrepareFor(
+        { copies[0].get(), copies[1].get(), copies[2].get() }, CurrentContextTextureSizeLimit());
     for (auto& copy : copies) {
         ASSERT_TRUE(maker.PicturesReady(*copy, QDeadlineTimer(10000)));
         maker.MakeFor(*copy);
