@@ -18,6 +18,7 @@
 #include "core/Object.h"
 #include "editing/GLWidget.h"
 #include "platform/GLContext.h"
+#include "platform/MemoryTuning.h"
 #include "render/AutoMapRenderSystem.h"
 #include "render/Camera.h"
 #include "render/DrawHelpers.h"
@@ -321,6 +322,8 @@ int main(int argc, char** argv)
 
     // Rows show as they are measured, also when the output goes to a file.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // As the application starts.
+    KeepFreedMemoryForReuse();
     RequestCompatibilityContext();
     QApplication app(argc, argv);
 

@@ -8,6 +8,7 @@
 #include "../BenchTiming.h"
 #include "DocumentRebuild.h"
 #include "RoomPlans.h"
+#include "platform/MemoryTuning.h"
 
 #include <CGAL/Arr_segment_traits_2.h>
 #include <CGAL/Arrangement_2.h>
@@ -71,6 +72,8 @@ BenchTiming::Samples Measure(const std::vector<Method>& methods, const RoomPlan&
 
 int main(int argc, char** argv)
 {
+    // As the application starts: its allocator settings hold for our finder and CGAL alike.
+    KeepFreedMemoryForReuse();
     const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
 
     DocumentRebuild document;
