@@ -103,7 +103,8 @@ HttpConnection::HttpConnection(
     });
     connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnection::OnDisconnected);
     ArmTimer(m_limits.idleMs);
-    ReadInput();
+    // What came with the connection is read once the owner has it (a refusal closes at once).
+    QMetaObject::invokeMethod(this, &HttpConnection::ReadInput, Qt::QueuedConnection);
 }
 
 HttpConnection::~HttpConnection() = default;

@@ -69,7 +69,8 @@ class HttpConnection : public QObject
 public:
     using RequestHandler = std::function<void(HttpConnection*, const HttpRequest&)>;
 
-    // Takes the socket over (it becomes a child).
+    // Takes the socket over (it becomes a child). Reading starts from the event loop, so the
+    // owner can connect to closed() first.
     HttpConnection(QTcpSocket* socket, const HttpLimits& limits, RequestHandler handler, QObject* parent);
     ~HttpConnection() override;
 

@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPasswordDigestor>
+#include <QPointer>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -268,4 +270,39 @@ TEST_F(HttpConnectionTest, PasswordHashesDoNotHoldUpOtherRequests)
         EXPECT_EQ(reply.status, 200);
         EXPECT_EQ(QJsonDocument::fromJson(reply.body).object().value("result").toInt(-1), 0);
     }
+}
+
+// The connection read what came with it inside its constructor, before the service had it in its
+// list: a client that sent a bad request and went had its connection closed and freed there, and
+// the list kept the freed connection.
+TEST(HttpConnectionStart, ReadsWhatCameWithTheConnectionOnlyOnceItsOwnerHasIt)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    {
+        RawClient client(server.serverPort());
+        ASSERT_TRUE(client.Connected());
+        client.SendRaw("\x01 garbage\r\n\r\n");
+    }
+    ASSERT_TRUE(server.waitForNewConnection(10000));
+    QTcpSocket* socket = server.nextPendingConnection();
+    // The request waits in the socket's buffer, the client has gone.
+    ASSERT_TRUE(socket->waitForReadyRead(10000));
+    socket->waitForDisconnected(10000);
+
+    int requests = 0;
+    auto* connection = new HttpConnection(socket, HttpLimits {},
+        [&requests](HttpConnection*, const HttpRequest&) { ++requests; }, nullptr);
+    QPointer<HttpConnection> alive(connection);
+    int closed = 0;
+    QObject::connect(connection, &HttpConnection::closed, [&closed] { ++closed; });
+    const QDeadlineTimer deadline(60000);
+    while (alive && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(requests, 0);
+    delete alive.data();
 }
