@@ -113,20 +113,13 @@ void CatalogueService::Accept()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         if (int(m_connections.size()) >= m_limits.maxConnections) {
-            // Room for the newcomer: the connection whose client has done nothing for longest (waiting
-            // for its next request, or not reading its reply) goes; else the newcomer.
-            HttpConnection* oldest = nullptr;
-            for (HttpConnection* connection : m_connections) {
-                if (connection->MayBeDropped()
-                    && (!oldest || connection->LastActivity() < oldest->LastActivity()))
-                    oldest = connection;
-            }
-            if (!oldest) {
+            HttpConnection* dropped = ConnectionToDrop();
+            if (!dropped) {
                 socket->abort();
                 socket->deleteLater();
                 continue;
             }
-            oldest->Close();
+            dropped->Close();
         }
         auto* connection = new HttpConnection(socket, m_limits,
             [this](HttpConnection* from, const HttpRequest& request) { HandleRequest(from, request); },
@@ -137,6 +130,22 @@ void CatalogueService::Accept()
                 m_connections.end());
         });
     }
+}
+
+HttpConnection* CatalogueService::ConnectionToDrop() const
+{
+    // A flood of new connections must not cut a download that is being read: those that never
+    // asked for anything go first, then those idle between requests, each the quietest first.
+    HttpConnection* chosen = nullptr;
+    for (HttpConnection* connection : m_connections) {
+        const HttpConnection::DropOrder order = connection->Order();
+        if (order == HttpConnection::DropOrder::Busy)
+            continue;
+        if (!chosen || order < chosen->Order()
+            || (order == chosen->Order() && connection->LastActivity() < chosen->LastActivity()))
+            chosen = connection;
+    }
+    return chosen;
 }
 
 void CatalogueService::SetFaults(const ServiceFaults& faults)

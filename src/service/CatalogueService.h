@@ -150,6 +150,8 @@ private:
     struct Pending;
 
     void Accept();
+    // The connection to close for a newcomer beyond the cap; null when all are busy.
+    HttpConnection* ConnectionToDrop() const;
     void HandleRequest(HttpConnection* connection, const HttpRequest& request);
     // Logs the request with its final reply and sends, holds or delays it.
     void Complete(const std::shared_ptr<Pending>& pending);

@@ -109,6 +109,20 @@ HttpConnection::HttpConnection(
 
 HttpConnection::~HttpConnection() = default;
 
+HttpConnection::DropOrder HttpConnection::Order() const
+{
+    switch (m_state) {
+    case State::Waiting:
+        return m_answered ? DropOrder::Idle : DropOrder::Unused;
+    case State::Writing:
+        return DropOrder::Writing;
+    case State::Answering:
+    case State::Closing:
+        break;
+    }
+    return DropOrder::Busy;
+}
+
 bool HttpConnection::IsOpen() const
 {
     return m_state != State::Closing && m_socket->state() == QAbstractSocket::ConnectedState;
@@ -284,6 +298,7 @@ void HttpConnection::Reply(const HttpReply& reply)
     if (m_closeAfter)
         head += "Connection: close\r\n";
     head += "\r\n";
+    m_answered = true;
     m_socket->write(head);
     if (!reply.file) {
         if (bodyBytes > 0)

@@ -30,7 +30,9 @@ struct HttpLimits
     int headMs = 10000; // a started request head must be complete within this
     int idleMs = 10000; // a kept-alive connection waits this long for its next request
     int stalledMs = 30000; // a reply the client stops reading is dropped after this
-    int maxConnections = 256; // beyond: the one quiet longest is closed, or the newcomer
+    // Beyond: a connection that sent nothing yet is closed, else one idle between requests, else
+    // the one whose client has taken nothing for longest; the newcomer when all are busy.
+    int maxConnections = 256;
 };
 
 struct HttpRequest
@@ -69,6 +71,9 @@ class HttpConnection : public QObject
 public:
     using RequestHandler = std::function<void(HttpConnection*, const HttpRequest&)>;
 
+    // Which connections go first when room is needed (lower first).
+    enum class DropOrder { Unused, Idle, Writing, Busy };
+
     // Takes the socket over (it becomes a child). Reading starts from the event loop, so the
     // owner can connect to closed() first.
     HttpConnection(QTcpSocket* socket, const HttpLimits& limits, RequestHandler handler, QObject* parent);
@@ -78,8 +83,9 @@ public:
     void Reply(const HttpReply& reply);
     // True while waiting for a request with nothing of it received yet.
     bool IsIdle() const { return m_state == State::Waiting && m_input.isEmpty(); }
-    // True unless the service is working on its request: waiting for one, or writing a reply.
-    bool MayBeDropped() const { return m_state == State::Waiting || m_state == State::Writing; }
+    // Unused: no request answered yet; Idle: kept alive between requests; Writing: a reply goes
+    // out or waits for its client; Busy: the service works on the request (never dropped).
+    DropOrder Order() const;
     bool IsOpen() const;
     // When the client last sent or took bytes (milliseconds of a monotonic clock).
     qint64 LastActivity() const { return m_lastActivity; }
@@ -114,6 +120,7 @@ private:
     // The reply being written.
     std::shared_ptr<QFile> m_file;
     qint64 m_fileLeft = 0;
+    bool m_answered = false; // a reply was started on this connection
     bool m_closeAfter = false;
     bool m_closedSent = false;
 };

@@ -226,9 +226,70 @@ TEST_F(HttpConnectionTest, ConnectionsBeyondTheCapReplaceTheQuietOnes)
         client.Send("GET", "/ProductDetail.aspx?id=7");
         EXPECT_EQ(client.Read(false).status, 200);
         EXPECT_LE(m_service->ConnectionCount(), 4);
+        if (!reading) {
+            // The three that came first made room, the others are still served.
+            for (int i = 0; i < 3; ++i)
+                EXPECT_TRUE(quiet[i]->ServerClosed()) << i;
+            for (int i = 3; i < 6; ++i) {
+                quiet[i]->Send("HEAD", "/ProductDetail.aspx?id=7");
+                EXPECT_EQ(quiet[i]->Read(true).status, 200) << i;
+            }
+        }
         quiet.clear();
         ASSERT_TRUE(WaitForConnections(1));
     }
+}
+
+// A flood of new connections closed downloads being read: the one quiet longest went, and a
+// client reading at a steady pace can look quieter than connections opened a moment ago.
+TEST_F(HttpConnectionTest, BeyondTheCapUnusedThenIdleConnectionsGoBeforeAReadDownload)
+{
+    HttpLimits limits;
+    limits.maxConnections = 2;
+    m_service->SetLimits(limits);
+    constexpr qint64 kBytes = 8 * 1024 * 1024;
+    RawClient reader(m_service->Port());
+    ASSERT_TRUE(reader.Connected());
+    reader.Send("GET", "/download/downloadmodelfile.aspx?id=7",
+        "Range: bytes=0-" + QByteArray::number(kBytes - 1) + "\r\n");
+    // Reads until this many bytes of the body came, or nothing more does.
+    QByteArray head;
+    qint64 received = 0; // of the body
+    const auto readUpTo = [&reader, &head, &received](qint64 bytes) {
+        while (received < bytes
+            && (reader.Socket().bytesAvailable() > 0 || reader.Socket().waitForReadyRead(10000))) {
+            QByteArray piece = reader.Socket().readAll();
+            if (!head.endsWith("\r\n\r\n")) {
+                const qsizetype end = (head + piece).indexOf("\r\n\r\n");
+                const qsizetype taken = end < 0 ? piece.size() : end + 4 - head.size();
+                head += piece.left(taken);
+                piece.remove(0, taken);
+            }
+            received += piece.size();
+        }
+    };
+    readUpTo(1024 * 1024);
+    ASSERT_GE(received, 1024 * 1024);
+
+    RawClient idle(m_service->Port());
+    ASSERT_TRUE(idle.Connected());
+    idle.Send("GET", "/ProductDetail.aspx?id=7");
+    ASSERT_EQ(idle.Read(false).status, 200);
+    // At the cap: the idle one goes for a newcomer that has sent nothing yet ...
+    RawClient unused(m_service->Port());
+    ASSERT_TRUE(unused.Connected());
+    EXPECT_TRUE(idle.ServerClosed());
+    // ... which goes in turn for the next, the newest though it is.
+    RawClient next(m_service->Port());
+    ASSERT_TRUE(next.Connected());
+    next.Send("GET", "/ProductDetail.aspx?id=7", "Connection: close\r\n");
+    EXPECT_EQ(next.Read(false).status, 200);
+    EXPECT_TRUE(unused.ServerClosed());
+
+    // The download was never cut.
+    readUpTo(kBytes);
+    EXPECT_TRUE(head.startsWith("HTTP/1.1 206 ")) << head.constData();
+    EXPECT_EQ(received, kBytes);
 }
 
 // Each login ran its password hash on the service's only thread: eight parallel wrong logins
