@@ -1,11 +1,16 @@
 #include "service/CatalogueFolder.h"
 #include "service/CatalogueService.h"
+#include "service/FolderWatch.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QUrl>
 
 #include <map>
+#include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -96,6 +101,63 @@ QString PageHtml(
         .arg(navigation, body);
 }
 
+// The folders whose entries the page is made from: the catalogue's own, its items' and the
+// folders their files lie in after links.
+QStringList PageFolders(const QString& folder)
+{
+    const QDir root(folder);
+    std::set<QString> folders { root.path(), root.filePath(QStringLiteral("items")),
+        root.filePath(QStringLiteral("templates")) };
+    const QDir items(root.filePath(QStringLiteral("items")));
+    for (const QString& id : items.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!IsPlainName(id))
+            continue;
+        folders.insert(items.filePath(id));
+        for (const QString& file : { id + QStringLiteral(".json"), QStringLiteral("preview.png") }) {
+            const QString target = QFileInfo(items.filePath(id + u'/' + file)).canonicalFilePath();
+            if (!target.isEmpty())
+                folders.insert(QFileInfo(target).path());
+        }
+    }
+    const QDir templates(root.filePath(QStringLiteral("templates")));
+    for (const QFileInfo& file : templates.entryInfoList(QDir::Files)) {
+        if (file.isSymLink() && !file.canonicalFilePath().isEmpty())
+            folders.insert(QFileInfo(file.canonicalFilePath()).path());
+    }
+    return QStringList(folders.begin(), folders.end());
+}
+
+// The page as last built, kept until something in its folders changes: building it reads every
+// item's description, far too slow to do for each request of a busy client.
+class PageCache
+{
+public:
+    explicit PageCache(const QString& folder)
+        : m_folder(folder)
+    {
+    }
+
+    QByteArray Page()
+    {
+        if (m_watch.Changed() || m_page.isNull()) {
+            // Watched before reading, so a change made while the page is built is seen next time.
+            const bool watched = QFileInfo(m_folder).isDir() && m_watch.Watch(PageFolders(m_folder));
+            std::vector<HouseTemplateCard> templates;
+            for (const QString& fileName : ListHouseTemplates(m_folder))
+                templates.push_back(DescribeHouseTemplate(m_folder, fileName));
+            const QByteArray page = PageHtml(ListCatalogueItems(m_folder), templates).toUtf8();
+            m_page = watched ? page : QByteArray();
+            return page;
+        }
+        return m_page;
+    }
+
+private:
+    QString m_folder;
+    FolderWatch m_watch;
+    QByteArray m_page;
+};
+
 ServiceReply ResourceReply(const QString& name, const QByteArray& type)
 {
     QFile file(QStringLiteral(":/wendmoor/") + name);
@@ -111,16 +173,15 @@ ServiceReply ResourceReply(const QString& name, const QByteArray& type)
 
 void AddCataloguePage(CatalogueService& service)
 {
+    // Routes run on the service's thread only.
+    auto cache = std::make_shared<PageCache>(service.Folder());
     service.AddRoute(QStringLiteral("/wendmoor/"), ResourceKind::Page,
-        [&service](const ServiceRequest& request) {
+        [&service, cache](const ServiceRequest& request) {
             const QString& rest = request.rest;
             if (rest.isEmpty() || rest == QLatin1String("index.html")) {
                 ServiceReply reply;
                 reply.contentType = "text/html; charset=utf-8";
-                std::vector<HouseTemplateCard> templates;
-                for (const QString& fileName : ListHouseTemplates(service.Folder()))
-                    templates.push_back(DescribeHouseTemplate(service.Folder(), fileName));
-                reply.body = PageHtml(ListCatalogueItems(service.Folder()), templates).toUtf8();
+                reply.body = cache->Page();
                 return reply;
             }
             if (rest == QLatin1String("catalogue.css"))

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -278,4 +279,66 @@ TEST_F(CatalogueServiceTest, PageListsEveryItemByCategoryAsDragSources)
     const RawReply bare = Get("/wendmoor");
     EXPECT_EQ(bare.status, 301);
     EXPECT_EQ(bare.Value("Location"), "/wendmoor/");
+}
+
+// The page is kept between requests; whatever changes in the folder shows in the next one.
+TEST_F(CatalogueServiceTest, PageShowsEveryChangeOfTheFolderInTheNextRequest)
+{
+    const auto page = [this] { return QString::fromUtf8(Get("/wendmoor/").body); };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        QString shown; // in the page after the change
+        QString gone; // no longer in it
+    };
+    const QString items = m_root + QStringLiteral("/items/");
+    const Case cases[] = {
+        { "a description edited in place",
+            [&] {
+                QFile file(items + QStringLiteral("7/7.json"));
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                const QByteArray text = file.readAll();
+                file.seek(0);
+                file.write(QByteArray(text).replace("\xe9\xa4\x90\xe6\xa4\x85", "\xe5\x90\xa7\xe6\xa4\x85"));
+            },
+            QStringLiteral("吧椅"), QStringLiteral("餐椅") },
+        { "an item added",
+            [&] {
+                AddItem(QStringLiteral("55"), QStringLiteral("书柜"), QStringLiteral("家具/书房"),
+                    Payload(3));
+            },
+            QStringLiteral("data-drag=\"55\""), QString() },
+        { "an item removed",
+            [&] { ASSERT_TRUE(QDir(items + QStringLiteral("3101")).removeRecursively()); },
+            QString(), QStringLiteral("data-drag=\"3101\"") },
+        { "a preview removed",
+            [&] { ASSERT_TRUE(QFile::remove(items + QStringLiteral("12/preview.png"))); },
+            QString(), QStringLiteral("previews/12.png") },
+        { "a description replaced by a renamed file",
+            [&] {
+                Write(items + QStringLiteral("12/new.json"), R"({"name": "推拉门", "categoryname": "门"})");
+                ASSERT_TRUE(QFile::remove(items + QStringLiteral("12/12.json")));
+                ASSERT_TRUE(QFile::rename(items + QStringLiteral("12/new.json"), items + QStringLiteral("12/12.json")));
+            },
+            QStringLiteral("推拉门"), QStringLiteral("实木门") },
+        { "a template added",
+            [&] { Write(m_root + QStringLiteral("/templates/loft.zip"), "template"); },
+            QStringLiteral("<div class=\"name\">loft</div>"), QString() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = page();
+        EXPECT_EQ(page(), before); // kept
+        c.change();
+        const QString after = page();
+        if (!c.shown.isEmpty()) {
+            EXPECT_FALSE(before.contains(c.shown));
+            EXPECT_TRUE(after.contains(c.shown));
+        }
+        if (!c.gone.isEmpty()) {
+            EXPECT_TRUE(before.contains(c.gone));
+            EXPECT_FALSE(after.contains(c.gone));
+        }
+    }
 }
