@@ -6,6 +6,10 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_LINUX
+#include <sys/ioctl.h>
+#endif
+
 namespace {
 
 // A file body goes out this much at a time, and no more is queued while this much still waits
@@ -13,6 +17,10 @@ namespace {
 constexpr qint64 kChunkBytes = 32 * 1024;
 // Qt stops taking bytes from the system for a connection whose buffer holds this much.
 constexpr qint64 kReadBufferBytes = 64 * 1024;
+// A client behind on its replies is looked at again after this, the wait doubling up to the
+// last: nothing tells when it reads.
+constexpr int kFirstCatchUpMs = 1;
+constexpr int kLastCatchUpMs = 100;
 
 qint64 Now()
 {
@@ -93,6 +101,8 @@ HttpConnection::HttpConnection(
     m_socket->setReadBufferSize(kReadBufferBytes);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HttpConnection::OnTimeout);
+    m_catchUpTimer.setSingleShot(true);
+    connect(&m_catchUpTimer, &QTimer::timeout, this, &HttpConnection::Pump);
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::ReadInput);
     connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
         m_lastActivity = Now();
@@ -145,6 +155,7 @@ void HttpConnection::Close()
         return;
     m_state = State::Closing;
     m_timer.stop();
+    m_catchUpTimer.stop();
     m_file.reset();
     m_socket->abort();
     OnDisconnected();
@@ -154,6 +165,7 @@ void HttpConnection::OnDisconnected()
 {
     m_state = State::Closing;
     m_timer.stop();
+    m_catchUpTimer.stop();
     if (m_closedSent)
         return;
     m_closedSent = true;
@@ -299,6 +311,7 @@ void HttpConnection::Reply(const HttpReply& reply)
         head += "Connection: close\r\n";
     head += "\r\n";
     m_answered = true;
+    m_replyBytes = head.size() + bodyBytes;
     m_socket->write(head);
     if (!reply.file) {
         if (bodyBytes > 0)
@@ -324,13 +337,33 @@ void HttpConnection::Pump()
         m_socket->write(chunk);
         m_fileLeft -= chunk.size();
     }
-    if (m_state == State::Writing && m_fileLeft == 0 && m_socket->bytesToWrite() == 0)
-        Finished();
+    if (m_state != State::Writing || m_fileLeft > 0 || m_socket->bytesToWrite() > 0)
+        return;
+    if (!m_closeAfter && !ClientCaughtUp()) {
+        // Still writing as far as the limits go: one that never reads is dropped as stalled.
+        m_catchUpTimer.start(m_catchUpMs);
+        m_catchUpMs = std::min(m_catchUpMs * 2, kLastCatchUpMs);
+        return;
+    }
+    Finished();
+}
+
+bool HttpConnection::ClientCaughtUp() const
+{
+#ifdef Q_OS_LINUX
+    // The bytes the client's system has not yet taken; acknowledgements are cumulative, so no
+    // more than this reply's own means every earlier reply was taken.
+    int unsent = 0;
+    if (::ioctl(int(m_socket->socketDescriptor()), TIOCOUTQ, &unsent) == 0)
+        return unsent <= m_replyBytes;
+#endif
+    return true;
 }
 
 void HttpConnection::Finished()
 {
     m_file.reset();
+    m_catchUpMs = kFirstCatchUpMs;
     if (m_closeAfter) {
         m_state = State::Closing;
         m_timer.stop();

@@ -21,7 +21,9 @@ class QTcpSocket;
 //
 // The connection lives in the service's thread; its owner (the service) is told of each request
 // through the request callback and answers it with Reply, at once or later. The next request on
-// the connection is read only after that reply was written whole.
+// the connection is read only after that reply was written whole, and only once the client has
+// taken the replies before it: a client that sends requests ahead gets at most one answered
+// beyond the reply it is reading.
 
 // What a connection accepts and how long it waits.
 struct HttpLimits
@@ -103,6 +105,8 @@ private:
     // Answers a request that cannot be read (bad head, too large) and closes.
     void Refuse(int status);
     void Pump();
+    // True when the client has taken every reply before the last one written.
+    bool ClientCaughtUp() const;
     void Finished();
     void ArmTimer(int ms);
     void OnTimeout();
@@ -120,7 +124,11 @@ private:
     // The reply being written.
     std::shared_ptr<QFile> m_file;
     qint64 m_fileLeft = 0;
+    qint64 m_replyBytes = 0; // head and body of the reply
     bool m_answered = false; // a reply was started on this connection
+    // Polls for a client that has not yet taken the earlier replies of a pipeline.
+    QTimer m_catchUpTimer;
+    int m_catchUpMs = 1;
     bool m_closeAfter = false;
     bool m_closedSent = false;
 };

@@ -25,6 +25,14 @@
 
 namespace {
 
+QByteArray Payload(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + i / 251) & 0xff);
+    return bytes;
+}
+
 // The process's resident memory in KiB (the service runs in this process).
 qint64 ResidentKiB()
 {
@@ -290,6 +298,42 @@ TEST_F(HttpConnectionTest, BeyondTheCapUnusedThenIdleConnectionsGoBeforeAReadDow
     readUpTo(kBytes);
     EXPECT_TRUE(head.startsWith("HTTP/1.1 206 ")) << head.constData();
     EXPECT_EQ(received, kBytes);
+}
+
+// A client that sent requests ahead and read nothing had them answered until the system's
+// buffers were full (31 catalogue pages of 40), each built on the service's only thread.
+TEST_F(HttpConnectionTest, RequestsSentAheadAreAnsweredOnlyAsTheClientReads)
+{
+    const QByteArray body = Payload(256 * 1024);
+    m_service->Answer(QStringLiteral("/big"), 200, "application/octet-stream", body);
+    constexpr int kRequests = 30;
+    QByteArray requests;
+    for (int i = 0; i < kRequests; ++i)
+        requests += "GET /big HTTP/1.1\r\nHost: a\r\n\r\n";
+    {
+        SCOPED_TRACE("a client that reads");
+        RawClient client(m_service->Port());
+        ASSERT_TRUE(client.Connected());
+        client.SendRaw(requests);
+        for (int i = 0; i < kRequests; ++i) {
+            const RawReply reply = client.Read(false);
+            ASSERT_EQ(reply.status, 200) << i;
+            ASSERT_EQ(reply.body, body) << i;
+        }
+    }
+    ASSERT_TRUE(WaitForConnections(0));
+    m_service->Service().ClearRequestLog();
+
+    HttpLimits limits;
+    limits.stalledMs = 500;
+    m_service->SetLimits(limits);
+    RawClient client(m_service->Port());
+    ASSERT_TRUE(client.Connected());
+    client.SendRaw(requests);
+    // It is dropped as a client that stopped reading; by then the service answered the request
+    // whose reply the client's system took in part, and one more.
+    ASSERT_TRUE(WaitForConnections(0));
+    EXPECT_LE(m_service->Service().RequestLog().size(), 2);
 }
 
 // Each login ran its password hash on the service's only thread: eight parallel wrong logins
