@@ -99,6 +99,8 @@ HttpConnection::HttpConnection(
 {
     m_socket->setParent(this);
     m_socket->setReadBufferSize(kReadBufferBytes);
+    // A reply's last small segment must not wait for the client's delayed acknowledgement.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HttpConnection::OnTimeout);
     m_catchUpTimer.setSingleShot(true);
@@ -312,14 +314,15 @@ void HttpConnection::Reply(const HttpReply& reply)
     head += "\r\n";
     m_answered = true;
     m_replyBytes = head.size() + bodyBytes;
-    m_socket->write(head);
+    // Head and a body held in memory leave in one piece.
     if (!reply.file) {
         if (bodyBytes > 0)
-            m_socket->write(reply.body.constData(), bodyBytes);
+            head.append(reply.body.constData(), bodyBytes);
     } else {
         m_file = reply.file;
         m_fileLeft = bodyBytes;
     }
+    m_socket->write(head);
     m_state = State::Writing;
     ArmTimer(m_limits.stalledMs);
     Pump();
