@@ -136,16 +136,24 @@ HttpConnection* CatalogueService::ConnectionToDrop() const
 {
     // A flood of new connections must not cut a download that is being read: those that never
     // asked for anything go first, then those idle between requests, each the quietest first.
-    HttpConnection* chosen = nullptr;
-    for (HttpConnection* connection : m_connections) {
-        const HttpConnection::DropOrder order = connection->Order();
-        if (order == HttpConnection::DropOrder::Busy)
-            continue;
-        if (!chosen || order < chosen->Order()
-            || (order == chosen->Order() && connection->LastActivity() < chosen->LastActivity()))
-            chosen = connection;
+    for (;;) {
+        HttpConnection* chosen = nullptr;
+        for (HttpConnection* connection : m_connections) {
+            const HttpConnection::DropOrder order = connection->Order();
+            if (order == HttpConnection::DropOrder::Busy)
+                continue;
+            if (!chosen || order < chosen->Order()
+                || (order == chosen->Order()
+                    && connection->LastActivity() < chosen->LastActivity()))
+                chosen = connection;
+        }
+        if (!chosen || chosen->Order() != HttpConnection::DropOrder::Unused)
+            return chosen;
+        // Taken in a flood before its request was read: it has asked, and is kept if it can be.
+        chosen->LookForWaitingRequest();
+        if (chosen->Order() == HttpConnection::DropOrder::Unused)
+            return chosen;
     }
-    return chosen;
 }
 
 void CatalogueService::SetFaults(const ServiceFaults& faults)

@@ -125,7 +125,9 @@ HttpConnection::DropOrder HttpConnection::Order() const
 {
     switch (m_state) {
     case State::Waiting:
-        return m_answered ? DropOrder::Idle : DropOrder::Unused;
+        return m_answered || m_requestWaiting || !m_input.isEmpty() || m_socket->bytesAvailable() > 0
+            ? DropOrder::Idle
+            : DropOrder::Unused;
     case State::Writing:
         return DropOrder::Writing;
     case State::Answering:
@@ -133,6 +135,15 @@ HttpConnection::DropOrder HttpConnection::Order() const
         break;
     }
     return DropOrder::Busy;
+}
+
+void HttpConnection::LookForWaitingRequest()
+{
+#ifdef Q_OS_LINUX
+    int waiting = 0;
+    if (::ioctl(int(m_socket->socketDescriptor()), FIONREAD, &waiting) == 0 && waiting > 0)
+        m_requestWaiting = true;
+#endif
 }
 
 bool HttpConnection::IsOpen() const

@@ -85,9 +85,13 @@ public:
     void Reply(const HttpReply& reply);
     // True while waiting for a request with nothing of it received yet.
     bool IsIdle() const { return m_state == State::Waiting && m_input.isEmpty(); }
-    // Unused: no request answered yet; Idle: kept alive between requests; Writing: a reply goes
-    // out or waits for its client; Busy: the service works on the request (never dropped).
+    // Unused: nothing received yet; Idle: kept alive between requests, or a request on its way;
+    // Writing: a reply goes out or waits for its client; Busy: the service works on the request
+    // (never dropped).
     DropOrder Order() const;
+    // Looks whether bytes of a request wait in the system for an Unused connection, which then
+    // counts as Idle. A system call: for the connection about to be dropped only.
+    void LookForWaitingRequest();
     bool IsOpen() const;
     // When the client last sent or took bytes (milliseconds of a monotonic clock).
     qint64 LastActivity() const { return m_lastActivity; }
@@ -126,6 +130,7 @@ private:
     qint64 m_fileLeft = 0;
     qint64 m_replyBytes = 0; // head and body of the reply
     bool m_answered = false; // a reply was started on this connection
+    bool m_requestWaiting = false; // the client sent bytes not read yet
     // Polls for a client that has not yet taken the earlier replies of a pipeline.
     QTimer m_catchUpTimer;
     int m_catchUpMs = 1;

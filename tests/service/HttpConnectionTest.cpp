@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QPasswordDigestor>
 #include <QPointer>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -298,6 +299,38 @@ TEST_F(HttpConnectionTest, BeyondTheCapUnusedThenIdleConnectionsGoBeforeAReadDow
     readUpTo(kBytes);
     EXPECT_TRUE(head.startsWith("HTTP/1.1 206 ")) << head.constData();
     EXPECT_EQ(received, kBytes);
+}
+
+// When the service fell behind a flood, connections whose requests had not been read yet were
+// taken for connections that never sent one, and closed.
+TEST_F(HttpConnectionTest, ARequestWaitingInAFloodIsNoUnusedConnection)
+{
+    HttpLimits limits;
+    limits.maxConnections = 2;
+    m_service->SetLimits(limits);
+    // The service's thread is held while the client asks and the flood comes.
+    QSemaphore held;
+    QSemaphore release;
+    QMetaObject::invokeMethod(
+        &m_service->Service(),
+        [&held, &release] {
+            held.release();
+            release.acquire();
+        },
+        Qt::QueuedConnection);
+    held.acquire();
+    RawClient client(m_service->Port());
+    ASSERT_TRUE(client.Connected());
+    client.Send("GET", "/ProductDetail.aspx?id=7");
+    std::vector<std::unique_ptr<RawClient>> flood;
+    for (int i = 0; i < 3; ++i) {
+        flood.push_back(std::make_unique<RawClient>(m_service->Port()));
+        ASSERT_TRUE(flood.back()->Connected());
+    }
+    release.release();
+    EXPECT_EQ(client.Read(false).status, 200);
+    EXPECT_TRUE(flood[0]->ServerClosed());
+    EXPECT_TRUE(flood[1]->ServerClosed());
 }
 
 // A client that sent requests ahead and read nothing had them answered until the system's
