@@ -15,6 +15,9 @@ constexpr int kMaxLogLines = 20000;
 
 // Long-running hashes wait in a queue no longer than this; more are answered 503 at once.
 constexpr int kMaxDeferredWaiting = 32;
+// Connections the system keeps for the service while its thread is busy (the system may take
+// fewer).
+constexpr int kListenBacklog = 1024;
 // Worker threads for long work: few, so the machine keeps time for everything else.
 constexpr int kWorkerThreads = 2;
 
@@ -101,6 +104,9 @@ void CatalogueService::AddRoute(
 
 quint16 CatalogueService::Listen(const QHostAddress& address, quint16 port)
 {
+    // Connections wait here until the service's thread takes them; when the queue is full the
+    // system drops new ones, which their clients retry only a second later.
+    m_server->setListenBacklogSize(kListenBacklog);
     if (!m_server->listen(address, port)) {
         qWarning().noquote() << "catalogue service: cannot listen on" << address.toString() << port
                              << m_server->errorString();
