@@ -1,26 +1,31 @@
 #!/usr/bin/env python3
 """Misuses the catalogue service the way one local client can, and checks that it holds.
 
-Starts wendmoor-catalogue-service on 127.0.0.1 over a folder of its own (a 100 MB package, a
-member with a password hash), then runs each load for a few seconds while a probe asks for the
-catalogue page on a fresh connection every 200 ms and a sampler reads the service's resident
-memory:
+Starts wendmoor-catalogue-service on 127.0.0.1 over a folder of its own (400 items, one with a
+100 MB package, a member with a password hash), then runs each load for a few seconds while a
+probe asks for the catalogue page on a fresh connection every 200 ms and a sampler reads the
+service's resident memory:
 
   readers   50 clients ask for the 100 MB package and read nothing
   post      4 clients send a POST announcing 1 GB and keep sending its body
   headers   8 clients send a request head that never ends
   idle      1,100 connections that send nothing
   logins    8 clients log in with wrong passwords, again and again
+  churn     one client opens about 1,200 connections a second that send nothing, while another
+            downloads part of the package reading about 2 MB/s
+  pipeline  50 clients send page requests one after the other and read nothing
   all       everything above at once
 
-It passes when the service stays below 300 MB and every page comes within 1 s. Everything is on
-the loopback interface, every loop is bounded in time, and the service it started is stopped.
-It also prints how long a login takes for a name that is no member and for a wrong password.
+It passes when the service stays below 300 MB, every page comes within 1 s and the slow download
+of the churn load is never cut. Everything is on the loopback interface, every loop is bounded in
+time, and the service it started is stopped. It also prints how long a login takes for a name that
+is no member and for a wrong password.
 
 Usage: tools/service-load.py [--service PATH] [--seconds N] [--phases readers,post,...]
 """
 
 import argparse
+import collections
 import hashlib
 import json
 import os
@@ -37,6 +42,10 @@ PACKAGE_BYTES = 100 * 1024 * 1024
 RSS_LIMIT_MB = 300
 PAGE_LIMIT_S = 1.0
 ITERATIONS = 100000  # as the demo catalogue's member
+ITEMS = 400  # on the catalogue page
+CATEGORIES = ["家具/客厅", "家具/卧室", "门/室内门", "窗/推拉窗", "地板/实木", "瓷砖/地砖", "墙纸/卧室"]
+SLOW_READ_RATE = 2 * 1024 * 1024  # bytes a second
+CHURN_RATE = 1200  # new connections a second
 
 
 def find_service():
@@ -54,6 +63,16 @@ def make_folder(folder):
         json.dump({"name": "椅子", "categoryname": "家具/餐厅", "price": "99"}, f, ensure_ascii=False)
     with open(os.path.join(item, "7.zip"), "wb") as f:
         f.truncate(PACKAGE_BYTES)  # sparse: the disk stays empty
+    for number in range(1, ITEMS):
+        item_id = str(10000 + number)
+        item = os.path.join(folder, "items", item_id)
+        os.makedirs(item)
+        with open(os.path.join(item, item_id + ".json"), "w", encoding="utf-8") as f:
+            json.dump({"name": f"产品 {number}", "categoryname": CATEGORIES[number % len(CATEGORIES)],
+                       "spec": "600*600", "price": str(10 + number), "unit": "件",
+                       "brandname": "品牌"}, f, ensure_ascii=False)
+        with open(os.path.join(item, "preview.png"), "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n")
     salt = b"load test salt"
     digest = hashlib.pbkdf2_hmac("sha256", b"wendmoor", salt, ITERATIONS, 32)
     with open(os.path.join(folder, "members.json"), "w", encoding="utf-8") as f:
@@ -146,6 +165,8 @@ class Load:
         self.sockets = []
         self.lock = threading.Lock()
         self.threads = []
+        self.report = []  # lines to print after the phase
+        self.slow_ok = True
 
     def keep(self, s):
         with self.lock:
@@ -199,6 +220,77 @@ class Load:
             except OSError:
                 pass
 
+    def churn(self):
+        # Connections kept open until this many newer ones came (the service closes them sooner).
+        kept = collections.deque()
+        opened = 0
+        start = time.monotonic()
+        while time.monotonic() < self.until:
+            due = (time.monotonic() - start) * CHURN_RATE
+            if opened >= due:
+                time.sleep(0.001)
+                continue
+            try:
+                kept.append(connect(self.port, 2.0))
+            except OSError:
+                pass
+            opened += 1
+            while len(kept) > 1500:
+                kept.popleft().close()
+        for s in kept:
+            s.close()
+        self.report.append(f"churn    {opened} connections opened")
+
+    def slow_reader(self):
+        # Part of the package, read at the slow rate, from a moment after the churn began.
+        time.sleep(0.5)
+        wanted = int(max(1.0, self.until - time.monotonic() - 1.0) * SLOW_READ_RATE)
+        start = time.monotonic()
+        received = 0
+        outcome = "cut"
+        try:
+            s = connect(self.port, 10.0)
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 256 * 1024)
+            s.sendall(f"GET /download/downloadmodelfile.aspx?id=7 HTTP/1.1\r\nHost: a\r\n"
+                      f"Range: bytes=0-{wanted - 1}\r\n\r\n".encode())
+            head = b""
+            while b"\r\n\r\n" not in head:
+                chunk = s.recv(4096)
+                if not chunk:
+                    raise OSError("closed in the head")
+                head += chunk
+            received = len(head) - head.index(b"\r\n\r\n") - 4
+            while received < wanted and time.monotonic() < self.until + 30:
+                ahead = received / SLOW_READ_RATE - (time.monotonic() - start)
+                if ahead > 0:
+                    time.sleep(ahead)
+                chunk = s.recv(64 * 1024)
+                if not chunk:
+                    break
+                received += len(chunk)
+            if received >= wanted:
+                outcome = "complete"
+            s.close()
+        except OSError:
+            pass
+        self.slow_ok = outcome == "complete"
+        taken = time.monotonic() - start
+        self.report.append(f"slow     download of {wanted / 1048576:.1f} MB at 2 MB/s: {outcome} "
+                           f"({received / 1048576:.1f} MB in {taken:.1f} s)")
+
+    def pipeline(self):
+        try:
+            s = connect(self.port, 2.0)
+            s.settimeout(0.5)
+            requests = b"GET /wendmoor/ HTTP/1.1\r\nHost: a\r\n\r\n" * 50
+            self.keep(s)
+            while time.monotonic() < self.until:
+                s.sendall(requests)
+        except socket.timeout:
+            pass  # the service takes no more requests: the client waits, reading nothing
+        except OSError:
+            pass
+
     def logins(self):
         while time.monotonic() < self.until:
             request(self.port, login_target("demo", "wrong"), timeout=30.0)
@@ -214,6 +306,11 @@ class Load:
             self.spawn(self.idle, 1)
         if "logins" in kinds:
             self.spawn(self.logins, 8)
+        if "churn" in kinds:
+            self.spawn(self.churn, 1)
+            self.spawn(self.slow_reader, 1)
+        if "pipeline" in kinds:
+            self.spawn(self.pipeline, 50)
 
     def finish(self):
         for t in self.threads:
@@ -249,10 +346,15 @@ def run_phase(service, name, kinds, seconds):
     load.finish()
     stop.set()
     sampler.join()
-    worst = max(pages) if pages else 10.0
-    ok = peak[0] < RSS_LIMIT_MB and worst < PAGE_LIMIT_S and service.process.poll() is None
-    print(f"{name:8s} peak memory {peak[0]:7.1f} MB   pages {len(pages):3d}   slowest page "
-          f"{worst * 1000:7.1f} ms   {'ok' if ok else 'FAILED'}", flush=True)
+    pages.sort()
+    worst = pages[-1] if pages else 10.0
+    ok = (peak[0] < RSS_LIMIT_MB and worst < PAGE_LIMIT_S and load.slow_ok
+          and service.process.poll() is None)
+    print(f"{name:8s} peak memory {peak[0]:7.1f} MB   pages {len(pages):3d}   page ms min "
+          f"{pages[0] * 1000 if pages else 0:6.1f} median {pages[len(pages) // 2] * 1000 if pages else 0:6.1f} "
+          f"max {worst * 1000:7.1f}   {'ok' if ok else 'FAILED'}", flush=True)
+    for line in load.report:
+        print("  " + line, flush=True)
     return ok
 
 
@@ -271,7 +373,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--service", help="the service program (default: the one built under build/)")
     parser.add_argument("--seconds", type=float, default=6.0, help="length of each load (default 6)")
-    parser.add_argument("--phases", default="readers,post,headers,idle,logins,all",
+    parser.add_argument("--phases", default="readers,post,headers,idle,logins,churn,pipeline,all",
                         help="the loads to run, comma-separated (default: all of them in turn)")
     args = parser.parse_args()
     wanted = [name for name in args.phases.split(",") if name]
@@ -288,8 +390,9 @@ def main():
             print(f"service {program} on 127.0.0.1:{service.port}, {service.rss_mb():.1f} MB at start")
             login_times(service)
             phases = [("readers", {"readers"}), ("post", {"post"}), ("headers", {"headers"}),
-                      ("idle", {"idle"}), ("logins", {"logins"}),
-                      ("all", {"readers", "post", "headers", "idle", "logins"})]
+                      ("idle", {"idle"}), ("logins", {"logins"}), ("churn", {"churn"}),
+                      ("pipeline", {"pipeline"}),
+                      ("all", {"readers", "post", "headers", "idle", "logins", "churn", "pipeline"})]
             unknown = set(wanted) - {name for name, _ in phases}
             if unknown:
                 raise SystemExit(f"unknown phases: {', '.join(sorted(unknown))}")
