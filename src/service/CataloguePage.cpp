@@ -113,7 +113,8 @@ QStringList PageFolders(const QString& folder)
         if (!IsPlainName(id))
             continue;
         folders.insert(items.filePath(id));
-        for (const QString& file : { id + QStringLiteral(".json"), QStringLiteral("preview.png") }) {
+        for (const QString& file :
+            { id + QStringLiteral(".json"), QStringLiteral("preview.png") }) {
             const QString target = QFileInfo(items.filePath(id + u'/' + file)).canonicalFilePath();
             if (!target.isEmpty())
                 folders.insert(QFileInfo(target).path());
@@ -141,7 +142,8 @@ public:
     {
         if (m_watch.Changed() || m_page.isNull()) {
             // Watched before reading, so a change made while the page is built is seen next time.
-            const bool watched = QFileInfo(m_folder).isDir() && m_watch.Watch(PageFolders(m_folder));
+            const bool watched
+                = QFileInfo(m_folder).isDir() && m_watch.Watch(PageFolders(m_folder));
             std::vector<HouseTemplateCard> templates;
             for (const QString& fileName : ListHouseTemplates(m_folder))
                 templates.push_back(DescribeHouseTemplate(m_folder, fileName));

@@ -125,9 +125,9 @@ HttpConnection::DropOrder HttpConnection::Order() const
 {
     switch (m_state) {
     case State::Waiting:
-        return m_answered || m_requestWaiting || !m_input.isEmpty() || m_socket->bytesAvailable() > 0
-            ? DropOrder::Idle
-            : DropOrder::Unused;
+        // Bytes Qt has taken from the system are read into the input at once while waiting.
+        return m_answered || m_requestWaiting || !m_input.isEmpty() ? DropOrder::Idle
+                                                                    : DropOrder::Unused;
     case State::Writing:
         return DropOrder::Writing;
     case State::Answering:

@@ -300,7 +300,8 @@ TEST_F(CatalogueServiceTest, PageShowsEveryChangeOfTheFolderInTheNextRequest)
                 ASSERT_TRUE(file.open(QIODevice::ReadWrite));
                 const QByteArray text = file.readAll();
                 file.seek(0);
-                file.write(QByteArray(text).replace("\xe9\xa4\x90\xe6\xa4\x85", "\xe5\x90\xa7\xe6\xa4\x85"));
+                file.write(QByteArray(text).replace(
+                    "\xe9\xa4\x90\xe6\xa4\x85", "\xe5\x90\xa7\xe6\xa4\x85"));
             },
             QStringLiteral("吧椅"), QStringLiteral("餐椅") },
         { "an item added",
@@ -317,9 +318,11 @@ TEST_F(CatalogueServiceTest, PageShowsEveryChangeOfTheFolderInTheNextRequest)
             QString(), QStringLiteral("previews/12.png") },
         { "a description replaced by a renamed file",
             [&] {
-                Write(items + QStringLiteral("12/new.json"), R"({"name": "推拉门", "categoryname": "门"})");
+                Write(items + QStringLiteral("12/new.json"),
+                    R"({"name": "推拉门", "categoryname": "门"})");
                 ASSERT_TRUE(QFile::remove(items + QStringLiteral("12/12.json")));
-                ASSERT_TRUE(QFile::rename(items + QStringLiteral("12/new.json"), items + QStringLiteral("12/12.json")));
+                ASSERT_TRUE(QFile::rename(
+                    items + QStringLiteral("12/new.json"), items + QStringLiteral("12/12.json")));
             },
             QStringLiteral("推拉门"), QStringLiteral("实木门") },
         { "a template added",

@@ -429,8 +429,9 @@ TEST(HttpConnectionStart, ReadsWhatCameWithTheConnectionOnlyOnceItsOwnerHasIt)
     socket->waitForDisconnected(10000);
 
     int requests = 0;
-    auto* connection = new HttpConnection(socket, HttpLimits {},
-        [&requests](HttpConnection*, const HttpRequest&) { ++requests; }, nullptr);
+    auto* connection = new HttpConnection(
+        socket, HttpLimits {}, [&requests](HttpConnection*, const HttpRequest&) { ++requests; },
+        nullptr);
     QPointer<HttpConnection> alive(connection);
     int closed = 0;
     QObject::connect(connection, &HttpConnection::closed, [&closed] { ++closed; });
