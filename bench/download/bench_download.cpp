@@ -354,6 +354,14 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < roadMs.size(); ++i)
         ratios.push_back(curlMs[i] > 0 ? roadMs[i] / curlMs[i] : 0.0);
     std::printf("  median of the per-run ratios (each run: curl, then ours):            %8.2fx\n", Median(ratios));
+    const auto spread = [](const char* name, const std::vector<double>& values, const char* unit) {
+        const auto [least, most] = std::minmax_element(values.begin(), values.end());
+        std::printf("    %-30s min %8.2f%s  median %8.2f%s  max %8.2f%s\n", name, *least, unit,
+            Median(values), unit, *most, unit);
+    };
+    spread("curl (ms)", curlMs, "");
+    spread("download road (ms)", roadMs, "");
+    spread("per-run ratio", ratios, "x");
     std::printf("  drop to the package's last byte (the drop waits for the GUI loop):  %8.2f\n", Median(downloadMs));
     std::printf("  then unpacking, gathering and placing:                               %8.2f\n", Median(afterMs));
     std::printf("  drop to placed piece (goal <= 250):                                  %8.2f\n", Median(totalMs));
