@@ -28,6 +28,7 @@ import argparse
 import collections
 import hashlib
 import json
+import multiprocessing
 import os
 import resource
 import socket
@@ -46,6 +47,7 @@ ITEMS = 400  # on the catalogue page
 CATEGORIES = ["家具/客厅", "家具/卧室", "门/室内门", "窗/推拉窗", "地板/实木", "瓷砖/地砖", "墙纸/卧室"]
 SLOW_READ_RATE = 2 * 1024 * 1024  # bytes a second
 CHURN_RATE = 1200  # new connections a second
+CHURN_THREADS = 32
 
 
 def find_service():
@@ -156,6 +158,37 @@ def login_target(user, password):
             f"&loginVo.requestTime=1000&loginVo.sign={sign}")
 
 
+def churn_process(port, until, opened):
+    """Opens CHURN_RATE connections a second that send nothing, from many threads, so that a
+    connection the system makes wait does not slow the flood. Each is kept open until this many
+    newer ones came (the service closes them sooner)."""
+    def connector():
+        kept = collections.deque()
+        count = 0
+        start = time.monotonic()
+        while time.monotonic() < until:
+            if count >= (time.monotonic() - start) * CHURN_RATE / CHURN_THREADS:
+                time.sleep(0.001)
+                continue
+            try:
+                kept.append(connect(port, 2.0))
+            except OSError:
+                pass
+            count += 1
+            while len(kept) > 1500 // CHURN_THREADS:
+                kept.popleft().close()
+        for s in kept:
+            s.close()
+        with opened.get_lock():
+            opened.value += count
+
+    threads = [threading.Thread(target=connector, daemon=True) for _ in range(CHURN_THREADS)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(max(0.0, until + 5 - time.monotonic()))
+
+
 class Load:
     """Runs worker threads until stop is set; each loop is bounded by the phase's end."""
 
@@ -167,6 +200,7 @@ class Load:
         self.threads = []
         self.report = []  # lines to print after the phase
         self.slow_ok = True
+        self.churned = 0  # connections the churn opened
 
     def keep(self, s):
         with self.lock:
@@ -221,25 +255,17 @@ class Load:
                 pass
 
     def churn(self):
-        # Connections kept open until this many newer ones came (the service closes them sooner).
-        kept = collections.deque()
-        opened = 0
-        start = time.monotonic()
-        while time.monotonic() < self.until:
-            due = (time.monotonic() - start) * CHURN_RATE
-            if opened >= due:
-                time.sleep(0.001)
-                continue
-            try:
-                kept.append(connect(self.port, 2.0))
-            except OSError:
-                pass
-            opened += 1
-            while len(kept) > 1500:
-                kept.popleft().close()
-        for s in kept:
-            s.close()
-        self.report.append(f"churn    {opened} connections opened")
+        # In a process of its own, so its many threads do not hold up this one's probe.
+        context = multiprocessing.get_context("spawn")
+        opened = context.Value("i", 0)
+        process = context.Process(target=churn_process, args=(self.port, self.until, opened))
+        process.start()
+        process.join(max(1.0, self.until + 10 - time.monotonic()))
+        if process.is_alive():
+            process.terminate()
+            process.join()
+        with self.lock:
+            self.churned += opened.value
 
     def slow_reader(self):
         # Part of the package, read at the slow rate, from a moment after the churn began.
@@ -353,6 +379,8 @@ def run_phase(service, name, kinds, seconds):
     print(f"{name:8s} peak memory {peak[0]:7.1f} MB   pages {len(pages):3d}   page ms min "
           f"{pages[0] * 1000 if pages else 0:6.1f} median {pages[len(pages) // 2] * 1000 if pages else 0:6.1f} "
           f"max {worst * 1000:7.1f}   {'ok' if ok else 'FAILED'}", flush=True)
+    if load.churned:
+        load.report.append(f"churn    {load.churned} connections opened in {seconds:.0f} s")
     for line in load.report:
         print("  " + line, flush=True)
     return ok
