@@ -152,6 +152,9 @@ TEST_F(CatalogueServiceTest, RangesAreAnsweredWithTheirSliceOnTheWire)
             "bytes 900-999/1000", 900, 100 },
         { "from the size on", "/download/downloadmodelfile.aspx?id=7", "bytes=1000-", 416,
             "bytes */1000", 0, 0 },
+        // An invalid range was clamped into a 206 instead of being ignored.
+        { "negative start", "/download/downloadmodelfile.aspx?id=7", "bytes=-5-1", 200, "", 0,
+            1000 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
