@@ -1,12 +1,12 @@
 #pragma once
 
+#include "service/HttpRequestHead.h"
+
 #include <QByteArray>
-#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QTimer>
-#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -31,21 +31,6 @@ struct HttpLimits
     int idleMs = 10000; // a kept-alive connection waits this long for its next request
     int stalledMs = 30000; // a reply the client stops reading is dropped after this
     int maxConnections = 256; // beyond: the one quiet longest is closed, or the newcomer
-};
-
-struct HttpRequest
-{
-    QByteArray method; // as sent ("GET", "HEAD", ...)
-    QByteArray target; // as sent (path and query, percent-encoded)
-    QUrl url; // the target as an address (path and query only)
-    QList<QPair<QByteArray, QByteArray>> headers;
-    QHostAddress peer;
-    // A body was announced (Content-Length above 0, or chunked); it is never read, and the
-    // connection closes after the reply.
-    bool hasBody = false;
-
-    // The first value of the header (name compared case-insensitively); empty when absent.
-    QByteArray Header(const QByteArray& name) const;
 };
 
 // A reply as it goes on the wire.

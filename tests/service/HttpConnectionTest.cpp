@@ -135,6 +135,10 @@ TEST_F(HttpConnectionTest, RequestsThatCannotBeReadAreRefusedWithoutReadingThem)
         { "no request line", "\x01\x02 garbage\r\n\r\n", 400 },
         { "two lengths", "GET / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n", 400 },
         { "not HTTP", "GET / SPDY/3\r\n\r\n", 400 },
+        // Control characters in a value were taken into it.
+        { "a CR in a value", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nX-A: a\rb\r\n\r\n", 400 },
+        { "a NUL in a value", QByteArray("GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nX-A: a") + '\0' + "b\r\n\r\n",
+            400 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,6 +149,30 @@ TEST_F(HttpConnectionTest, RequestsThatCannotBeReadAreRefusedWithoutReadingThem)
         EXPECT_EQ(reply.status, c.status);
         EXPECT_EQ(reply.Value("Connection"), "close");
         EXPECT_TRUE(client.ServerClosed());
+    }
+}
+
+// A head with bare LF line ends waited for the head's time limit and was closed unanswered, and
+// "//host/path" was served as "/path".
+TEST_F(HttpConnectionTest, HeadsAreReadAsHttpReadsThem)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray request;
+        int status;
+    };
+    const Case cases[] = {
+        { "bare LF line ends", "GET /ProductDetail.aspx?id=7 HTTP/1.1\nHost: a\n\n", 200 },
+        { "mixed line ends", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\n\r\n", 200 },
+        { "a path starting with //", "GET //host/ProductDetail.aspx?id=7 HTTP/1.1\r\n\r\n", 404 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawClient client(m_service->Port());
+        ASSERT_TRUE(client.Connected());
+        client.SendRaw(c.request);
+        EXPECT_EQ(client.Read(false).status, c.status);
     }
 }
 
