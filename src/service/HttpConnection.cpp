@@ -135,8 +135,23 @@ void HttpConnection::ReadInput()
     ParseRequest();
 }
 
+void HttpConnection::HoldInput()
+{
+    // Qt drops the whole connection when it reads the end of the client's stream, so a client that
+    // shuts its sending side after its request would lose the answer. Nothing is read while a
+    // request is answered: the socket's buffer gets back what came after the request (or a blank
+    // line, which may go before any request) and may not grow past that.
+    for (qsizetype i = m_input.size(); i-- > 0;)
+        m_socket->ungetChar(m_input[i]);
+    m_input.clear();
+    if (m_socket->bytesAvailable() == 0)
+        m_socket->ungetChar('\n');
+    m_socket->setReadBufferSize(m_socket->bytesAvailable());
+}
+
 void HttpConnection::Refuse(int status)
 {
+    HoldInput();
     m_keepAlive = false;
     m_state = State::Answering;
     HttpReply reply;
@@ -152,6 +167,7 @@ void HttpConnection::ParseRequest()
     m_input.remove(0, parse.consumed);
     switch (parse.outcome) {
     case HttpHeadParse::Outcome::Incomplete:
+        m_socket->setReadBufferSize(kReadBufferBytes); // more of the head is read
         if (!m_input.isEmpty() && !m_headStarted) {
             m_headStarted = true;
             ArmTimer(m_limits.headMs); // the whole head within this, however slowly it comes
@@ -167,6 +183,7 @@ void HttpConnection::ParseRequest()
     HttpRequest request = parse.request;
     request.peer = m_socket->peerAddress();
     m_keepAlive = parse.keepAlive;
+    HoldInput();
     m_state = State::Answering;
     m_timer.stop(); // the service may take its time (a login, or an answer held by a test)
     m_handler(this, request);

@@ -78,6 +78,8 @@ private:
 
     void ReadInput();
     void ParseRequest();
+    // Reads nothing more from the client until the next request is read.
+    void HoldInput();
     // Answers a request that cannot be read (bad head, too large) and closes.
     void Refuse(int status);
     void Pump();

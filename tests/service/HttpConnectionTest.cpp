@@ -21,6 +21,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/socket.h>
+
 namespace {
 
 // The process's resident memory in KiB (the service runs in this process).
@@ -173,6 +175,53 @@ TEST_F(HttpConnectionTest, HeadsAreReadAsHttpReadsThem)
         ASSERT_TRUE(client.Connected());
         client.SendRaw(c.request);
         EXPECT_EQ(client.Read(false).status, c.status);
+    }
+}
+
+// A client that shut its sending side after its request lost the answer: the service closed the
+// connection when it read the end of the request stream.
+TEST_F(HttpConnectionTest, AClientThatHalfClosesAfterItsRequestGetsItsAnswer)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray request;
+        bool held;
+        qsizetype length;
+    };
+    const Case cases[] = {
+        { "a description", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\n\r\n", false, -1 },
+        { "two requests", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\n\r\nHEAD /ProductDetail.aspx?id=7 HTTP/1.1\r\n\r\n",
+            false, -1 },
+        { "a slice of a package streamed in pieces",
+            "GET /download/downloadmodelfile.aspx?id=7 HTTP/1.1\r\nRange: bytes=0-999999\r\n\r\n", false,
+            1000000 },
+        { "an answer held back", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\n\r\n", true, -1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceFaults faults;
+        faults.hold = c.held;
+        m_service->Service().SetFaults(faults);
+        m_service->Service().ClearRequestLog();
+        RawClient client(m_service->Port());
+        ASSERT_TRUE(client.Connected());
+        client.SendRaw(c.request);
+        ASSERT_EQ(::shutdown(int(client.Socket().socketDescriptor()), SHUT_WR), 0);
+        if (c.held) {
+            ASSERT_TRUE(m_service->WaitForRequests(1));
+            m_service->Service().ReleaseHeld();
+        }
+        const RawReply reply = client.Read(false);
+        EXPECT_EQ(reply.status, c.held || c.length < 0 ? 200 : 206);
+        if (c.length >= 0) {
+            EXPECT_EQ(reply.body.size(), c.length);
+        } else {
+            EXPECT_TRUE(QJsonDocument::fromJson(reply.body).isObject());
+        }
+        if (c.request.count("HTTP/1.1") == 2) {
+            EXPECT_EQ(client.Read(true).status, 200);
+        }
     }
 }
 
