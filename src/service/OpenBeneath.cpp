@@ -27,12 +27,14 @@ int KernelOpen(int folderFd, const QByteArray& relative, int flags)
     open_how how {};
     how.flags = quint64(flags);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    for (;;) {
-        const long fd = ::syscall(SYS_openat2, folderFd, relative.constData(), &how, sizeof how);
-        // EAGAIN: a rename raced the walk; the kernel asks to try again.
+    // EAGAIN: a rename raced the walk, and the kernel asks to try again; a few times at most.
+    long fd = -1;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        fd = ::syscall(SYS_openat2, folderFd, relative.constData(), &how, sizeof how);
         if (fd >= 0 || (errno != EINTR && errno != EAGAIN))
-            return int(fd);
+            break;
     }
+    return int(fd);
 #else
     Q_UNUSED(folderFd);
     Q_UNUSED(relative);
