@@ -83,7 +83,8 @@ std::shared_ptr<QFile> OpenInside(const QString& folder, const QString& relative
     if (relative.isEmpty())
         return nullptr;
     // The folder itself is the one the service was given, wherever it lies.
-    const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folderFd
+        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0)
         return nullptr;
     const int fd = OpenBeneath(folderFd, QFile::encodeName(relative), O_RDONLY | O_NONBLOCK);
@@ -91,8 +92,8 @@ std::shared_ptr<QFile> OpenInside(const QString& folder, const QString& relative
     return RegularFile(fd);
 }
 
-ServiceReply ServeFile(
-    const QString& folder, const QString& relative, const ServiceRequest& request, const QByteArray& type)
+ServiceReply ServeFile(const QString& folder, const QString& relative,
+    const ServiceRequest& request, const QByteArray& type)
 {
     // Only what this open gives is served: no name is looked up again.
     const std::shared_ptr<QFile> file = OpenInside(folder, relative);
@@ -135,7 +136,8 @@ ServiceReply ServeFile(
     // The body is read from disk as the client takes it, never held whole.
     if (length > 0) {
         if (!file->seek(first))
-            return ServiceReply::Text(500, QStringLiteral("cannot read %1").arg(relative.section(u'/', -1)));
+            return ServiceReply::Text(
+                500, QStringLiteral("cannot read %1").arg(relative.section(u'/', -1)));
         reply.file = file;
         reply.fileLength = length;
     }
@@ -149,7 +151,8 @@ std::vector<CatalogueItem> ListCatalogueItems(const QString& folder)
     for (const QString& id : itemsDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (!IsPlainName(id))
             continue;
-        const std::shared_ptr<QFile> file = OpenInside(folder, QStringLiteral("items/%1/%1.json").arg(id));
+        const std::shared_ptr<QFile> file
+            = OpenInside(folder, QStringLiteral("items/%1/%1.json").arg(id));
         if (!file)
             continue;
         const QJsonDocument document = QJsonDocument::fromJson(file->readAll());
@@ -164,7 +167,8 @@ std::vector<CatalogueItem> ListCatalogueItems(const QString& folder)
         item.price = JsonText(object, "price");
         item.unit = JsonText(object, "unit");
         item.brand = JsonText(object, "brandname");
-        item.hasPreview = OpenInside(folder, QStringLiteral("items/%1/preview.png").arg(id)) != nullptr;
+        item.hasPreview
+            = OpenInside(folder, QStringLiteral("items/%1/preview.png").arg(id)) != nullptr;
         items.push_back(item);
     }
     std::sort(items.begin(), items.end(), IdLess);
@@ -190,15 +194,16 @@ HouseTemplateCard DescribeHouseTemplate(const QString& folder, const QString& fi
     card.name = stem;
     // A name file is a line of JSON; anything larger is no name file.
     constexpr qint64 kMaxNameFile = 64 * 1024;
-    const std::shared_ptr<QFile> file
-        = IsPlainName(stem) ? OpenInside(folder, QStringLiteral("templates/%1.json").arg(stem)) : nullptr;
+    const std::shared_ptr<QFile> file = IsPlainName(stem)
+        ? OpenInside(folder, QStringLiteral("templates/%1.json").arg(stem))
+        : nullptr;
     if (file && file->size() <= kMaxNameFile) {
         const QString name
             = JsonText(QJsonDocument::fromJson(file->readAll()).object(), "name").trimmed();
         if (!name.isEmpty())
             card.name = name;
     }
-    card.hasPreview
-        = IsPlainName(stem) && OpenInside(folder, QStringLiteral("templates/%1.png").arg(stem)) != nullptr;
+    card.hasPreview = IsPlainName(stem)
+        && OpenInside(folder, QStringLiteral("templates/%1.png").arg(stem)) != nullptr;
     return card;
 }

@@ -33,8 +33,8 @@ std::shared_ptr<QFile> OpenInside(const QString& folder, const QString& relative
 // missing file or one that is no regular file reached without links (an empty relative too):
 // Last-Modified in the "yyyy/MM/dd hh:mm:ss" form (local time) and the Range header answered
 // (unless the request's faults say to ignore it).
-ServiceReply ServeFile(
-    const QString& folder, const QString& relative, const ServiceRequest& request, const QByteArray& type);
+ServiceReply ServeFile(const QString& folder, const QString& relative,
+    const ServiceRequest& request, const QByteArray& type);
 
 // One item of the folder as the catalogue page lists it.
 struct CatalogueItem

@@ -64,7 +64,8 @@ bool ReadTarget(const QByteArray& target, QUrl& url)
         return false;
     const qsizetype question = target.indexOf('?');
     url.setAuthority(QStringLiteral(""));
-    url.setPath(QString::fromUtf8(question < 0 ? target : target.left(question)), QUrl::TolerantMode);
+    url.setPath(
+        QString::fromUtf8(question < 0 ? target : target.left(question)), QUrl::TolerantMode);
     if (question >= 0)
         url.setQuery(QString::fromUtf8(target.mid(question + 1)), QUrl::TolerantMode);
     return url.isValid();
@@ -153,8 +154,8 @@ HttpHeadParse ParseRequestHead(const QByteArray& input, qsizetype maxHeadBytes)
         request.hasBody = request.hasBody || contentLength.toLongLong() > 0;
 
     const QByteArray connection = request.Header("Connection");
-    parse.keepAlive
-        = parts[2] == "HTTP/1.1" ? !HasToken(connection, "close") : HasToken(connection, "keep-alive");
+    parse.keepAlive = parts[2] == "HTTP/1.1" ? !HasToken(connection, "close")
+                                             : HasToken(connection, "keep-alive");
     // A body is never read, so nothing after it could be told from it.
     if (request.hasBody)
         parse.keepAlive = false;

@@ -113,7 +113,8 @@ QJsonObject ReadObject(const QString& folder, const char* name, bool* ok)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file->readAll(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qWarning().noquote() << "member service:" << name << "in" << folder << "is not a JSON object";
+        qWarning().noquote() << "member service:" << name << "in" << folder
+                             << "is not a JSON object";
         return {};
     }
     *ok = true;

@@ -48,7 +48,8 @@ int ComponentWiseOpen(int folderFd, const QList<QByteArray>& names, int flags)
 {
     int current = folderFd;
     for (qsizetype i = 0; i + 1 < names.size(); ++i) {
-        const int next = ::openat(current, names[i].constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next = ::openat(
+            current, names[i].constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         const int error = errno;
         if (current != folderFd)
             ::close(current);

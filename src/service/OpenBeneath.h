@@ -16,7 +16,8 @@ enum class BeneathWalk {
 // Opens relative (names separated by '/'; none empty, "." or "..") beneath the folder open as
 // folderFd, with flags (O_RDONLY and the like; O_NOFOLLOW and O_CLOEXEC are added), following no
 // link at any component. The descriptor, or -1 with errno set.
-int OpenBeneath(int folderFd, const QByteArray& relative, int flags, BeneathWalk walk = BeneathWalk::Best);
+int OpenBeneath(
+    int folderFd, const QByteArray& relative, int flags, BeneathWalk walk = BeneathWalk::Best);
 
 // True when the kernel walks the path itself (openat2 is there and permitted).
 bool KernelWalksBeneath();

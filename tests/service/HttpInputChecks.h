@@ -18,7 +18,8 @@ constexpr qsizetype kCheckedHeadBytes = 16 * 1024;
 // The first property the Range header breaks for some resource size; empty when none.
 inline QString BrokenRangeProperty(const QByteArray& header)
 {
-    const qint64 sizes[] = { 0, 1, 2, 5, 10, 1000, qint64(1) << 31, std::numeric_limits<qint64>::max() / 2 };
+    const qint64 sizes[]
+        = { 0, 1, 2, 5, 10, 1000, qint64(1) << 31, std::numeric_limits<qint64>::max() / 2 };
     for (const qint64 size : sizes) {
         const ByteRangeAnswer answer = AnswerRange(header, size);
         if (answer.kind == ByteRangeAnswer::Kind::Partial
@@ -48,8 +49,9 @@ inline QString BrokenHeadProperty(const QByteArray& input, qsizetype maxHeadByte
         if (parse.consumed == 0)
             return QStringLiteral("a request out of no bytes");
         const QString path = request.url.path(QUrl::FullyEncoded);
-        if (!request.target.startsWith('/') || !request.url.isValid() || !request.url.host().isEmpty()
-            || !path.startsWith(u'/') || (request.target.startsWith("//") && !path.startsWith(QLatin1String("//"))))
+        if (!request.target.startsWith('/') || !request.url.isValid()
+            || !request.url.host().isEmpty() || !path.startsWith(u'/')
+            || (request.target.startsWith("//") && !path.startsWith(QLatin1String("//"))))
             return QStringLiteral("a target read as something else than its path");
         for (const auto& [name, value] : request.headers) {
             if (name.isEmpty() || name.contains('\r') || name.contains('\n') || name.contains('\0')

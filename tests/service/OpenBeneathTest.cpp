@@ -29,7 +29,8 @@ protected:
         QDir().mkpath(m_dir.filePath(QStringLiteral("elsewhere")));
         Write(m_root + QStringLiteral("/items/7/7.json"), "inside");
         Write(m_dir.filePath(QStringLiteral("elsewhere/7.json")), "outside");
-        m_rootFd = ::open(QFile::encodeName(m_root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        m_rootFd
+            = ::open(QFile::encodeName(m_root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(m_rootFd, 0);
     }
 
@@ -70,7 +71,8 @@ TEST_P(OpenBeneathTest, LinksAtAnyComponentAndClimbingNamesAreRefused)
     QFile::link(m_dir.filePath(QStringLiteral("elsewhere")), m_root + QStringLiteral("/items/8"));
     QFile::link(m_root + QStringLiteral("/items/7"), m_root + QStringLiteral("/items/9"));
     QFile::link(m_root + QStringLiteral("/items"), m_root + QStringLiteral("/goods"));
-    QFile::link(m_root + QStringLiteral("/items/7/7.json"), m_root + QStringLiteral("/items/7/10.json"));
+    QFile::link(
+        m_root + QStringLiteral("/items/7/7.json"), m_root + QStringLiteral("/items/7/10.json"));
     struct Case
     {
         const char* relative;
@@ -93,7 +95,8 @@ TEST_P(OpenBeneathTest, LinksAtAnyComponentAndClimbingNamesAreRefused)
         EXPECT_EQ(Read(c.relative), c.expected);
     }
     // An absolute name would leave the folder whatever the walk.
-    const QByteArray absolute = QFile::encodeName(m_dir.filePath(QStringLiteral("elsewhere/7.json")));
+    const QByteArray absolute
+        = QFile::encodeName(m_dir.filePath(QStringLiteral("elsewhere/7.json")));
     EXPECT_LT(OpenBeneath(m_rootFd, absolute, O_RDONLY, GetParam()), 0);
 }
 
@@ -103,14 +106,19 @@ TEST_P(OpenBeneathTest, AFolderSwappedForALinkNeverOpensTheFileOutside)
 {
     const QByteArray folder = QFile::encodeName(m_root + QStringLiteral("/items/7"));
     const QByteArray link = QFile::encodeName(m_root + QStringLiteral("/items/7-swap"));
-    ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("elsewhere")), QString::fromLocal8Bit(link)));
+    ASSERT_TRUE(
+        QFile::link(m_dir.filePath(QStringLiteral("elsewhere")), QString::fromLocal8Bit(link)));
     for (int i = 0; i < 2; ++i) // the file system swaps, and the folder is back in place
-        ASSERT_EQ(::renameat2(AT_FDCWD, folder.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE), 0);
+        ASSERT_EQ(
+            ::renameat2(AT_FDCWD, folder.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE),
+            0);
     std::atomic<bool> stop { false };
     std::atomic<int> swaps { 0 };
     std::thread swapper([&] {
         while (!stop.load()) {
-            if (::renameat2(AT_FDCWD, folder.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE) == 0)
+            if (::renameat2(
+                    AT_FDCWD, folder.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE)
+                == 0)
                 ++swaps;
         }
     });
@@ -130,6 +138,7 @@ TEST_P(OpenBeneathTest, AFolderSwappedForALinkNeverOpensTheFileOutside)
 INSTANTIATE_TEST_SUITE_P(Walks, OpenBeneathTest,
     ::testing::Values(BeneathWalk::Best, BeneathWalk::ComponentWise),
     [](const ::testing::TestParamInfo<BeneathWalk>& info) {
-        return info.param == BeneathWalk::Best ? (KernelWalksBeneath() ? "Kernel" : "BestWithoutKernel")
-                                               : "ComponentWise";
+        return info.param == BeneathWalk::Best
+            ? (KernelWalksBeneath() ? "Kernel" : "BestWithoutKernel")
+            : "ComponentWise";
     });
