@@ -61,7 +61,8 @@ ByteRangeAnswer AnswerRange(const QByteArray& rangeHeader, qint64 size)
     qint64 start = 0;
     qint64 end = 0;
     const QByteArray endText = spec.mid(dash + 1);
-    if (!ParseSigned(spec.left(dash), start))
+    // A negative start is no range at all; -1 alone is the catalogue client's own.
+    if (!ParseSigned(spec.left(dash), start) || start < -1)
         return whole;
     if (endText.isEmpty())
         end = std::numeric_limits<qint64>::max(); // "a-": to the end, whatever the size

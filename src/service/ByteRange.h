@@ -7,7 +7,7 @@
 // last one ends one past the last byte and, for tiny packages, ranges starting at -1. Those are
 // answered with the bytes the request can mean (start raised to 0, end lowered to the last byte);
 // the suffix form "-n" asks for the last n bytes. A header that is not a single range is ignored,
-// as HTTP allows.
+// as HTTP allows, and so is any other negative start ("bytes=-5-1"): it is no range.
 struct ByteRangeAnswer
 {
     enum class Kind {

@@ -1,11 +1,11 @@
 #include "service/CatalogueFolder.h"
 
 #include "service/ByteRange.h"
+#include "service/OpenBeneath.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -20,11 +20,10 @@
 
 namespace {
 
-// Opens a file the folder check resolved, refusing anything that is not a regular file by then
-// (a link put in its place, a pipe that would block the service, a device).
-std::shared_ptr<QFile> OpenRegularFile(const QString& path)
+// The regular file an open gave as a QFile; anything else (a pipe that would block the service, a
+// device, a folder) is closed and refused.
+std::shared_ptr<QFile> RegularFile(int fd)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
     struct stat status {};
@@ -38,6 +37,16 @@ std::shared_ptr<QFile> OpenRegularFile(const QString& path)
         return nullptr;
     }
     return file;
+}
+
+// When the open file was last changed (local time).
+QDateTime ModificationTime(const QFile& file)
+{
+    struct stat status {};
+    if (::fstat(file.handle(), &status) != 0)
+        return QDateTime();
+    return QDateTime::fromMSecsSinceEpoch(
+        qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000);
 }
 
 QString JsonText(const QJsonObject& object, const char* key)
@@ -69,26 +78,31 @@ bool IsPlainName(const QString& name)
     return plain.match(name).hasMatch() && !name.contains(QStringLiteral(".."));
 }
 
-QString ResolveInside(const QString& folder, const QString& relative)
+std::shared_ptr<QFile> OpenInside(const QString& folder, const QString& relative)
 {
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    if (root.isEmpty())
-        return QString();
-    const QString path = QFileInfo(QDir(root).filePath(relative)).canonicalFilePath();
-    if (path.isEmpty() || !path.startsWith(root + u'/') || !QFileInfo(path).isFile())
-        return QString();
-    return path;
+    if (relative.isEmpty())
+        return nullptr;
+    // The folder itself is the one the service was given, wherever it lies.
+    const int folderFd
+        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return nullptr;
+    const int fd = OpenBeneath(folderFd, QFile::encodeName(relative), O_RDONLY | O_NONBLOCK);
+    ::close(folderFd);
+    return RegularFile(fd);
 }
 
-ServiceReply ServeFile(const QString& path, const ServiceRequest& request, const QByteArray& type)
+ServiceReply ServeFile(const QString& folder, const QString& relative,
+    const ServiceRequest& request, const QByteArray& type)
 {
-    const std::shared_ptr<QFile> file = path.isEmpty() ? nullptr : OpenRegularFile(path);
+    // Only what this open gives is served: no name is looked up again.
+    const std::shared_ptr<QFile> file = OpenInside(folder, relative);
     if (!file)
         return ServiceReply::NotFound();
     const qint64 size = file->size();
     ServiceReply reply;
     reply.contentType = type;
-    const QDateTime modified = QFileInfo(path).lastModified();
+    const QDateTime modified = ModificationTime(*file);
     reply.headers.emplace_back("Last-Modified",
         request.faults.httpDates
             ? QLocale::c().toString(modified.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1()
@@ -122,7 +136,8 @@ ServiceReply ServeFile(const QString& path, const ServiceRequest& request, const
     // The body is read from disk as the client takes it, never held whole.
     if (length > 0) {
         if (!file->seek(first))
-            return ServiceReply::Text(500, QStringLiteral("cannot read %1").arg(QFileInfo(path).fileName()));
+            return ServiceReply::Text(
+                500, QStringLiteral("cannot read %1").arg(relative.section(u'/', -1)));
         reply.file = file;
         reply.fileLength = length;
     }
@@ -136,11 +151,11 @@ std::vector<CatalogueItem> ListCatalogueItems(const QString& folder)
     for (const QString& id : itemsDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (!IsPlainName(id))
             continue;
-        const QString path = ResolveInside(folder, QStringLiteral("items/%1/%1.json").arg(id));
-        QFile file(path);
-        if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        const std::shared_ptr<QFile> file
+            = OpenInside(folder, QStringLiteral("items/%1/%1.json").arg(id));
+        if (!file)
             continue;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+        const QJsonDocument document = QJsonDocument::fromJson(file->readAll());
         if (!document.isObject())
             continue;
         const QJsonObject object = document.object();
@@ -153,7 +168,7 @@ std::vector<CatalogueItem> ListCatalogueItems(const QString& folder)
         item.unit = JsonText(object, "unit");
         item.brand = JsonText(object, "brandname");
         item.hasPreview
-            = !ResolveInside(folder, QStringLiteral("items/%1/preview.png").arg(id)).isEmpty();
+            = OpenInside(folder, QStringLiteral("items/%1/preview.png").arg(id)) != nullptr;
         items.push_back(item);
     }
     std::sort(items.begin(), items.end(), IdLess);
@@ -179,15 +194,16 @@ HouseTemplateCard DescribeHouseTemplate(const QString& folder, const QString& fi
     card.name = stem;
     // A name file is a line of JSON; anything larger is no name file.
     constexpr qint64 kMaxNameFile = 64 * 1024;
-    QFile file(ResolveInside(folder, QStringLiteral("templates/%1.json").arg(stem)));
-    if (IsPlainName(stem) && !file.fileName().isEmpty() && file.size() <= kMaxNameFile
-        && file.open(QIODevice::ReadOnly)) {
+    const std::shared_ptr<QFile> file = IsPlainName(stem)
+        ? OpenInside(folder, QStringLiteral("templates/%1.json").arg(stem))
+        : nullptr;
+    if (file && file->size() <= kMaxNameFile) {
         const QString name
-            = JsonText(QJsonDocument::fromJson(file.readAll()).object(), "name").trimmed();
+            = JsonText(QJsonDocument::fromJson(file->readAll()).object(), "name").trimmed();
         if (!name.isEmpty())
             card.name = name;
     }
     card.hasPreview = IsPlainName(stem)
-        && !ResolveInside(folder, QStringLiteral("templates/%1.png").arg(stem)).isEmpty();
+        && OpenInside(folder, QStringLiteral("templates/%1.png").arg(stem)) != nullptr;
     return card;
 }

@@ -2,7 +2,10 @@
 
 #include "service/CatalogueService.h"
 
+#include <QFile>
 #include <QString>
+
+#include <memory>
 
 #include <vector>
 
@@ -16,18 +19,22 @@
 //     templates/<name>.png     its picture on the catalogue page, optional
 //
 // Only names made of letters, digits, '_', '-' and '.' (not starting with '.') are looked up, and
-// every file is checked to lie inside the folder after links are resolved.
+// every file is opened beneath the folder without following a link at any component (a link in
+// the folder is refused, wherever it points), so that what is checked is what is read.
 
 // True for a name that can only name an entry of one folder.
 bool IsPlainName(const QString& name);
 
-// The canonical path of folder/relative when that file exists inside the folder; else empty.
-QString ResolveInside(const QString& folder, const QString& relative);
+// folder/relative open for reading when it is a regular file reached beneath the folder through
+// no link; else null. relative is made of plain names separated by '/'.
+std::shared_ptr<QFile> OpenInside(const QString& folder, const QString& relative);
 
-// The file as a reply, its body streamed from disk; only a regular file is served (404 else):
-// Last-Modified in the "yyyy/MM/dd hh:mm:ss" form (local time) and the
-// Range header answered (unless the request's faults say to ignore it). 404 for a missing file.
-ServiceReply ServeFile(const QString& path, const ServiceRequest& request, const QByteArray& type);
+// folder/relative (opened as OpenInside does) as a reply, its body streamed from disk; 404 for a
+// missing file or one that is no regular file reached without links (an empty relative too):
+// Last-Modified in the "yyyy/MM/dd hh:mm:ss" form (local time) and the Range header answered
+// (unless the request's faults say to ignore it).
+ServiceReply ServeFile(const QString& folder, const QString& relative,
+    const ServiceRequest& request, const QByteArray& type);
 
 // One item of the folder as the catalogue page lists it.
 struct CatalogueItem

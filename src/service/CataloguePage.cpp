@@ -195,9 +195,8 @@ void AddCataloguePage(CatalogueService& service)
                 const QString id = rest.mid(previews.size()).chopped(4);
                 if (!IsPlainName(id))
                     return ServiceReply::NotFound();
-                const QString path = ResolveInside(
-                    service.Folder(), QStringLiteral("items/%1/preview.png").arg(id));
-                return ServeFile(path, request, "image/png");
+                return ServeFile(service.Folder(), QStringLiteral("items/%1/preview.png").arg(id),
+                    request, "image/png");
             }
             return ServiceReply::NotFound();
         });

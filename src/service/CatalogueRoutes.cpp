@@ -3,12 +3,12 @@
 
 namespace {
 
-// items/<id>/<id><suffix> of the service's folder, for a plain id.
-QString ItemFile(const CatalogueService& service, const QString& id, const char* suffix)
+// "items/<id>/<id><suffix>" for a plain id; else empty.
+QString ItemFile(const QString& id, const char* suffix)
 {
     if (!IsPlainName(id))
         return QString();
-    return ResolveInside(service.Folder(), QStringLiteral("items/%1/%1%2").arg(id, QLatin1String(suffix)));
+    return QStringLiteral("items/%1/%1%2").arg(id, QLatin1String(suffix));
 }
 
 } // namespace
@@ -18,14 +18,14 @@ void AddCatalogueRoutes(CatalogueService& service)
     // GET "/ProductDetail.aspx?id=<id>": the item's JSON description.
     service.AddRoute(QStringLiteral("/ProductDetail.aspx"), ResourceKind::Description,
         [&service](const ServiceRequest& request) {
-            const QString path = ItemFile(service, request.Query(QStringLiteral("id")), ".json");
-            return ServeFile(path, request, "application/json; charset=utf-8");
+            const QString file = ItemFile(request.Query(QStringLiteral("id")), ".json");
+            return ServeFile(service.Folder(), file, request, "application/json; charset=utf-8");
         });
     // GET "/download/downloadmodelfile.aspx?id=<id>": the item's zip package.
     service.AddRoute(QStringLiteral("/download/downloadmodelfile.aspx"), ResourceKind::Package,
         [&service](const ServiceRequest& request) {
-            const QString path = ItemFile(service, request.Query(QStringLiteral("id")), ".zip");
-            return ServeFile(path, request, "application/zip");
+            const QString file = ItemFile(request.Query(QStringLiteral("id")), ".zip");
+            return ServeFile(service.Folder(), file, request, "application/zip");
         });
     // GET "/templates/<name>.zip": a house template package; its address is what the catalogue
     // page lets the user drag. "/templates/<name>.png" is the picture on its card.
@@ -35,8 +35,7 @@ void AddCatalogueRoutes(CatalogueService& service)
             if (!IsPlainName(request.rest)
                 || !(package || request.rest.endsWith(QLatin1String(".png"))))
                 return ServiceReply::NotFound();
-            const QString path
-                = ResolveInside(service.Folder(), QStringLiteral("templates/") + request.rest);
-            return ServeFile(path, request, package ? "application/zip" : "image/png");
+            return ServeFile(service.Folder(), QStringLiteral("templates/") + request.rest, request,
+                package ? "application/zip" : "image/png");
         });
 }

@@ -27,32 +27,7 @@ qint64 Now()
     return QDeadlineTimer::current().deadline();
 }
 
-bool IsToken(const QByteArray& text)
-{
-    if (text.isEmpty() || text.size() > 32)
-        return false;
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-}
-
-bool HasToken(const QByteArray& list, const char* token)
-{
-    for (const QByteArray& item : list.split(',')) {
-        if (item.trimmed().compare(token, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
-
-QByteArray HttpRequest::Header(const QByteArray& name) const
-{
-    for (const auto& header : headers) {
-        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
-            return header.second;
-    }
-    return QByteArray();
-}
 
 QByteArray HttpReasonPhrase(int status)
 {
@@ -200,8 +175,23 @@ void HttpConnection::ReadInput()
     ParseRequest();
 }
 
+void HttpConnection::HoldInput()
+{
+    // Qt drops the whole connection when it reads the end of the client's stream, so a client that
+    // shuts its sending side after its request would lose the answer. Nothing is read while a
+    // request is answered: the socket's buffer gets back what came after the request (or a blank
+    // line, which may go before any request) and may not grow past that.
+    for (qsizetype i = m_input.size(); i-- > 0;)
+        m_socket->ungetChar(m_input[i]);
+    m_input.clear();
+    if (m_socket->bytesAvailable() == 0)
+        m_socket->ungetChar('\n');
+    m_socket->setReadBufferSize(m_socket->bytesAvailable());
+}
+
 void HttpConnection::Refuse(int status)
 {
+    HoldInput();
     m_keepAlive = false;
     m_state = State::Answering;
     HttpReply reply;
@@ -213,86 +203,27 @@ void HttpConnection::Refuse(int status)
 
 void HttpConnection::ParseRequest()
 {
-    // Blank lines before a request are allowed.
-    qsizetype skip = 0;
-    while (skip < m_input.size() && (m_input[skip] == '\r' || m_input[skip] == '\n'))
-        ++skip;
-    m_input.remove(0, skip);
-    if (m_input.isEmpty())
+    const HttpHeadParse parse = ParseRequestHead(m_input, m_limits.maxHeadBytes);
+    m_input.remove(0, parse.consumed);
+    switch (parse.outcome) {
+    case HttpHeadParse::Outcome::Incomplete:
+        m_socket->setReadBufferSize(kReadBufferBytes); // more of the head is read
+        if (!m_input.isEmpty() && !m_headStarted) {
+            m_headStarted = true;
+            ArmTimer(m_limits.headMs); // the whole head within this, however slowly it comes
+        }
         return;
-    if (!m_headStarted) {
-        m_headStarted = true;
-        ArmTimer(m_limits.headMs); // the whole head within this, however slowly it comes
-    }
-    const qsizetype end = m_input.indexOf("\r\n\r\n");
-    if (end < 0) {
-        if (m_input.size() > m_limits.maxHeadBytes)
-            Refuse(431);
+    case HttpHeadParse::Outcome::Refused:
+        Refuse(parse.status);
         return;
+    case HttpHeadParse::Outcome::Request:
+        break;
     }
-    if (end + 4 > m_limits.maxHeadBytes) {
-        Refuse(431);
-        return;
-    }
-    const QList<QByteArray> lines = m_input.left(end).split('\n');
-    m_input.remove(0, end + 4);
     m_headStarted = false;
-
-    HttpRequest request;
+    HttpRequest request = parse.request;
     request.peer = m_socket->peerAddress();
-    const QList<QByteArray> parts = lines.first().trimmed().split(' ');
-    if (parts.size() != 3 || !IsToken(parts[0]) || !parts[1].startsWith('/')
-        || (parts[2] != "HTTP/1.1" && parts[2] != "HTTP/1.0")) {
-        Refuse(400);
-        return;
-    }
-    request.method = parts[0];
-    request.target = parts[1];
-    request.url = QUrl::fromEncoded(request.target, QUrl::TolerantMode);
-    if (!request.url.isValid()) {
-        Refuse(400);
-        return;
-    }
-    QByteArray contentLength;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray& line = lines[i];
-        const qsizetype colon = line.indexOf(':');
-        if (line.startsWith(' ') || line.startsWith('\t') || colon <= 0) {
-            Refuse(400);
-            return;
-        }
-        const QByteArray name = line.left(colon);
-        if (name.contains(' ') || name.contains('\t')) {
-            Refuse(400);
-            return;
-        }
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
-            if (!contentLength.isEmpty() && contentLength != value) {
-                Refuse(400);
-                return;
-            }
-            contentLength = value;
-        } else if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0) {
-            request.hasBody = true;
-        }
-        request.headers.append(qMakePair(name, value));
-    }
-    if (!contentLength.isEmpty()) {
-        bool ok = false;
-        const qint64 length = contentLength.toLongLong(&ok);
-        if (!ok || length < 0) {
-            Refuse(400);
-            return;
-        }
-        request.hasBody = request.hasBody || length > 0;
-    }
-    const QByteArray connection = request.Header("Connection");
-    m_keepAlive = parts[2] == "HTTP/1.1" ? !HasToken(connection, "close") : HasToken(connection, "keep-alive");
-    // A body is never read, so nothing after it could be told from it.
-    if (request.hasBody)
-        m_keepAlive = false;
-
+    m_keepAlive = parse.keepAlive;
+    HoldInput();
     m_state = State::Answering;
     m_timer.stop(); // the service may take its time (a login, or an answer held by a test)
     m_handler(this, request);

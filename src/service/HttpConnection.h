@@ -1,12 +1,12 @@
 #pragma once
 
+#include "service/HttpRequestHead.h"
+
 #include <QByteArray>
-#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QTimer>
-#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -35,21 +35,6 @@ struct HttpLimits
     // Beyond: a connection that sent nothing yet is closed, else one idle between requests, else
     // the one whose client has taken nothing for longest; the newcomer when all are busy.
     int maxConnections = 256;
-};
-
-struct HttpRequest
-{
-    QByteArray method; // as sent ("GET", "HEAD", ...)
-    QByteArray target; // as sent (path and query, percent-encoded)
-    QUrl url; // the target as an address (path and query only)
-    QList<QPair<QByteArray, QByteArray>> headers;
-    QHostAddress peer;
-    // A body was announced (Content-Length above 0, or chunked); it is never read, and the
-    // connection closes after the reply.
-    bool hasBody = false;
-
-    // The first value of the header (name compared case-insensitively); empty when absent.
-    QByteArray Header(const QByteArray& name) const;
 };
 
 // A reply as it goes on the wire.
@@ -106,6 +91,8 @@ private:
 
     void ReadInput();
     void ParseRequest();
+    // Reads nothing more from the client until the next request is read.
+    void HoldInput();
     // Answers a request that cannot be read (bad head, too large) and closes.
     void Refuse(int status);
     void Pump();

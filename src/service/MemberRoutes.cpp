@@ -105,16 +105,16 @@ ServiceReply Refusal(int status, const QString& message)
 QJsonObject ReadObject(const QString& folder, const char* name, bool* ok)
 {
     *ok = false;
-    const QString path = ResolveInside(folder, QLatin1String(name));
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    const std::shared_ptr<QFile> file = OpenInside(folder, QLatin1String(name));
+    if (!file) {
         qWarning().noquote() << "member service: cannot read" << name << "in" << folder;
         return {};
     }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(file->readAll(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qWarning().noquote() << "member service:" << path << "is not a JSON object";
+        qWarning().noquote() << "member service:" << name << "in" << folder
+                             << "is not a JSON object";
         return {};
     }
     *ok = true;

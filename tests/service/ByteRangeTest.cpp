@@ -40,6 +40,9 @@ TEST(ByteRangeTest, HeadersAreAnsweredWithTheBytesTheyCanMean)
         { "open end past the size", "bytes=11-", 10, Kind::Unsatisfiable, 0, -1 },
         { "end before start past the size", "Bytes=20-3", 10, Kind::Whole, 0, -1 },
         { "double minus", "bytes=--3", 10, Kind::Whole, 0, -1 },
+        // Negative starts other than the client's own -1 were clamped into a 206.
+        { "start -5", "bytes=-5-1", 10, Kind::Whole, 0, -1 },
+        { "start -2 to the end", "bytes=-2-", 10, Kind::Whole, 0, -1 },
         { "overflowing number", "Bytes=0-99999999999999999999", 10, Kind::Whole, 0, -1 },
     };
     for (const Case& c : cases) {

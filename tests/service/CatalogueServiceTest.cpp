@@ -15,9 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -55,6 +59,10 @@ protected:
         QDir().mkpath(m_root + QStringLiteral("/items/6"));
         ASSERT_EQ(::mkfifo(QFile::encodeName(m_root + QStringLiteral("/items/6/6.zip")).constData(), 0600), 0);
         QFile::link(QStringLiteral("/dev/zero"), m_root + QStringLiteral("/items/6/6.json"));
+        // An item folder that is a link to a folder inside.
+        QDir().mkpath(m_root + QStringLiteral("/stock/10"));
+        Write(m_root + QStringLiteral("/stock/10/10.json"), "outside the catalogue");
+        QFile::link(m_root + QStringLiteral("/stock/10"), m_root + QStringLiteral("/items/10"));
         QDir().mkpath(m_root + QStringLiteral("/templates"));
         Write(m_root + QStringLiteral("/templates/flat.zip"), "template");
         m_service = std::make_unique<LocalCatalogueService>(m_root);
@@ -145,6 +153,9 @@ TEST_F(CatalogueServiceTest, RangesAreAnsweredWithTheirSliceOnTheWire)
             "bytes 900-999/1000", 900, 100 },
         { "from the size on", "/download/downloadmodelfile.aspx?id=7", "bytes=1000-", 416,
             "bytes */1000", 0, 0 },
+        // An invalid range was clamped into a 206 instead of being ignored.
+        { "negative start", "/download/downloadmodelfile.aspx?id=7", "bytes=-5-1", 200, "", 0,
+            1000 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,6 +177,7 @@ TEST_F(CatalogueServiceTest, RefusesEverythingOutsideItsFolder)
         "/ProductDetail.aspx?id=%2E%2E%2Fsecret",
         "/ProductDetail.aspx?id=9", // a link out of the folder
         "/ProductDetail.aspx?id=8", // in a folder that links out
+        "/ProductDetail.aspx?id=10", // in a folder that links to one inside
         "/download/downloadmodelfile.aspx?id=6", // a pipe
         "/ProductDetail.aspx?id=6", // a device
         "/ProductDetail.aspx?id=",
@@ -182,6 +194,38 @@ TEST_F(CatalogueServiceTest, RefusesEverythingOutsideItsFolder)
         EXPECT_FALSE(reply.body.contains("outside the catalogue"));
     }
     EXPECT_EQ(Get("/templates/flat.zip").body, "template");
+}
+
+// While an item folder was swapped for a link to a folder outside, the description served was now
+// and then the file outside: the path was checked, then opened through the link.
+TEST_F(CatalogueServiceTest, AnItemFolderSwappedForALinkNeverServesTheFileOutside)
+{
+    const QByteArray folder = QFile::encodeName(m_root + QStringLiteral("/items/7"));
+    const QByteArray link = QFile::encodeName(m_root + QStringLiteral("/items/7-swap"));
+    ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("elsewhere")), QString::fromLocal8Bit(link)));
+    Write(m_dir.filePath(QStringLiteral("elsewhere/7.json")), "outside the catalogue");
+    for (int i = 0; i < 2; ++i) // the file system swaps, and the folder is back in place
+        ASSERT_EQ(::renameat2(AT_FDCWD, folder.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE), 0);
+    std::atomic<bool> stop { false };
+    std::thread swapper([&] {
+        while (!stop.load())
+            ::renameat2(AT_FDCWD, folder.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE);
+    });
+    RawClient client(m_service->Port());
+    ASSERT_TRUE(client.Connected());
+    int served = 0;
+    int outside = 0;
+    constexpr int kRequests = 3000;
+    for (int i = 0; i < kRequests; ++i) {
+        client.Send("GET", "/ProductDetail.aspx?id=7");
+        const RawReply reply = client.Read(false);
+        served += reply.status == 200 ? 1 : 0;
+        outside += reply.body.contains("outside the catalogue") ? 1 : 0;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(outside, 0) << "of " << kRequests << " requests";
+    EXPECT_GT(served, 0);
 }
 
 TEST_F(CatalogueServiceTest, FaultsMisbehaveAsAskedAndOnlyWhereAimed)

@@ -24,6 +24,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/socket.h>
+
 namespace {
 
 QByteArray Payload(int size)
@@ -146,6 +148,10 @@ TEST_F(HttpConnectionTest, RequestsThatCannotBeReadAreRefusedWithoutReadingThem)
         { "no request line", "\x01\x02 garbage\r\n\r\n", 400 },
         { "two lengths", "GET / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n", 400 },
         { "not HTTP", "GET / SPDY/3\r\n\r\n", 400 },
+        // Control characters in a value were taken into it.
+        { "a CR in a value", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nX-A: a\rb\r\n\r\n", 400 },
+        { "a NUL in a value", QByteArray("GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nX-A: a") + '\0' + "b\r\n\r\n",
+            400 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,6 +162,77 @@ TEST_F(HttpConnectionTest, RequestsThatCannotBeReadAreRefusedWithoutReadingThem)
         EXPECT_EQ(reply.status, c.status);
         EXPECT_EQ(reply.Value("Connection"), "close");
         EXPECT_TRUE(client.ServerClosed());
+    }
+}
+
+// A head with bare LF line ends waited for the head's time limit and was closed unanswered, and
+// "//host/path" was served as "/path".
+TEST_F(HttpConnectionTest, HeadsAreReadAsHttpReadsThem)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray request;
+        int status;
+    };
+    const Case cases[] = {
+        { "bare LF line ends", "GET /ProductDetail.aspx?id=7 HTTP/1.1\nHost: a\n\n", 200 },
+        { "mixed line ends", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\n\r\n", 200 },
+        { "a path starting with //", "GET //host/ProductDetail.aspx?id=7 HTTP/1.1\r\n\r\n", 404 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawClient client(m_service->Port());
+        ASSERT_TRUE(client.Connected());
+        client.SendRaw(c.request);
+        EXPECT_EQ(client.Read(false).status, c.status);
+    }
+}
+
+// A client that shut its sending side after its request lost the answer: the service closed the
+// connection when it read the end of the request stream.
+TEST_F(HttpConnectionTest, AClientThatHalfClosesAfterItsRequestGetsItsAnswer)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray request;
+        bool held;
+        qsizetype length;
+    };
+    const Case cases[] = {
+        { "a description", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\n\r\n", false, -1 },
+        { "two requests", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\n\r\nHEAD /ProductDetail.aspx?id=7 HTTP/1.1\r\n\r\n",
+            false, -1 },
+        { "a slice of a package streamed in pieces",
+            "GET /download/downloadmodelfile.aspx?id=7 HTTP/1.1\r\nRange: bytes=0-999999\r\n\r\n", false,
+            1000000 },
+        { "an answer held back", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\n\r\n", true, -1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceFaults faults;
+        faults.hold = c.held;
+        m_service->Service().SetFaults(faults);
+        m_service->Service().ClearRequestLog();
+        RawClient client(m_service->Port());
+        ASSERT_TRUE(client.Connected());
+        client.SendRaw(c.request);
+        ASSERT_EQ(::shutdown(int(client.Socket().socketDescriptor()), SHUT_WR), 0);
+        if (c.held) {
+            ASSERT_TRUE(m_service->WaitForRequests(1));
+            m_service->Service().ReleaseHeld();
+        }
+        const RawReply reply = client.Read(false);
+        EXPECT_EQ(reply.status, c.held || c.length < 0 ? 200 : 206);
+        if (c.length >= 0) {
+            EXPECT_EQ(reply.body.size(), c.length);
+        } else {
+            EXPECT_TRUE(QJsonDocument::fromJson(reply.body).isObject());
+        }
+        if (c.request.count("HTTP/1.1") == 2) {
+            EXPECT_EQ(client.Read(true).status, 200);
+        }
     }
 }
 

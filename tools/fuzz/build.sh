@@ -10,6 +10,7 @@
 #   json  fuzz_json  the JSON reader
 #   item  fuzz_item  a downloaded item description
 #   zip   fuzz_zip   an item package unpacked into its item folder
+#   http  fuzz_http  the catalogue service's request heads and Range headers
 # and write_xml_seeds, the seed writer of the xml and split targets, with the xml target.
 # Usage: tools/fuzz/build.sh [build-dir] [target...]   (default: build/fuzz, every target)
 # Then:  tools/fuzz/run.sh [seconds] [build-dir] [target]   (runs one; see there)
@@ -19,7 +20,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 out="${1:-$root/build/fuzz}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(3ds l3ds vxp records xml split dxf json item zip)
+[ ${#targets[@]} -gt 0 ] || targets=(3ds l3ds vxp records xml split dxf json item zip http)
 mkdir -p "$out/obj"
 
 packages=(clang libclang-rt-14-dev qt6-base-dev qt6-base-dev-tools libglew-dev libglu1-mesa-dev
@@ -38,8 +39,8 @@ cxx="${CXX_FUZZ:-clang++}"
 moc="$(pkg-config --variable=libexecdir Qt6Core 2>/dev/null || echo /usr/lib/qt6/libexec)/moc"
 [ -x "$moc" ] || moc=/usr/lib/qt6/libexec/moc
 # Plan regions stand on Clipper.
-libs_from=(Qt6Core Qt6Gui glew glu tinyxml2 jsoncpp minizip polyclipping)
-read -r -a pkg_cflags <<< "$(pkg-config --cflags Qt6Core Qt6Gui tinyxml2 jsoncpp polyclipping)"
+libs_from=(Qt6Core Qt6Gui Qt6Network glew glu tinyxml2 jsoncpp minizip polyclipping)
+read -r -a pkg_cflags <<< "$(pkg-config --cflags Qt6Core Qt6Gui Qt6Network tinyxml2 jsoncpp polyclipping)"
 read -r -a pkg_libs <<< "$(pkg-config --libs "${libs_from[@]}")"
 cflags=(-std=c++17 -g -O1 -fPIC -fno-omit-frame-pointer
         -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
@@ -76,6 +77,7 @@ sources_of() {
       list+=("$root"/src/projectfiles/JsonUtils.cpp "$root"/src/catalogue/ItemDescription.cpp
              "$root"/src/catalogue/ProductRecords.cpp) ;;
     zip) list+=("$root"/src/catalogue/ZipUnpack.cpp) ;;
+    http) list+=("$root"/src/service/HttpRequestHead.cpp "$root"/src/service/ByteRange.cpp) ;;
     *) echo "fuzz: unknown target $1" >&2; exit 2 ;;
   esac
   printf '%s\n' "${list[@]}"

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes small seed files for a fuzzer that reads no project: records, dxf, json, item, zip and
-split (the XML projects of the xml and split fuzzers are written by write_xml_seeds, with the
+"""Writes small seed files for a fuzzer that reads no project: records, dxf, json, item, zip,
+http and split (the XML projects of the xml and split fuzzers are written by write_xml_seeds, with the
 application's own writer). Standard library only; the same call always writes the same bytes.
 
 Usage: tools/fuzz/make_seeds.py <target> <folder>
@@ -112,8 +112,23 @@ def split():
     }
 
 
+def http():
+    """Request heads as the application and other clients send them."""
+    return {
+        "description": "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n"
+                       "Connection: Keep-Alive\r\n\r\n",
+        "package-part": "GET /download/downloadmodelfile.aspx?id=7 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                        "Range: Bytes=99-200\r\n\r\n",
+        "size-query": "HEAD /templates/flat.zip HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
+        "two-requests": "\r\nGET /wendmoor/ HTTP/1.1\nRange: bytes=-1-0\n\nGET /wendmoor/catalogue.js"
+                        " HTTP/1.1\r\n\r\n",
+        "post": "POST /external/externalAction!login.action HTTP/1.1\r\nContent-Length: 5\r\n\r\nabcde",
+        "range": "bytes=-3",
+    }
+
+
 TARGETS = {"records": records, "dxf": dxf, "json": json, "item": item, "zip": zips,
-           "split": split}
+           "split": split, "http": http}
 
 
 def main():

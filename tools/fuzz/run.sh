@@ -14,6 +14,7 @@
 #   json    tests/projectfiles/json-fuzz-regressions   the JSON reader
 #   item    tests/catalogue/item-fuzz-regressions      a downloaded item description
 #   zip     tests/catalogue/zip-fuzz-regressions       an item package unpacked
+#   http    tests/service/http-fuzz-regressions        the catalogue service's request heads
 # (The first 3ds inputs were found when the harness was checked against loaders with one bounds
 # check taken out - face numbers, reads past a chunk's end; it found each within seconds.)
 # Usage: tools/fuzz/run.sh [seconds] [build-dir] [target|all]
@@ -27,7 +28,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 seconds="${1:-300}"
 out="$(realpath -m "${2:-$root/build/fuzz}")" # the run works in its log folder
 target="${3:-3ds}"
-all_targets=(3ds l3ds vxp records xml split dxf json item zip)
+all_targets=(3ds l3ds vxp records xml split dxf json item zip http)
 
 regressions_of() {
   case "$1" in
@@ -37,6 +38,7 @@ regressions_of() {
     records) echo "$root/tests/building/fuzz-regressions" ;;
     xml|split|dxf|json) echo "$root/tests/projectfiles/$1-fuzz-regressions" ;;
     item|zip) echo "$root/tests/catalogue/$1-fuzz-regressions" ;;
+    http) echo "$root/tests/service/http-fuzz-regressions" ;;
     *) echo "fuzz: unknown target $1" >&2; exit 2 ;;
   esac
 }
@@ -59,7 +61,7 @@ write_seeds() {
     3ds|l3ds) echo "-dict=$root/tools/fuzz/3ds.dict" ;;
     vxp) echo "-dict=$root/tools/fuzz/vxp.dict" ;;
     xml|split) echo "-dict=$root/tools/fuzz/xml.dict" ;;
-    dxf|json|zip) echo "-dict=$root/tools/fuzz/$t.dict" ;;
+    dxf|json|zip|http) echo "-dict=$root/tools/fuzz/$t.dict" ;;
     item) echo "-dict=$root/tools/fuzz/json.dict" ;;
   esac
 }
