@@ -346,6 +346,16 @@ bool ProjectCommands::saveToFile(const QString& name)
             m_currentFile.clear();
             return false;
         }
+        // A name typed without a suffix gets the filter's, so that opening lists the project.
+        // The dialog asked about replacing the name as typed; the file written is asked about
+        // here.
+        if (QFileInfo(target).suffix().isEmpty()) {
+            target = (target.endsWith(u'.') ? target.chopped(1) : target) + QStringLiteral(".xml");
+            if (QFileInfo::exists(target) && !confirmReplace(target)) {
+                m_currentFile.clear();
+                return false;
+            }
+        }
     }
     QString reason;
     const bool written = m_writer && m_writer(target, WriteXMLProject(model()), reason);
@@ -362,6 +372,18 @@ bool ProjectCommands::saveToFile(const QString& name)
     }
     inform(message, message, QObject::tr("确定"), false, written ? QString() : reason);
     return written;
+}
+
+bool ProjectCommands::confirmReplace(const QString& file)
+{
+    ProjectMessage message;
+    message.kind = ProjectMessage::Kind::Warning;
+    message.withParent = true;
+    message.title = tr("保存项目文档");
+    message.text = tr("%1 已存在。\n要替换它吗？").arg(QFileInfo(file).fileName());
+    message.buttons = { { tr("是"), QMessageBox::YesRole }, { tr("否"), QMessageBox::NoRole } };
+    message.defaultButton = 1;
+    return ask(message) == 0;
 }
 
 // --- opening projects

@@ -226,6 +226,63 @@ TEST_F(ProjectCommandsTest, CancelledSaveAsLeavesNoCurrentFile)
     EXPECT_TRUE(m_messages.empty());
 }
 
+// Regression: "proj1" typed in the save dialog wrote a file "proj1", which the open dialog's
+// filter never lists: the project seemed lost.
+TEST_F(ProjectCommandsTest, SaveAsGivesANameWithoutSuffixTheProjectSuffix)
+{
+    BuildFixtureDesign(m_document.model());
+    struct Case
+    {
+        const char* typed;
+        const char* written;
+        const char* title;
+    };
+    const Case cases[] = { { "proj1", "proj1.xml", "proj1" }, { "proj2.", "proj2.xml", "proj2" },
+        { "house.plan", "house.plan", "house" }, { "proj3.XML", "proj3.XML", "proj3" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        m_messages.clear();
+        m_fileAnswer = m_space.Path(QString::fromUtf8(c.typed));
+        m_commands->saveAs();
+        const QString written = m_space.Path(QString::fromUtf8(c.written));
+        EXPECT_EQ(m_commands->currentFile(), written);
+        EXPECT_EQ(m_title, QString::fromUtf8(c.title));
+        EXPECT_EQ(Titles(), QStringList { QStringLiteral("保存成功") });
+        EXPECT_EQ(m_space.Read(QString::fromUtf8(c.written)), WriteXMLProject(m_document.model()));
+    }
+    EXPECT_EQ(QDir(m_space.Path(QString())).entryList({ QStringLiteral("proj*") }, QDir::Files),
+        (QStringList { QStringLiteral("proj1.xml"), QStringLiteral("proj2.xml"), QStringLiteral("proj3.XML") }));
+}
+
+// The dialog asks before replacing the name as typed; "proj1.xml" is the file written, so the
+// user is asked about that one.
+TEST_F(ProjectCommandsTest, SaveAsAsksBeforeReplacingTheSuffixedFile)
+{
+    BuildFixtureDesign(m_document.model());
+    const QByteArray old = "<old project that must survive/>";
+    m_space.Write(QStringLiteral("proj1.xml"), old);
+    m_commands->setCurrentFile(m_space.Path(QStringLiteral("other.xml")));
+    m_fileAnswer = m_space.Path(QStringLiteral("proj1"));
+
+    m_answers = { 1 }; // 否
+    m_commands->saveAs();
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_TRUE(m_messages[0].text.contains(QStringLiteral("proj1.xml"))) << qPrintable(m_messages[0].text);
+    ASSERT_EQ(m_messages[0].buttons.size(), 2);
+    EXPECT_EQ(m_messages[0].buttons[0].text, QStringLiteral("是"));
+    EXPECT_EQ(m_messages[0].buttons[1].text, QStringLiteral("否"));
+    EXPECT_EQ(m_messages[0].defaultButton, 1);
+    EXPECT_EQ(m_space.Read(QStringLiteral("proj1.xml")), old);
+    EXPECT_TRUE(m_commands->currentFile().isEmpty()) << "as a cancelled dialog";
+
+    m_messages.clear();
+    m_answers = { 0 }; // 是
+    m_commands->saveAs();
+    EXPECT_EQ(Titles().last(), QStringLiteral("保存成功"));
+    EXPECT_EQ(m_space.Read(QStringLiteral("proj1.xml")), WriteXMLProject(m_document.model()));
+    EXPECT_EQ(m_commands->currentFile(), m_space.Path(QStringLiteral("proj1.xml")));
+}
+
 // Regression: the file was written in place and "保存成功" shown over a truncated file when the
 // disk filled up. The size limit below makes every write past 512 bytes fail, as a full disk does.
 TEST_F(ProjectCommandsTest, WriteFailureKeepsTheOldFileAndSaysSo)
