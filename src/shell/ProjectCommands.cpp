@@ -126,14 +126,14 @@ QString FolderProblem(const QString& path)
     return QString();
 }
 
-// Why writing stopped, once the file was open.
+// Why writing stopped, once the file was open; needed is the size of the whole file.
 QString WriteProblem(const QString& path, qint64 needed, const QString& systemText)
 {
     const QStorageInfo storage(QFileInfo(path).absolutePath());
     if (storage.isValid() && storage.isReadOnly())
         return ProjectCommands::tr("磁盘是只读的（%1）").arg(systemText);
     if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < needed)
-        return ProjectCommands::tr("磁盘空间不足：需要 %1 字节，只剩 %2 字节（%3）")
+        return ProjectCommands::tr("磁盘空间不足：文件需要 %1 字节，只剩 %2 字节（%3）")
             .arg(needed)
             .arg(storage.bytesAvailable())
             .arg(systemText);
@@ -166,9 +166,11 @@ bool WriteProjectFileAtomically(const QString& path, const QByteArray& bytes, QS
     if (written != bytes.size() || file.size() != bytes.size()) {
         qWarning().noquote() << "Writing" << path << "failed after" << written << "of"
                              << bytes.size() << "bytes:" << file.errorString();
-        reason = WriteProblem(path, bytes.size() - written, file.errorString());
+        const QString systemText = file.errorString();
+        // Measured once the unfinished copy is gone: the space the whole file would have.
         file.cancelWriting();
         file.commit();
+        reason = WriteProblem(path, bytes.size(), systemText);
         return false;
     }
     if (!file.commit()) {
@@ -612,6 +614,9 @@ void ProjectCommands::showError(const QString& file)
     message.withParent = true;
     message.title = tr("失败!");
     message.text = file + tr(" 无法成功加载.");
+    // What the reader refused and where, below the text.
+    if (!m_loadError.isEmpty())
+        message.informativeText = tr("原因：%1").arg(m_loadError);
     message.buttons = { { QStringLiteral("Yes"), QMessageBox::AcceptRole } };
     ask(message);
 }
@@ -747,6 +752,7 @@ void ProjectCommands::abandonLoad(const QString& file, bool failed, const QStrin
         m_setTitle(kNewDocumentTitle);
     if (failed) {
         qWarning().noquote() << "XML project" << file << "was not loaded:" << reason;
+        m_loadError = reason;
         showError(file);
     } else {
         qInfo().noquote() << "Loading of" << file << "was cancelled; the document is empty";

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QProgressDialog>
 #include <QSemaphore>
+#include <QStorageInfo>
 #include <QTimer>
 #include <QWidget>
 
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -283,6 +285,49 @@ TEST_F(ProjectCommandsTest, SaveAsAsksBeforeReplacingTheSuffixedFile)
     EXPECT_EQ(m_commands->currentFile(), m_space.Path(QStringLiteral("proj1.xml")));
 }
 
+// Regression: a full disk was told as "需要 N 字节" with N the bytes still missing, not the file's
+// size. A small file system filled up but for one page stands for the full disk.
+TEST_F(ProjectCommandsTest, AFullDiskSaysTheSizeTheFileNeeds)
+{
+    for (int i = 0; i < 40; ++i)
+        BuildFixtureDesign(m_document.model());
+    const QByteArray bytes = WriteXMLProject(m_document.model());
+    ASSERT_GT(bytes.size(), 3 * 4096);
+    const QString disk = m_space.Path(QStringLiteral("small"));
+    QDir().mkpath(disk);
+    const QByteArray options = "size=" + QByteArray::number(2 * bytes.size());
+    if (geteuid() != 0 || mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, options.constData()) != 0) {
+        std::printf("skipping: no small file system can be mounted here\n");
+        return;
+    }
+    struct Unmount
+    {
+        QByteArray path;
+        ~Unmount() { umount(path.constData()); }
+    } unmount { QFile::encodeName(disk) };
+    // Filled to the last byte, then one page freed.
+    {
+        QFile filler(disk + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+        ASSERT_TRUE(QFile::resize(filler.fileName(), filler.size() - 4096));
+    }
+    const qint64 free = QStorageInfo(disk).bytesAvailable();
+    ASSERT_GT(free, 0);
+    ASSERT_LT(free, bytes.size());
+
+    m_commands->setCurrentFile(disk + QStringLiteral("/house.xml"));
+    EXPECT_FALSE(m_commands->save());
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].text, QStringLiteral("保存失败"));
+    const QString reason = m_messages[0].informativeText;
+    EXPECT_TRUE(reason.contains(QStringLiteral("需要 %1 字节").arg(bytes.size()))) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(QStringLiteral("只剩 %1 字节").arg(free))) << reason.toStdString();
+}
+
 // Regression: the file was written in place and "保存成功" shown over a truncated file when the
 // disk filled up. The size limit below makes every write past 512 bytes fail, as a full disk does.
 TEST_F(ProjectCommandsTest, WriteFailureKeepsTheOldFileAndSaysSo)
@@ -372,13 +417,14 @@ TEST_F(ProjectCommandsTest, MalformedFilesAreRefusedWithAnEmptyDocument)
         const char* name;
         const char* from;
         const char* to;
+        const char* reason;
     };
     const Case cases[] = {
-        { "non-numeric height", "<height>300</height>", "<height>tall</height>" },
+        { "non-numeric height", "<height>300</height>", "<height>tall</height>", "Wall 1" },
         { "room without rooms", "</WendmoorProject>",
-            "<Room><Floor texWidth=\"1\" texHeight=\"1\"/></Room></WendmoorProject>" },
-        { "not XML", "</WendmoorProject>", "" },
-        { "furniture size text", "<height>80</height>", "<height>x</height>" },
+            "<Room><Floor texWidth=\"1\" texHeight=\"1\"/></Room></WendmoorProject>", "rooms" },
+        { "not XML", "</WendmoorProject>", "", "Line number" },
+        { "furniture size text", "<height>80</height>", "<height>x</height>", "Furniture 1" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -392,6 +438,9 @@ TEST_F(ProjectCommandsTest, MalformedFilesAreRefusedWithAnEmptyDocument)
         ASSERT_EQ(m_messages.size(), 1u);
         EXPECT_EQ(m_messages[0].title, QStringLiteral("失败!"));
         EXPECT_EQ(m_messages[0].text, path + QStringLiteral(" 无法成功加载."));
+        // Regression: what was refused, and where, went to the console only.
+        EXPECT_TRUE(m_messages[0].informativeText.contains(QString::fromUtf8(c.reason)))
+            << m_messages[0].informativeText.toStdString();
         EXPECT_TRUE(m_document.model().GetWalls().empty());
         EXPECT_TRUE(m_document.model().GetFurniture().empty());
         EXPECT_TRUE(m_commands->currentFile().isEmpty());
