@@ -485,7 +485,7 @@ void ProjectCommands::tellStillMissing(const QStringList& missing)
     message.title = tr("模型文件缺失");
     message.text = tr("以下模型未能下载，户型将不含它们继续加载（保存时保留其记录）:");
     message.informativeText = still.join(u'\n');
-    message.buttons = { { QStringLiteral("Yes"), QMessageBox::AcceptRole } };
+    message.buttons = { { tr("确定"), QMessageBox::AcceptRole } };
     ask(message);
 }
 
@@ -802,7 +802,7 @@ void ProjectCommands::reportDropped(const XMLLoadReport& report, bool keptOnSave
     message.text = keptOnSave ? tr("以下元素的模型无法加载或路径不在工作目录内，未显示；其中的家具和门窗保存时原样保留:")
                               : tr("以下元素的模型无法加载或路径不在工作目录内，已略去:");
     message.informativeText = report.dropped.join(u'\n');
-    message.buttons = { { QStringLiteral("Yes"), QMessageBox::AcceptRole } };
+    message.buttons = { { tr("确定"), QMessageBox::AcceptRole } };
     ask(message);
 }
 

@@ -488,6 +488,9 @@ TEST_F(ProjectCommandsTest, MissingModelsAreAskedAboutAndDroppedOnesReported)
     EXPECT_EQ(Titles(), (QStringList { QStringLiteral("模型文件缺失"), QStringLiteral("警告") }));
     EXPECT_TRUE(m_messages[1].informativeText.contains(kDoorModel));
     EXPECT_TRUE(m_messages[1].text.contains(QStringLiteral("保存时原样保留"))) << qPrintable(m_messages[1].text);
+    // Regression: its one button read "Yes", the only English in the box.
+    EXPECT_EQ(m_messages[1].buttons.size(), 1);
+    EXPECT_EQ(m_messages[1].buttons.value(0).text, QStringLiteral("确定"));
     EXPECT_EQ(m_document.model().GetWalls()[0]->GetOpeningCount(), 0);
     // Regression: the door skipped with "否" was gone from the next save.
     m_messages.clear();
