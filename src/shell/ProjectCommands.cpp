@@ -5,6 +5,8 @@
 #include "building/Wall.h"
 #include "building/WallDoor.h"
 #include "building/WallWindow.h"
+#include "catalogue/DownloadControl.h"
+#include "catalogue/ItemPackage.h"
 #include "catalogue/ProductRecords.h"
 #include "core/FrameRequest.h"
 #include "core/Object.h"
@@ -108,6 +110,26 @@ std::vector<CObject*> TexturedModels(const XMLProjectBatch& batch)
 } // namespace
 
 namespace {
+
+// True for a file of a downloaded item whose unpack was cut short: it is not used as it is.
+bool InUnfinishedItem(const QString& projectPath)
+{
+    const QString folder
+        = ItemFolderOf(ProjectFileLocation(projectPath), DownloadControl::DefaultModelRoot());
+    return !folder.isEmpty() && IsItemUnpackUnfinished(folder);
+}
+
+// Adds the files of items whose unpack was cut short to what the project misses, so that they
+// are fetched whole.
+void AddFilesOfUnfinishedItems(ParsedProject& parsed)
+{
+    for (const QString& raw : ProjectFilePaths(parsed.documents)) {
+        QString normalised;
+        if (NormaliseProjectPath(raw, normalised) && !normalised.isEmpty()
+            && !parsed.missing.contains(normalised) && InUnfinishedItem(normalised))
+            parsed.missing.append(normalised);
+    }
+}
 
 // Why the file at path cannot be made at all, or empty when its folder looks fine.
 QString FolderProblem(const QString& path)
@@ -474,7 +496,7 @@ void ProjectCommands::tellStillMissing(const QStringList& missing)
 {
     QStringList still;
     for (const QString& path : missing) {
-        if (!QFileInfo::exists(ProjectFileLocation(path)))
+        if (!QFileInfo::exists(ProjectFileLocation(path)) || InUnfinishedItem(path))
             still.append(path);
     }
     if (still.isEmpty())
@@ -650,6 +672,8 @@ std::shared_ptr<ParsedProject> ProjectCommands::parseInBackground(const QString&
         RunOnKeptThread(KeptThreadWork::ProjectRead, [&] {
             if (!ParseAndCheckProject(file, parsed) && parsed.error.isEmpty())
                 parsed.error = QStringLiteral("the file could not be read");
+            else if (parsed.error.isEmpty())
+                AddFilesOfUnfinishedItems(parsed);
         });
         std::lock_guard<std::mutex> lock(job->mutex);
         job->parsed = std::move(parsed);

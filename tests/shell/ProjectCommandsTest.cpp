@@ -499,6 +499,23 @@ TEST_F(ProjectCommandsTest, MissingModelsAreAskedAboutAndDroppedOnesReported)
     EXPECT_TRUE(m_space.Read(QStringLiteral("again.xml")).contains("<filePath>./model/d1/door.3ds</filePath>"));
 }
 
+// A model whose item was left half unpacked was there as far as the project went: it loaded
+// without its textures and was never offered for download.
+TEST_F(ProjectCommandsTest, AModelOfAnItemLeftHalfUnpackedCountsAsMissing)
+{
+    const QString path = SavedFixture(QStringLiteral("house.xml"));
+    m_space.Write(QStringLiteral("./model/c1/.unpacking"), "");
+    QStringList asked;
+    m_commands->setMissingModelDownloader([&asked](const QStringList& models) { asked = models; });
+    m_answers = { 0, 0 }; // 是, then acknowledge what is still missing
+    EXPECT_TRUE(m_commands->loadXML(path));
+    EXPECT_EQ(asked, QStringList { QStringLiteral("chair") });
+    EXPECT_EQ(Titles(), (QStringList { QStringLiteral("模型文件缺失"), QStringLiteral("模型文件缺失") }));
+    EXPECT_TRUE(m_messages[0].informativeText.startsWith(kChairModel + u'\n'));
+    EXPECT_EQ(m_messages[1].informativeText, kChairModel);
+    EXPECT_EQ(m_messages[1].buttons.value(0).text, QStringLiteral("确定"));
+}
+
 TEST_F(ProjectCommandsTest, TemplateMenuListsEveryFileSortedIgnoringCase)
 {
     m_space.Write(QStringLiteral("HouseTmpl/B.XML"), "x");
