@@ -418,19 +418,24 @@ TEST_F(ProjectCommandsTest, MalformedFilesAreRefusedWithAnEmptyDocument)
         const char* from;
         const char* to;
         const char* reason;
+        const char* element; // the refused element, named with its line in the file
     };
     const Case cases[] = {
-        { "non-numeric height", "<height>300</height>", "<height>tall</height>", "Wall 1" },
+        { "non-numeric height", "<height>300</height>", "<height>tall</height>", "Wall 1", "<Wall>" },
         { "room without rooms", "</WendmoorProject>",
-            "<Room><Floor texWidth=\"1\" texHeight=\"1\"/></Room></WendmoorProject>", "rooms" },
-        { "not XML", "</WendmoorProject>", "", "Line number" },
-        { "furniture size text", "<height>80</height>", "<height>x</height>", "Furniture 1" },
+            "<Room><Floor texWidth=\"1\" texHeight=\"1\"/></Room></WendmoorProject>", "rooms",
+            nullptr },
+        { "not XML", "</WendmoorProject>", "", "Line number", nullptr },
+        { "furniture size text", "<height>80</height>", "<height>x</height>", "Furniture 1",
+            "<Furniture>" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_messages.clear();
         QByteArray broken = text;
         broken.replace(c.from, c.to);
+        // Large enough to be read in two halves (walls, furniture), with lines before both.
+        broken.insert(broken.indexOf("<Wall>"), "<!--" + QByteArray("a comment line\n").repeated(10000) + "-->\n");
         m_space.Write(QStringLiteral("bad.xml"), broken);
         const QString path = m_space.Path(QStringLiteral("bad.xml"));
         m_title.clear();
@@ -441,6 +446,11 @@ TEST_F(ProjectCommandsTest, MalformedFilesAreRefusedWithAnEmptyDocument)
         // Regression: what was refused, and where, went to the console only.
         EXPECT_TRUE(m_messages[0].informativeText.contains(QString::fromUtf8(c.reason)))
             << m_messages[0].informativeText.toStdString();
+        if (c.element) {
+            const int line = int(broken.left(broken.indexOf(c.element)).count('\n')) + 1;
+            EXPECT_TRUE(m_messages[0].informativeText.contains(QStringLiteral("(line %1)").arg(line)))
+                << m_messages[0].informativeText.toStdString() << " expected line " << line;
+        }
         EXPECT_TRUE(m_document.model().GetWalls().empty());
         EXPECT_TRUE(m_document.model().GetFurniture().empty());
         EXPECT_TRUE(m_commands->currentFile().isEmpty());
