@@ -86,6 +86,12 @@ QString DownloadControl::GetErrorText() const
     return m_resultError;
 }
 
+QString DownloadControl::GetUserReason() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_resultUserReason;
+}
+
 void DownloadControl::Cancel()
 {
     m_cancelled = true;
@@ -269,8 +275,12 @@ void DownloadControl::UseDescription(const ItemDescription& description)
         Finish(m_categoryWord);
         return;
     }
-    m_mainFileWasThere = QFileInfo(m_filePath).isFile();
-    if (m_mainFileWasThere)
+    // A main file left by an unpack that was cut short is no older item's: it is never kept.
+    m_mainFileWasThere = QFileInfo(m_filePath).isFile() && !IsItemUnpackUnfinished(m_itemFolder);
+    if (IsItemUnpackUnfinished(m_itemFolder))
+        qInfo().noquote() << "item" << m_id
+                          << "was left half unpacked; its package is fetched again";
+    else if (m_mainFileWasThere)
         qInfo().noquote() << "item" << m_id << "is not known to be whole; its package is fetched again";
     DownloadZip();
 }
@@ -316,8 +326,10 @@ void DownloadControl::PackageDownloadFinished(bool ok, const QString& error)
         Fail(kPackageFailed, QStringLiteral("cannot install %1").arg(m_zipPath));
         return;
     }
-    if (!UnzipModel()) {
-        Fail(kPackageFailed, QStringLiteral("the package cannot be unpacked"));
+    QString unpackError;
+    QString userReason;
+    if (!UnzipModel(unpackError, userReason)) {
+        Fail(kPackageFailed, unpackError, userReason);
         return;
     }
     if (!QFileInfo(m_filePath).isFile()) {
@@ -352,17 +364,14 @@ void DownloadControl::UpdateDownloadProgress(qint64 bytesRead, qint64 totalBytes
     emit UpdateProgressDialog(m_downloadType, bytesRead, totalBytes);
 }
 
-bool DownloadControl::UnzipModel()
+bool DownloadControl::UnzipModel(QString& error, QString& userReason)
 {
     // A model found anywhere in the package becomes the main file, also when an item that was not
     // whole is unpacked again over its old main file.
     const QFileInfo main(m_filePath);
     const bool gather = main.suffix().compare(QLatin1String("3DS"), Qt::CaseInsensitive) == 0;
-    QString error;
-    if (UnpackItemPackage(m_zipPath, m_itemFolder, &error, gather ? main.fileName() : QString()))
-        return true;
-    qWarning().noquote() << error;
-    return false;
+    return UnpackItemPackage(
+        m_zipPath, m_itemFolder, &error, gather ? main.fileName() : QString(), &userReason);
 }
 
 QStringList DownloadControl::ListItemFolder() const
@@ -386,11 +395,13 @@ void DownloadControl::RemoveAddedFiles()
     }
     if (!QFileInfo(m_itemFolder).isDir())
         return;
-    // Deepest first, so emptied folders can go too.
+    // Deepest first, so emptied folders can go too. The mark of an unpack cut short stays: files
+    // that were there before may have been replaced already.
+    const QString mark = m_itemFolder + u'/' + QLatin1String(kItemUnpackingName);
     QStringList now = ListItemFolder();
     std::sort(now.begin(), now.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
     for (const QString& path : now) {
-        if (!m_filesBefore.contains(path))
+        if (!m_filesBefore.contains(path) && path != mark)
             RemoveEntry(path);
     }
 }
@@ -403,7 +414,7 @@ void DownloadControl::AbortTransfers()
         m_packageFetch->Cancel();
 }
 
-void DownloadControl::Fail(const char* code, const QString& error)
+void DownloadControl::Fail(const char* code, const QString& error, const QString& userReason)
 {
     if (m_reported || m_cancelled)
         return;
@@ -412,6 +423,7 @@ void DownloadControl::Fail(const char* code, const QString& error)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_resultError = error;
+        m_resultUserReason = userReason;
     }
     Finish(QString::fromUtf8(code));
 }

@@ -24,7 +24,10 @@ struct ItemDescription;
 // from the catalogue service when missing), reads it, fetches the item's package in ten byte
 // ranges and unpacks it when the item's main file (<id>.3DS or <id>.jpg) is not there yet, and
 // reports the item with FileDownloadFinished. An item counts as there only when it is whole (see
-// IsItemWhole): a main file alone may be what an unpack ended by a crash left.
+// IsItemWhole): a main file alone may be what an unpack ended by a crash left. When the package
+// cannot be fetched, an item of an older version (no file list) is used as it is, but never one
+// whose unpack was cut short (IsItemUnpackUnfinished): that drop fails, and the next one fetches
+// the item whole.
 //
 // Threads: the object belongs to the GUI thread; run() does all network and file work on the
 // worker thread (transfers, checks, unpacking), and the result is handed to the GUI thread, where
@@ -70,6 +73,8 @@ public:
     QString GetJsonPath() const;
     // Why the download failed, for the console and the tests; empty after a success.
     QString GetErrorText() const;
+    // Why it failed in the user's words, for the reasons a user can act on; else empty.
+    QString GetUserReason() const;
 
     // Stops the transfers and drops any result not delivered yet (GUI thread). The caller then
     // waits for the thread and removes the item's files with DeleteDownloadedFiles.
@@ -123,9 +128,10 @@ private:
     void SubPartFinished();
     void PackageDownloadFinished(bool ok, const QString& error);
     // A package that could not be fetched: a failure, unless the item had its main file before
-    // (unpacked by an older version, without its file list), which is then kept as it was.
+    // (unpacked by an older version, without its file list, and no unpack of it cut short),
+    // which is then kept as it was.
     void PackageFetchFailed(const QString& error);
-    bool UnzipModel();
+    bool UnzipModel(QString& error, QString& userReason);
     // Uses a description that was read (from disk, or checked after its transfer).
     void UseDescription(const ItemDescription& description);
     // Every file and folder under the item folder, relative to it.
@@ -133,7 +139,7 @@ private:
     // A fetch of the description or the package through the worker's managers.
     std::unique_ptr<ItemFileFetch> MakeFetch(int kind, const QUrl& url, const QString& partPath);
     // Removes what this download added, then reports the failure.
-    void Fail(const char* code, const QString& error);
+    void Fail(const char* code, const QString& error, const QString& userReason = QString());
     void Finish(const QString& code);
     void RemoveAddedFiles();
     void AbortTransfers();
@@ -180,6 +186,7 @@ private:
     QString m_resultCode;
     QString m_resultPath;
     QString m_resultError;
+    QString m_resultUserReason;
     MaterialInfo m_resultInfo;
     ObjectInfo m_resultRecord;
     bool m_resultValid = false;

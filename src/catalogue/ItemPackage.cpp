@@ -48,6 +48,12 @@ void GatherModelFiles(const QFileInfo& entry, const QString& topFolder, const QS
     QFile::rename(entry.filePath(), topFolder + u'/' + entry.fileName());
 }
 
+bool WriteWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
 bool WriteItemFiles(const QDir& folder, const QStringList& targets)
 {
     QByteArray list;
@@ -55,15 +61,30 @@ bool WriteItemFiles(const QDir& folder, const QStringList& targets)
         const QFileInfo info(target);
         list += QByteArray::number(info.size()) + ' ' + folder.relativeFilePath(target).toUtf8() + '\n';
     }
-    QSaveFile file(folder.filePath(QLatin1String(kItemFilesName)));
-    return file.open(QIODevice::WriteOnly) && file.write(list) == list.size() && file.commit();
+    return WriteWhole(folder.filePath(QLatin1String(kItemFilesName)), list);
 }
 
 } // namespace
 
+bool IsItemUnpackUnfinished(const QString& itemFolder)
+{
+    return QFileInfo::exists(QDir(itemFolder).filePath(QLatin1String(kItemUnpackingName)));
+}
+
+QString ItemFolderOf(const QString& file, const QString& modelRoot)
+{
+    const QString root = QDir::cleanPath(QFileInfo(modelRoot).absoluteFilePath());
+    const QString relative
+        = QDir(root).relativeFilePath(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
+    const qsizetype slash = relative.indexOf(u'/');
+    if (slash <= 0 || relative.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(relative))
+        return QString();
+    return root + u'/' + relative.left(slash);
+}
+
 bool IsItemWhole(const QString& itemFolder, const QString& mainFile)
 {
-    if (!QFileInfo(mainFile).isFile())
+    if (!QFileInfo(mainFile).isFile() || IsItemUnpackUnfinished(itemFolder))
         return false;
     QFile file(QDir(itemFolder).filePath(QLatin1String(kItemFilesName)));
     if (!file.open(QIODevice::ReadOnly))
@@ -112,7 +133,7 @@ int RemoveStaleStagingFolders(const QString& folder)
 }
 
 bool UnpackItemPackage(const QString& packagePath, const QString& itemFolder, QString* error,
-    const QString& gatherModelAs)
+    const QString& gatherModelAs, QString* userReason)
 {
     unzFile zip = unzOpen64(QFile::encodeName(packagePath).constData());
     if (!zip) {
@@ -123,10 +144,14 @@ bool UnpackItemPackage(const QString& packagePath, const QString& itemFolder, QS
     QTemporaryDir staging(QDir(itemFolder).filePath(kStagingPrefix + QStringLiteral("XXXXXX")));
     const int result = staging.isValid() ? extractZipHere(zip, staging.path()) : ZipResult::WriteFailed;
     unzClose(zip);
-    if (result == ZipResult::TooLarge)
+    if (result == ZipResult::TooLarge) {
+        if (userReason)
+            *userReason = QStringLiteral("模型包过大：解压后超过 %1 MB 的上限")
+                              .arg(kMaxZipTotalBytes >> 20);
         return Fail(error, QStringLiteral("%1 would unpack to more than %2 MB (or a file larger than its entry says)")
                                .arg(packagePath)
                                .arg(kMaxZipTotalBytes >> 20));
+    }
     if (result != ZipResult::Ok)
         return Fail(error, QStringLiteral("%1 cannot be unpacked (%2)").arg(packagePath).arg(result));
 
@@ -141,8 +166,9 @@ bool UnpackItemPackage(const QString& packagePath, const QString& itemFolder, QS
     while (it.hasNext()) {
         const QString source = it.next();
         const QString target = folder.filePath(incoming.relativeFilePath(source));
-        // The item's own file list is never taken from a package.
-        if (incoming.relativeFilePath(source) == QLatin1String(kItemFilesName))
+        // The item's own file list and mark are never taken from a package.
+        const QString top = incoming.relativeFilePath(source).section(u'/', 0, 0);
+        if (top == QLatin1String(kItemFilesName) || top == QLatin1String(kItemUnpackingName))
             continue;
         if (it.fileInfo().isDir()) {
             if (!QDir().mkpath(target))
@@ -151,7 +177,11 @@ bool UnpackItemPackage(const QString& packagePath, const QString& itemFolder, QS
             files.append(source);
         }
     }
-    // From here until the new list is written, the item is not whole.
+    // From here until the new list is written, the item is not whole, and the mark says that it
+    // is not an older item either (a failure below leaves it there).
+    const QString markPath = folder.filePath(QLatin1String(kItemUnpackingName));
+    if (!WriteWhole(markPath, QByteArray()))
+        return Fail(error, QStringLiteral("cannot write %1").arg(markPath));
     const QString listPath = folder.filePath(QLatin1String(kItemFilesName));
     if (QFileInfo::exists(listPath) && !QFile::remove(listPath))
         return Fail(error, QStringLiteral("cannot remove %1").arg(listPath));
@@ -166,5 +196,7 @@ bool UnpackItemPackage(const QString& packagePath, const QString& itemFolder, QS
     }
     if (!WriteItemFiles(folder, targets))
         return Fail(error, QStringLiteral("cannot write %1").arg(listPath));
+    if (!QFile::remove(markPath))
+        return Fail(error, QStringLiteral("cannot remove %1").arg(markPath));
     return true;
 }

@@ -14,18 +14,34 @@
 // The moves are not one step: a process ended among them would leave an item with some of its
 // files. So the item's file list (kItemFilesName: every file the unpack put there, with its size)
 // is removed before the first move and written only after the last; IsItemWhole trusts an item
-// only by that list.
+// only by that list. An item without a list may also be one unpacked before there were lists, so
+// the unpack marks the folder (kItemUnpackingName) before its first move and removes the mark
+// only after the list is written: a marked folder is never used as it is (IsItemUnpackUnfinished).
+// Neither file is ever taken from a package, nor named in the list.
 //
 // False with the reason when the package cannot be opened, an entry fails, the package would
-// unpack to more than kMaxZipTotalBytes, or a file cannot be moved into place.
-bool UnpackItemPackage(const QString& packagePath, const QString& itemFolder, QString* error = nullptr,
-    const QString& gatherModelAs = QString());
+// unpack to more than kMaxZipTotalBytes, or a file cannot be moved into place. userReason gets
+// the reasons a user can act on in the user's words (the package too large), else stays empty.
+bool UnpackItemPackage(const QString& packagePath, const QString& itemFolder,
+    QString* error = nullptr, const QString& gatherModelAs = QString(),
+    QString* userReason = nullptr);
 
 // The file list of an unpacked item, in its folder: lines "<size> <path relative to the folder>".
 inline constexpr char kItemFilesName[] = ".unpacked";
 
-// True when the main file is there and every file of the item's list is, at its size.
+// The mark of an unpack whose moves have begun and not ended, in the item's folder.
+inline constexpr char kItemUnpackingName[] = ".unpacking";
+
+// True when the main file is there, no unpack is unfinished and every file of the item's list is
+// there at its size.
 bool IsItemWhole(const QString& itemFolder, const QString& mainFile);
+
+// True when an unpack into the folder began moving files and never ended (the process ended, or a
+// move failed): what the folder holds is a mix of two versions, or part of one.
+bool IsItemUnpackUnfinished(const QString& itemFolder);
+
+// The item folder under the model root that holds the file, or empty when the file lies in none.
+QString ItemFolderOf(const QString& file, const QString& modelRoot);
 
 // Removes the staging folders (".incoming-*") that an unpack left in the folder or in its
 // subfolders (item folders) when the process ended inside it; called at start-up. The number

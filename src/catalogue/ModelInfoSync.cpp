@@ -115,6 +115,9 @@ bool ModelInfoSync::JsonNeedsUpdate(const QFileInfo& folder)
 
 bool ModelInfoSync::ZipNeedsUpdate(const QFileInfo& folder)
 {
+    // An unpack cut short left the package newer than the service's and the files half moved.
+    if (folder.isDir() && IsItemUnpackUnfinished(folder.filePath()))
+        return true;
     return NeedsUpdate(folder, QStringLiteral(".zip"), ItemPackageUrl(m_serviceBase, folder.fileName()));
 }
 

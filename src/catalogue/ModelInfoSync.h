@@ -59,6 +59,7 @@ public:
     // False when there is no model root.
     bool ScanModelFolder();
     bool JsonNeedsUpdate(const QFileInfo& folder);
+    // Also true for an item whose unpack was cut short, whatever the dates say.
     bool ZipNeedsUpdate(const QFileInfo& folder);
     // The service's "Last-Modified" of the address; invalid when it sends none in the
     // protocol's form or does not answer.

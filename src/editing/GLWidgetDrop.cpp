@@ -200,6 +200,7 @@ void GLWidget::eventTranslate(QString code, QString path, MaterialInfo* info)
     if (!m_pDownloadControl || sender() != m_pDownloadControl)
         return;
     const QString id = m_pDownloadControl->GetId();
+    const QString reason = m_pDownloadControl->GetUserReason();
     // The model read ahead for this download, if it was one to read.
     std::unique_ptr<Prepared3dsModel> prepared = m_dropPreparation ? m_dropPreparation->Take(path) : nullptr;
     if (m_pDownloadDialog)
@@ -208,7 +209,9 @@ void GLWidget::eventTranslate(QString code, QString path, MaterialInfo* info)
     if (code == QLatin1String(DownloadControl::kDescriptionFailed)) {
         showDropMessage(tr("json文件下载失败"));
     } else if (code == QLatin1String(DownloadControl::kPackageFailed)) {
-        showDropMessage(tr("模型文件下载失败"));
+        // The reason, when the user can act on it, on a line of its own.
+        showDropMessage(
+            reason.isEmpty() ? tr("模型文件下载失败") : tr("模型文件下载失败") + u'\n' + reason);
     } else if (!QFileInfo(path).isFile()) {
         showDropMessage(tr("网络模型文件不存在"));
     } else {

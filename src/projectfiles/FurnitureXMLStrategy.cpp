@@ -119,7 +119,7 @@ bool FurnitureXMLStrategy::load(const tinyxml2::XMLElement* root)
     int index = 0;
     for (const tinyxml2::XMLElement* element = root->FirstChildElement("Furniture"); element;
          element = element->NextSiblingElement("Furniture"), ++index) {
-        if (StopRequested() || !loadOne(element, index)) {
+        if (StopRequested(element) || !loadOne(element, index)) {
             m_aFurniture.clear();
             m_firstOfModel.clear();
             m_keptRecords.clear();

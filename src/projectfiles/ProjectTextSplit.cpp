@@ -2,6 +2,7 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -146,8 +147,18 @@ QByteArray Assemble(const Span& head, const std::vector<Span>& children, const S
     QByteArray text;
     text.reserve(qsizetype(size));
     text.append(head.first, qsizetype(head.second - head.first));
-    for (const Span& child : children)
+    // What is left out between the pieces (blanks, comments, the other half's elements) leaves
+    // its line ends, so that every element stands on the line it has in the file.
+    const char* done = head.second;
+    const auto lineEndsUpTo = [&text, &done](const char* to) {
+        text.append(qsizetype(std::count(done, to, '\n')), '\n');
+    };
+    for (const Span& child : children) {
+        lineEndsUpTo(child.first);
         text.append(child.first, qsizetype(child.second - child.first));
+        done = child.second;
+    }
+    lineEndsUpTo(tail.first);
     text.append(tail.first, qsizetype(tail.second - tail.first));
     return text;
 }

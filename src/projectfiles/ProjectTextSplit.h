@@ -6,7 +6,8 @@
 
 // A project text cut in two documents that parse on their own: the furniture, and everything
 // else the root holds. Each keeps the prolog, the root's start and end tags and its elements in
-// file order, so the two parse in parallel and read as the whole file would.
+// file order, so the two parse in parallel and read as the whole file would; each element stays
+// on its line of the file.
 struct ProjectTextParts
 {
     QByteArray walls;

@@ -167,7 +167,7 @@ bool RoomXMLStrategy::load(const tinyxml2::XMLElement* root)
     int index = 0;
     for (const tinyxml2::XMLElement* element = root->FirstChildElement("Room"); element;
          element = element->NextSiblingElement("Room"), ++index) {
-        if (StopRequested()) {
+        if (StopRequested(element)) {
             m_aRecord.clear();
             return false;
         }

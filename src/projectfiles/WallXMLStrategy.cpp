@@ -378,7 +378,7 @@ bool WallXMLStrategy::load(const tinyxml2::XMLElement* root)
     int index = 0;
     for (const tinyxml2::XMLElement* element = root->FirstChildElement("Wall"); element;
          element = element->NextSiblingElement("Wall"), ++index) {
-        if (StopRequested() || !loadWall(element, index)) {
+        if (StopRequested(element) || !loadWall(element, index)) {
             m_aWall.clear();
             m_aMaterial.clear();
             return false;

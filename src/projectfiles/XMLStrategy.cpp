@@ -187,8 +187,9 @@ XMLStrategy::XMLStrategy(CDataModel& model, QObject* parent)
 
 XMLStrategy::~XMLStrategy() = default;
 
-bool XMLStrategy::StopRequested()
+bool XMLStrategy::StopRequested(const tinyxml2::XMLElement* element)
 {
+    m_elementLine = element ? element->GetLineNum() : 0;
     if (m_elementHook)
         m_elementHook();
     if (m_pStop && m_pStop->load(std::memory_order_acquire)) {
@@ -201,7 +202,9 @@ bool XMLStrategy::StopRequested()
 bool XMLStrategy::Refuse(const QString& reason)
 {
     if (m_report.error.isEmpty())
-        m_report.error = reason;
+        m_report.error = m_elementLine > 0
+            ? reason + QStringLiteral(" (line %1)").arg(m_elementLine)
+            : reason;
     qWarning().noquote() << "XML project refused:" << reason;
     return false;
 }

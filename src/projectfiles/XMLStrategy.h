@@ -147,8 +147,10 @@ public:
     const XMLLoadReport& Report() const { return m_report; }
 
 protected:
-    // Hook, then the stop flag: true when the load must end here.
-    bool StopRequested();
+    // Hook, then the stop flag: true when the load must end here. Called before each element,
+    // which a refusal then names by its line.
+    bool StopRequested(const tinyxml2::XMLElement* element = nullptr);
+    // The reason, with the line of the element being read, becomes the report's error.
     bool Refuse(const QString& reason);
     // NormaliseProjectPath, remembered per text: a project names few distinct files many times.
     bool NormalisePath(const QString& raw, QString& normalised);
@@ -159,6 +161,7 @@ protected:
 private:
     const XMLStopFlag* m_pStop = nullptr;
     std::function<void()> m_elementHook;
+    int m_elementLine = 0;
     std::map<QString, std::pair<bool, QString>> m_normalisedPaths;
 };
 

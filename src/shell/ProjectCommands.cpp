@@ -5,6 +5,8 @@
 #include "building/Wall.h"
 #include "building/WallDoor.h"
 #include "building/WallWindow.h"
+#include "catalogue/DownloadControl.h"
+#include "catalogue/ItemPackage.h"
 #include "catalogue/ProductRecords.h"
 #include "core/FrameRequest.h"
 #include "core/Object.h"
@@ -109,6 +111,26 @@ std::vector<CObject*> TexturedModels(const XMLProjectBatch& batch)
 
 namespace {
 
+// True for a file of a downloaded item whose unpack was cut short: it is not used as it is.
+bool InUnfinishedItem(const QString& projectPath)
+{
+    const QString folder
+        = ItemFolderOf(ProjectFileLocation(projectPath), DownloadControl::DefaultModelRoot());
+    return !folder.isEmpty() && IsItemUnpackUnfinished(folder);
+}
+
+// Adds the files of items whose unpack was cut short to what the project misses, so that they
+// are fetched whole.
+void AddFilesOfUnfinishedItems(ParsedProject& parsed)
+{
+    for (const QString& raw : ProjectFilePaths(parsed.documents)) {
+        QString normalised;
+        if (NormaliseProjectPath(raw, normalised) && !normalised.isEmpty()
+            && !parsed.missing.contains(normalised) && InUnfinishedItem(normalised))
+            parsed.missing.append(normalised);
+    }
+}
+
 // Why the file at path cannot be made at all, or empty when its folder looks fine.
 QString FolderProblem(const QString& path)
 {
@@ -126,14 +148,14 @@ QString FolderProblem(const QString& path)
     return QString();
 }
 
-// Why writing stopped, once the file was open.
+// Why writing stopped, once the file was open; needed is the size of the whole file.
 QString WriteProblem(const QString& path, qint64 needed, const QString& systemText)
 {
     const QStorageInfo storage(QFileInfo(path).absolutePath());
     if (storage.isValid() && storage.isReadOnly())
         return ProjectCommands::tr("磁盘是只读的（%1）").arg(systemText);
     if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < needed)
-        return ProjectCommands::tr("磁盘空间不足：需要 %1 字节，只剩 %2 字节（%3）")
+        return ProjectCommands::tr("磁盘空间不足：文件需要 %1 字节，只剩 %2 字节（%3）")
             .arg(needed)
             .arg(storage.bytesAvailable())
             .arg(systemText);
@@ -166,9 +188,11 @@ bool WriteProjectFileAtomically(const QString& path, const QByteArray& bytes, QS
     if (written != bytes.size() || file.size() != bytes.size()) {
         qWarning().noquote() << "Writing" << path << "failed after" << written << "of"
                              << bytes.size() << "bytes:" << file.errorString();
-        reason = WriteProblem(path, bytes.size() - written, file.errorString());
+        const QString systemText = file.errorString();
+        // Measured once the unfinished copy is gone: the space the whole file would have.
         file.cancelWriting();
         file.commit();
+        reason = WriteProblem(path, bytes.size(), systemText);
         return false;
     }
     if (!file.commit()) {
@@ -346,6 +370,16 @@ bool ProjectCommands::saveToFile(const QString& name)
             m_currentFile.clear();
             return false;
         }
+        // A name typed without a suffix gets the filter's, so that opening lists the project.
+        // The dialog asked about replacing the name as typed; the file written is asked about
+        // here.
+        if (QFileInfo(target).suffix().isEmpty()) {
+            target = (target.endsWith(u'.') ? target.chopped(1) : target) + QStringLiteral(".xml");
+            if (QFileInfo::exists(target) && !confirmReplace(target)) {
+                m_currentFile.clear();
+                return false;
+            }
+        }
     }
     QString reason;
     const bool written = m_writer && m_writer(target, WriteXMLProject(model()), reason);
@@ -362,6 +396,18 @@ bool ProjectCommands::saveToFile(const QString& name)
     }
     inform(message, message, QObject::tr("确定"), false, written ? QString() : reason);
     return written;
+}
+
+bool ProjectCommands::confirmReplace(const QString& file)
+{
+    ProjectMessage message;
+    message.kind = ProjectMessage::Kind::Warning;
+    message.withParent = true;
+    message.title = tr("保存项目文档");
+    message.text = tr("%1 已存在。\n要替换它吗？").arg(QFileInfo(file).fileName());
+    message.buttons = { { tr("是"), QMessageBox::YesRole }, { tr("否"), QMessageBox::NoRole } };
+    message.defaultButton = 1;
+    return ask(message) == 0;
 }
 
 // --- opening projects
@@ -450,7 +496,7 @@ void ProjectCommands::tellStillMissing(const QStringList& missing)
 {
     QStringList still;
     for (const QString& path : missing) {
-        if (!QFileInfo::exists(ProjectFileLocation(path)))
+        if (!QFileInfo::exists(ProjectFileLocation(path)) || InUnfinishedItem(path))
             still.append(path);
     }
     if (still.isEmpty())
@@ -461,7 +507,7 @@ void ProjectCommands::tellStillMissing(const QStringList& missing)
     message.title = tr("模型文件缺失");
     message.text = tr("以下模型未能下载，户型将不含它们继续加载（保存时保留其记录）:");
     message.informativeText = still.join(u'\n');
-    message.buttons = { { QStringLiteral("Yes"), QMessageBox::AcceptRole } };
+    message.buttons = { { tr("确定"), QMessageBox::AcceptRole } };
     ask(message);
 }
 
@@ -590,6 +636,9 @@ void ProjectCommands::showError(const QString& file)
     message.withParent = true;
     message.title = tr("失败!");
     message.text = file + tr(" 无法成功加载.");
+    // What the reader refused and where, below the text.
+    if (!m_loadError.isEmpty())
+        message.informativeText = tr("原因：%1").arg(m_loadError);
     message.buttons = { { QStringLiteral("Yes"), QMessageBox::AcceptRole } };
     ask(message);
 }
@@ -623,6 +672,8 @@ std::shared_ptr<ParsedProject> ProjectCommands::parseInBackground(const QString&
         RunOnKeptThread(KeptThreadWork::ProjectRead, [&] {
             if (!ParseAndCheckProject(file, parsed) && parsed.error.isEmpty())
                 parsed.error = QStringLiteral("the file could not be read");
+            else if (parsed.error.isEmpty())
+                AddFilesOfUnfinishedItems(parsed);
         });
         std::lock_guard<std::mutex> lock(job->mutex);
         job->parsed = std::move(parsed);
@@ -725,6 +776,7 @@ void ProjectCommands::abandonLoad(const QString& file, bool failed, const QStrin
         m_setTitle(kNewDocumentTitle);
     if (failed) {
         qWarning().noquote() << "XML project" << file << "was not loaded:" << reason;
+        m_loadError = reason;
         showError(file);
     } else {
         qInfo().noquote() << "Loading of" << file << "was cancelled; the document is empty";
@@ -774,7 +826,7 @@ void ProjectCommands::reportDropped(const XMLLoadReport& report, bool keptOnSave
     message.text = keptOnSave ? tr("以下元素的模型无法加载或路径不在工作目录内，未显示；其中的家具和门窗保存时原样保留:")
                               : tr("以下元素的模型无法加载或路径不在工作目录内，已略去:");
     message.informativeText = report.dropped.join(u'\n');
-    message.buttons = { { QStringLiteral("Yes"), QMessageBox::AcceptRole } };
+    message.buttons = { { tr("确定"), QMessageBox::AcceptRole } };
     ask(message);
 }
 

@@ -190,6 +190,8 @@ private:
     // the dialog was cancelled.
     std::shared_ptr<ParsedProject> parseInBackground(const QString& file);
     void reportDropped(const XMLLoadReport& report, bool keptOnSave = false);
+    // Asks before a save replaces a file the file dialog did not ask about. True: replace.
+    bool confirmReplace(const QString& file);
     // After a missing-model download: the files that are still not there, told once.
     void tellStillMissing(const QStringList& missing);
     // A texture maker whose workers start on the pictures of these objects' models at once, with

@@ -1,9 +1,11 @@
 // The download of a dropped item against the catalogue service started here: the requests it
 // makes, what it leaves in the item folder, and that every failure and a cancel leave no half item.
 
-#include "catalogue/CatalogueAddress.h"
 #include "catalogue/DownloadControl.h"
+#include "catalogue/CatalogueAddress.h"
+#include "catalogue/ItemPackage.h"
 #include "catalogue/ProductRecords.h"
+#include "catalogue/ZipUnpack.h"
 
 #include "building/DataModel.h"
 #include "support/LocalCatalogueService.h"
@@ -33,6 +35,7 @@ struct Result
     QString path;
     MaterialInfo info;
     QString error;
+    QString userReason;
     std::vector<std::pair<qint64, qint64>> packageProgress; // (done, total) of kind 2
 };
 
@@ -76,6 +79,7 @@ protected:
                 m_result.path = path;
                 m_result.info = *info;
                 m_result.error = c->GetErrorText();
+                m_result.userReason = c->GetUserReason();
             });
         QObject::connect(control.get(), &DownloadControl::UpdateProgressDialog,
             [this](qint64 kind, qint64 done, qint64 total) {
@@ -214,6 +218,60 @@ TEST_F(DownloadControlTest, AnOlderItemWithoutAFileListIsKeptWhenItsPackageCanno
     EXPECT_EQ(ModelFiles(), (QStringList { QStringLiteral("7"), QStringLiteral("7/7.3DS"),
                                 QStringLiteral("7/7.json"), QStringLiteral("7/7.zip"),
                                 QStringLiteral("7/wood.jpg") }));
+}
+
+// An item whose unpack was cut short among its moves had no file list, like an item of an older
+// version, and was used as it was when its package could not be fetched: placed without its
+// textures, reported as a success.
+TEST_F(DownloadControlTest, AnItemWhoseUnpackWasCutShortIsNeverUsedAsItIs)
+{
+    const QString folder = m_catalogue.ItemFolder(QStringLiteral("7"));
+    ASSERT_EQ(Run(QStringLiteral("7")).code, QStringLiteral("家具"));
+    // The unpack stops at its texture (a folder stands in its way), as a crash there would.
+    QFile::remove(folder + QStringLiteral("/wood.jpg"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/wood.jpg/in-the-way")));
+    EXPECT_FALSE(UnpackItemPackage(
+        folder + QStringLiteral("/7.zip"), folder, nullptr, QStringLiteral("7.3DS")));
+    ASSERT_TRUE(QDir(folder + QStringLiteral("/wood.jpg")).removeRecursively());
+    ASSERT_TRUE(QFileInfo(folder + QStringLiteral("/7.3DS")).isFile());
+
+    ServiceFaults packageError;
+    packageError.kinds = unsigned(ResourceKind::Package);
+    packageError.status = 500;
+    m_service->Service().SetFaults(packageError);
+    for (int drop = 1; drop <= 2; ++drop) {
+        SCOPED_TRACE(drop);
+        const Result result = Run(QStringLiteral("7"));
+        EXPECT_EQ(result.code, QLatin1String(DownloadControl::kPackageFailed));
+        EXPECT_FALSE(result.error.isEmpty());
+    }
+
+    // With the service up the next drop fetches it whole.
+    m_service->Service().SetFaults(ServiceFaults {});
+    const Result result = Run(QStringLiteral("7"));
+    EXPECT_EQ(result.code, QStringLiteral("家具"));
+    EXPECT_TRUE(IsItemWhole(folder, folder + QStringLiteral("/7.3DS")));
+    EXPECT_EQ(ModelFiles(),
+        (QStringList { QStringLiteral("7"), QStringLiteral("7/.unpacked"),
+            QStringLiteral("7/7.3DS"), QStringLiteral("7/7.json"), QStringLiteral("7/7.zip"),
+            QStringLiteral("7/wood.jpg") }));
+}
+
+// A package over the unpack cap was told as any unpack failure; the user is now told it is too
+// large.
+TEST_F(DownloadControlTest, APackageTooLargeToUnpackSaysSo)
+{
+    const QByteArray zeros(int(kMaxZipTotalBytes / 2 + 1024), '\0');
+    m_catalogue.AddItem(QStringLiteral("30"),
+        TestCatalogue::Description(QStringLiteral("大柜"), QStringLiteral("家具")),
+        { { "30.3DS", "model" }, { "a.jpg", zeros }, { "b.jpg", zeros } });
+    const Result result = Run(QStringLiteral("30"));
+    EXPECT_EQ(result.code, QLatin1String(DownloadControl::kPackageFailed));
+    EXPECT_TRUE(result.userReason.contains(QStringLiteral("过大")))
+        << result.userReason.toStdString();
+    EXPECT_TRUE(result.userReason.contains(QStringLiteral("256 MB")))
+        << result.userReason.toStdString();
+    EXPECT_TRUE(ModelFiles().isEmpty()) << ModelFiles().join(u' ').toStdString();
 }
 
 TEST_F(DownloadControlTest, ADescriptionOnDiskFetchesOnlyThePackage)

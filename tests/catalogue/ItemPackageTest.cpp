@@ -77,21 +77,28 @@ TEST_F(ItemPackageTest, AnItemIsWholeOnlyWithEveryListedFileAtItsSize)
     };
     const Case cases[] = {
         { "as unpacked", [](const QString&) {}, true },
-        { "a texture missing", [](const QString& item) { QFile::remove(item + QStringLiteral("/wood.jpg")); },
-            false },
+        { "a texture missing",
+            [](const QString& item) { QFile::remove(item + QStringLiteral("/wood.jpg")); }, false },
         { "a texture cut short",
-            [](const QString& item) { QFile::resize(item + QStringLiteral("/wood.jpg"), 3); }, false },
-        { "the main file missing", [](const QString& item) { QFile::remove(item + QStringLiteral("/7.3DS")); },
+            [](const QString& item) { QFile::resize(item + QStringLiteral("/wood.jpg"), 3); },
             false },
+        { "the main file missing",
+            [](const QString& item) { QFile::remove(item + QStringLiteral("/7.3DS")); }, false },
         { "no file list (a crash among the moves)",
-            [](const QString& item) { QFile::remove(item + u'/' + QLatin1String(kItemFilesName)); }, false },
+            [](const QString& item) { QFile::remove(item + u'/' + QLatin1String(kItemFilesName)); },
+            false },
         { "a list naming a file outside",
             [](const QString& item) {
                 Write(item + u'/' + QLatin1String(kItemFilesName), "0 ../other/7.3DS\n");
             },
             false },
+        { "an unpack cut short after its list was written",
+            [](const QString& item) { Write(item + u'/' + QLatin1String(kItemUnpackingName), ""); },
+            false },
         { "an unreadable list",
-            [](const QString& item) { Write(item + u'/' + QLatin1String(kItemFilesName), "many wood.jpg\n"); },
+            [](const QString& item) {
+                Write(item + u'/' + QLatin1String(kItemFilesName), "many wood.jpg\n");
+            },
             false },
     };
     Pack([](ZipPack& z) {
@@ -109,8 +116,8 @@ TEST_F(ItemPackageTest, AnItemIsWholeOnlyWithEveryListedFileAtItsSize)
     }
 }
 
-// An unpack that stops among its moves (here a file cannot be replaced) leaves no file list, so
-// the item is fetched again rather than used half-replaced.
+// An unpack that stops among its moves (here a file cannot be replaced) leaves no file list and
+// its mark, so the item is fetched again rather than used half-replaced.
 TEST_F(ItemPackageTest, AnUnpackStoppedAmongItsMovesLeavesTheItemNotWhole)
 {
     Pack([](ZipPack& z) {
@@ -119,11 +126,48 @@ TEST_F(ItemPackageTest, AnUnpackStoppedAmongItsMovesLeavesTheItemNotWhole)
     });
     ASSERT_TRUE(UnpackItemPackage(m_package, m_item));
     ASSERT_TRUE(IsItemWhole(m_item, Main()));
-    // "z" becomes a file: the second move cannot make its folder.
-    QDir(m_item + QStringLiteral("/z")).removeRecursively();
-    Write(m_item + QStringLiteral("/z"), "in the way");
+    // A folder stands where the texture goes: its move fails.
+    QFile::remove(m_item + QStringLiteral("/z/wood.jpg"));
+    Write(m_item + QStringLiteral("/z/wood.jpg/in-the-way"), "");
     EXPECT_FALSE(UnpackItemPackage(m_package, m_item));
     EXPECT_FALSE(IsItemWhole(m_item, Main()));
+    // Without its list the item looks like one of an older version; the mark tells them apart.
+    EXPECT_TRUE(IsItemUnpackUnfinished(m_item));
+
+    QDir(m_item + QStringLiteral("/z/wood.jpg")).removeRecursively();
+    ASSERT_TRUE(UnpackItemPackage(m_package, m_item));
+    EXPECT_TRUE(IsItemWhole(m_item, Main()));
+    EXPECT_FALSE(IsItemUnpackUnfinished(m_item));
+    EXPECT_EQ(ItemFiles(),
+        (QStringList {
+            QStringLiteral(".unpacked"), QStringLiteral("7.3DS"), QStringLiteral("z/wood.jpg") }));
+}
+
+// The list and the mark are the unpack's own: a package cannot bring them, nor does the list
+// name them.
+TEST_F(ItemPackageTest, APackageCannotBringTheItemsListOrMark)
+{
+    Pack([](ZipPack& z) {
+        z.AddFile("7.3DS", "model");
+        z.AddFile(".unpacked/x.jpg", "");
+        z.AddFile(".unpacking", "");
+    });
+    ASSERT_TRUE(UnpackItemPackage(m_package, m_item));
+    EXPECT_TRUE(IsItemWhole(m_item, Main()));
+    EXPECT_FALSE(IsItemUnpackUnfinished(m_item));
+    EXPECT_EQ(ItemFiles(), (QStringList { QStringLiteral(".unpacked"), QStringLiteral("7.3DS") }));
+    QFile list(m_item + u'/' + QLatin1String(kItemFilesName));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(list.readAll(), "5 7.3DS\n");
+}
+
+TEST_F(ItemPackageTest, TheFolderOfAnItemIsFoundUnderTheModelRoot)
+{
+    const QString root = m_dir.filePath(QStringLiteral("model"));
+    EXPECT_EQ(ItemFolderOf(root + QStringLiteral("/7/7.3DS"), root), m_item);
+    EXPECT_EQ(ItemFolderOf(root + QStringLiteral("/7/tex/wood.jpg"), root + u'/'), m_item);
+    EXPECT_EQ(ItemFolderOf(root + QStringLiteral("/title.txt"), root), QString());
+    EXPECT_EQ(ItemFolderOf(m_dir.filePath(QStringLiteral("other/7/7.3DS")), root), QString());
 }
 
 // A 3.1 MB package unpacked to 3 GiB: each entry stayed under the cap of one file.
@@ -138,8 +182,10 @@ TEST_F(ItemPackageTest, APackageThatWouldUnpackTooLargeIsRefusedBeforeAnythingIs
     });
     ASSERT_LT(QFileInfo(m_package).size(), 2 * 1024 * 1024) << "zeros pack small";
     QString error;
-    EXPECT_FALSE(UnpackItemPackage(m_package, m_item, &error));
+    QString userReason;
+    EXPECT_FALSE(UnpackItemPackage(m_package, m_item, &error, QString(), &userReason));
     EXPECT_TRUE(error.contains(QStringLiteral("256 MB"))) << error.toStdString();
+    EXPECT_TRUE(userReason.contains(QStringLiteral("256 MB"))) << userReason.toStdString();
     EXPECT_TRUE(ItemFiles().isEmpty()) << ItemFiles().join(u' ').toStdString();
     EXPECT_FALSE(IsItemWhole(m_item, Main()));
 }

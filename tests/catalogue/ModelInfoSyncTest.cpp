@@ -3,9 +3,11 @@
 
 #include "catalogue/ModelInfoSync.h"
 
+#include "catalogue/ItemPackage.h"
 #include "support/LocalCatalogueService.h"
 #include "support/TestCatalogue.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -240,6 +242,33 @@ TEST_F(ModelInfoSyncTest, ATouchedItemIsFetchedAndLeavesTheListWhenUnpacked)
     std::unique_ptr<ModelInfoSync> third = MakeSync();
     ASSERT_TRUE(Check(*third));
     EXPECT_EQ(g_modelUpdateMap, (QMap<QString, int> { { QStringLiteral("7"), 1 } }));
+}
+
+// An item whose unpack was cut short kept a package newer than the service's, so the check
+// never listed it and its half-moved files stayed for good.
+TEST_F(ModelInfoSyncTest, AnItemWhoseUnpackWasCutShortIsListedAndUnpackedWhole)
+{
+    Serve(QStringLiteral("7"), true);
+    Downloaded(QStringLiteral("7"), kServiceTime.addSecs(60), kServiceTime.addSecs(60));
+    const QString folder = m_catalogue.ItemFolder(QStringLiteral("7"));
+    TestCatalogue::Write(folder + QStringLiteral("/7.zip"),
+        TestCatalogue::Read(Served(QStringLiteral("7"), ".zip")));
+    ASSERT_TRUE(
+        TestCatalogue::SetModified(folder + QStringLiteral("/7.zip"), kServiceTime.addSecs(60)));
+    // The unpack stops at the texture (a folder stands in its way), as a crash there would.
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/cloth.jpg/in-the-way")));
+    EXPECT_FALSE(UnpackItemPackage(
+        folder + QStringLiteral("/7.zip"), folder, nullptr, QStringLiteral("7.3DS")));
+    ASSERT_TRUE(QDir(folder + QStringLiteral("/cloth.jpg")).removeRecursively());
+
+    std::unique_ptr<ModelInfoSync> sync = MakeSync();
+    ASSERT_TRUE(Check(*sync));
+    ASSERT_EQ(g_modelUpdateMap, (QMap<QString, int> { { QStringLiteral("7"), 1 } }));
+    const Outcome outcome = Update(*sync, QStringLiteral("7"));
+    EXPECT_EQ(outcome.succeeded, 1);
+    EXPECT_EQ(outcome.failed, 0) << outcome.error.toStdString();
+    EXPECT_TRUE(IsItemWhole(folder, Local(QStringLiteral("7"), ".3DS")));
+    EXPECT_EQ(TestCatalogue::Read(folder + QStringLiteral("/cloth.jpg")), "cloth");
 }
 
 // No failure replaces a working file, and the model stays listed with what it still lacks.

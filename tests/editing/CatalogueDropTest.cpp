@@ -9,6 +9,7 @@
 #include "building/Room.h"
 #include "catalogue/CatalogueAddress.h"
 #include "catalogue/DownloadControl.h"
+#include "catalogue/ZipUnpack.h"
 #include "core/Globals.h"
 #include "editing/QDownloadProgressDialog.h"
 #include "models/Utils.h"
@@ -417,6 +418,20 @@ TEST_F(CatalogueDropTest, FailedDownloadsSayWhatFailedAndPlaceNothing)
         EXPECT_TRUE(g_pDataModel->m_furnitureList.GetItems().isEmpty());
         EXPECT_FALSE(QFileInfo::exists(m_catalogue.ItemFolder(QString::fromLatin1(kChair))));
     }
+}
+
+// A package over the unpack cap was told as any package failure; the reason follows now.
+TEST_F(CatalogueDropTest, APackageTooLargeToUnpackIsToldWithItsReason)
+{
+    const QByteArray zeros(int(kMaxZipTotalBytes / 2 + 1024), '\0');
+    m_catalogue.AddItem(QStringLiteral("30"),
+        TestCatalogue::Description(QStringLiteral("大柜"), QStringLiteral("家具")),
+        { { "30.3DS", "model" }, { "a.jpg", zeros }, { "b.jpg", zeros } });
+    ASSERT_TRUE(DropAndWait("30", 200, 200));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].startsWith(QStringLiteral("模型文件下载失败\n"))) << m_messages[0].toStdString();
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("256 MB"))) << m_messages[0].toStdString();
+    EXPECT_TRUE(Model().GetFurniture().empty());
 }
 
 TEST_F(CatalogueDropTest, ClosingTheProgressDialogCancelsAndLeavesNoFolder)

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QProgressDialog>
 #include <QSemaphore>
+#include <QStorageInfo>
 #include <QTimer>
 #include <QWidget>
 
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -226,6 +228,106 @@ TEST_F(ProjectCommandsTest, CancelledSaveAsLeavesNoCurrentFile)
     EXPECT_TRUE(m_messages.empty());
 }
 
+// Regression: "proj1" typed in the save dialog wrote a file "proj1", which the open dialog's
+// filter never lists: the project seemed lost.
+TEST_F(ProjectCommandsTest, SaveAsGivesANameWithoutSuffixTheProjectSuffix)
+{
+    BuildFixtureDesign(m_document.model());
+    struct Case
+    {
+        const char* typed;
+        const char* written;
+        const char* title;
+    };
+    const Case cases[] = { { "proj1", "proj1.xml", "proj1" }, { "proj2.", "proj2.xml", "proj2" },
+        { "house.plan", "house.plan", "house" }, { "proj3.XML", "proj3.XML", "proj3" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        m_messages.clear();
+        m_fileAnswer = m_space.Path(QString::fromUtf8(c.typed));
+        m_commands->saveAs();
+        const QString written = m_space.Path(QString::fromUtf8(c.written));
+        EXPECT_EQ(m_commands->currentFile(), written);
+        EXPECT_EQ(m_title, QString::fromUtf8(c.title));
+        EXPECT_EQ(Titles(), QStringList { QStringLiteral("保存成功") });
+        EXPECT_EQ(m_space.Read(QString::fromUtf8(c.written)), WriteXMLProject(m_document.model()));
+    }
+    EXPECT_EQ(QDir(m_space.Path(QString())).entryList({ QStringLiteral("proj*") }, QDir::Files),
+        (QStringList { QStringLiteral("proj1.xml"), QStringLiteral("proj2.xml"), QStringLiteral("proj3.XML") }));
+}
+
+// The dialog asks before replacing the name as typed; "proj1.xml" is the file written, so the
+// user is asked about that one.
+TEST_F(ProjectCommandsTest, SaveAsAsksBeforeReplacingTheSuffixedFile)
+{
+    BuildFixtureDesign(m_document.model());
+    const QByteArray old = "<old project that must survive/>";
+    m_space.Write(QStringLiteral("proj1.xml"), old);
+    m_commands->setCurrentFile(m_space.Path(QStringLiteral("other.xml")));
+    m_fileAnswer = m_space.Path(QStringLiteral("proj1"));
+
+    m_answers = { 1 }; // 否
+    m_commands->saveAs();
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_TRUE(m_messages[0].text.contains(QStringLiteral("proj1.xml"))) << qPrintable(m_messages[0].text);
+    ASSERT_EQ(m_messages[0].buttons.size(), 2);
+    EXPECT_EQ(m_messages[0].buttons[0].text, QStringLiteral("是"));
+    EXPECT_EQ(m_messages[0].buttons[1].text, QStringLiteral("否"));
+    EXPECT_EQ(m_messages[0].defaultButton, 1);
+    EXPECT_EQ(m_space.Read(QStringLiteral("proj1.xml")), old);
+    EXPECT_TRUE(m_commands->currentFile().isEmpty()) << "as a cancelled dialog";
+
+    m_messages.clear();
+    m_answers = { 0 }; // 是
+    m_commands->saveAs();
+    EXPECT_EQ(Titles().last(), QStringLiteral("保存成功"));
+    EXPECT_EQ(m_space.Read(QStringLiteral("proj1.xml")), WriteXMLProject(m_document.model()));
+    EXPECT_EQ(m_commands->currentFile(), m_space.Path(QStringLiteral("proj1.xml")));
+}
+
+// Regression: a full disk was told as "需要 N 字节" with N the bytes still missing, not the file's
+// size. A small file system filled up but for one page stands for the full disk.
+TEST_F(ProjectCommandsTest, AFullDiskSaysTheSizeTheFileNeeds)
+{
+    for (int i = 0; i < 40; ++i)
+        BuildFixtureDesign(m_document.model());
+    const QByteArray bytes = WriteXMLProject(m_document.model());
+    ASSERT_GT(bytes.size(), 3 * 4096);
+    const QString disk = m_space.Path(QStringLiteral("small"));
+    QDir().mkpath(disk);
+    const QByteArray options = "size=" + QByteArray::number(2 * bytes.size());
+    if (geteuid() != 0 || mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, options.constData()) != 0) {
+        std::printf("skipping: no small file system can be mounted here\n");
+        return;
+    }
+    struct Unmount
+    {
+        QByteArray path;
+        ~Unmount() { umount(path.constData()); }
+    } unmount { QFile::encodeName(disk) };
+    // Filled to the last byte, then one page freed.
+    {
+        QFile filler(disk + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+        ASSERT_TRUE(QFile::resize(filler.fileName(), filler.size() - 4096));
+    }
+    const qint64 free = QStorageInfo(disk).bytesAvailable();
+    ASSERT_GT(free, 0);
+    ASSERT_LT(free, bytes.size());
+
+    m_commands->setCurrentFile(disk + QStringLiteral("/house.xml"));
+    EXPECT_FALSE(m_commands->save());
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].text, QStringLiteral("保存失败"));
+    const QString reason = m_messages[0].informativeText;
+    EXPECT_TRUE(reason.contains(QStringLiteral("需要 %1 字节").arg(bytes.size()))) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(QStringLiteral("只剩 %1 字节").arg(free))) << reason.toStdString();
+}
+
 // Regression: the file was written in place and "保存成功" shown over a truncated file when the
 // disk filled up. The size limit below makes every write past 512 bytes fail, as a full disk does.
 TEST_F(ProjectCommandsTest, WriteFailureKeepsTheOldFileAndSaysSo)
@@ -315,19 +417,25 @@ TEST_F(ProjectCommandsTest, MalformedFilesAreRefusedWithAnEmptyDocument)
         const char* name;
         const char* from;
         const char* to;
+        const char* reason;
+        const char* element; // the refused element, named with its line in the file
     };
     const Case cases[] = {
-        { "non-numeric height", "<height>300</height>", "<height>tall</height>" },
+        { "non-numeric height", "<height>300</height>", "<height>tall</height>", "Wall 1", "<Wall>" },
         { "room without rooms", "</WendmoorProject>",
-            "<Room><Floor texWidth=\"1\" texHeight=\"1\"/></Room></WendmoorProject>" },
-        { "not XML", "</WendmoorProject>", "" },
-        { "furniture size text", "<height>80</height>", "<height>x</height>" },
+            "<Room><Floor texWidth=\"1\" texHeight=\"1\"/></Room></WendmoorProject>", "rooms",
+            nullptr },
+        { "not XML", "</WendmoorProject>", "", "Line number", nullptr },
+        { "furniture size text", "<height>80</height>", "<height>x</height>", "Furniture 1",
+            "<Furniture>" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_messages.clear();
         QByteArray broken = text;
         broken.replace(c.from, c.to);
+        // Large enough to be read in two halves (walls, furniture), with lines before both.
+        broken.insert(broken.indexOf("<Wall>"), "<!--" + QByteArray("a comment line\n").repeated(10000) + "-->\n");
         m_space.Write(QStringLiteral("bad.xml"), broken);
         const QString path = m_space.Path(QStringLiteral("bad.xml"));
         m_title.clear();
@@ -335,6 +443,14 @@ TEST_F(ProjectCommandsTest, MalformedFilesAreRefusedWithAnEmptyDocument)
         ASSERT_EQ(m_messages.size(), 1u);
         EXPECT_EQ(m_messages[0].title, QStringLiteral("失败!"));
         EXPECT_EQ(m_messages[0].text, path + QStringLiteral(" 无法成功加载."));
+        // Regression: what was refused, and where, went to the console only.
+        EXPECT_TRUE(m_messages[0].informativeText.contains(QString::fromUtf8(c.reason)))
+            << m_messages[0].informativeText.toStdString();
+        if (c.element) {
+            const int line = int(broken.left(broken.indexOf(c.element)).count('\n')) + 1;
+            EXPECT_TRUE(m_messages[0].informativeText.contains(QStringLiteral("(line %1)").arg(line)))
+                << m_messages[0].informativeText.toStdString() << " expected line " << line;
+        }
         EXPECT_TRUE(m_document.model().GetWalls().empty());
         EXPECT_TRUE(m_document.model().GetFurniture().empty());
         EXPECT_TRUE(m_commands->currentFile().isEmpty());
@@ -382,12 +498,32 @@ TEST_F(ProjectCommandsTest, MissingModelsAreAskedAboutAndDroppedOnesReported)
     EXPECT_EQ(Titles(), (QStringList { QStringLiteral("模型文件缺失"), QStringLiteral("警告") }));
     EXPECT_TRUE(m_messages[1].informativeText.contains(kDoorModel));
     EXPECT_TRUE(m_messages[1].text.contains(QStringLiteral("保存时原样保留"))) << qPrintable(m_messages[1].text);
+    // Regression: its one button read "Yes", the only English in the box.
+    EXPECT_EQ(m_messages[1].buttons.size(), 1);
+    EXPECT_EQ(m_messages[1].buttons.value(0).text, QStringLiteral("确定"));
     EXPECT_EQ(m_document.model().GetWalls()[0]->GetOpeningCount(), 0);
     // Regression: the door skipped with "否" was gone from the next save.
     m_messages.clear();
     m_answers = { 0 };
     ASSERT_TRUE(m_commands->saveToFile(m_space.Path(QStringLiteral("again.xml"))));
     EXPECT_TRUE(m_space.Read(QStringLiteral("again.xml")).contains("<filePath>./model/d1/door.3ds</filePath>"));
+}
+
+// A model whose item was left half unpacked was there as far as the project went: it loaded
+// without its textures and was never offered for download.
+TEST_F(ProjectCommandsTest, AModelOfAnItemLeftHalfUnpackedCountsAsMissing)
+{
+    const QString path = SavedFixture(QStringLiteral("house.xml"));
+    m_space.Write(QStringLiteral("./model/c1/.unpacking"), "");
+    QStringList asked;
+    m_commands->setMissingModelDownloader([&asked](const QStringList& models) { asked = models; });
+    m_answers = { 0, 0 }; // 是, then acknowledge what is still missing
+    EXPECT_TRUE(m_commands->loadXML(path));
+    EXPECT_EQ(asked, QStringList { QStringLiteral("chair") });
+    EXPECT_EQ(Titles(), (QStringList { QStringLiteral("模型文件缺失"), QStringLiteral("模型文件缺失") }));
+    EXPECT_TRUE(m_messages[0].informativeText.startsWith(kChairModel + u'\n'));
+    EXPECT_EQ(m_messages[1].informativeText, kChairModel);
+    EXPECT_EQ(m_messages[1].buttons.value(0).text, QStringLiteral("确定"));
 }
 
 TEST_F(ProjectCommandsTest, TemplateMenuListsEveryFileSortedIgnoringCase)
