@@ -237,3 +237,33 @@ TEST_F(TeminatorOverlaysTest, SelectedWallInOrbitViewKeepsItsFacesInsideAWholeBo
         EXPECT_GT(red, steps * 8 / 10) << red << " of " << steps + 1;
     }
 }
+
+// Fault: the plan label of a 30 cm wall could not be read: its text was cut off along both long
+// edges of the label. Whole glyphs leave the rows just inside those edges nearly free of red.
+TEST_F(TeminatorOverlaysTest, ThinWallPlanLabelShowsWholeGlyphs)
+{
+    CWall* wall = AddWall(-250, 0, 250, 0);
+    ASSERT_EQ(wall->GetHalfThickness(), 15);
+    Model().SelectObject(wall);
+    Frame();
+    const QImage image = Picture();
+    const qreal ratio = image.devicePixelRatio();
+    // The label lies over the wall's top, from z = -15 to z = 15; the box's red line runs along
+    // each edge. Cut glyphs fill the rows one or two units inside those lines.
+    const auto redShare = [&](float z) {
+        int red = 0;
+        int looked = 0;
+        for (int x = -180; x <= 180; ++x) {
+            const QPointF p = ToWindow(float(x), z);
+            ++looked;
+            red += IsLabelRed(image.pixel(int(p.x() * ratio), int(p.y() * ratio))) ? 1 : 0;
+        }
+        return double(red) / looked;
+    };
+    const double middle = redShare(0.0f);
+    EXPECT_GT(middle, 0.05) << "no text in the label's middle";
+    for (const float z : { -14.0f, -13.0f, 13.0f, 14.0f }) {
+        SCOPED_TRACE(z);
+        EXPECT_LT(redShare(z), 0.01);
+    }
+}
