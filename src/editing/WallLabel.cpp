@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QFont>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -12,6 +14,8 @@
 namespace {
 
 constexpr int kLabelFontSize = 26;
+// Pixels kept free round the label's text.
+constexpr int kLabelMargin = 1;
 constexpr int kMillimetresPerCentimetre = 10;
 constexpr int kMetreInMillimetres = 1000;
 
@@ -76,19 +80,22 @@ QImage RenderWallLabelImage(const QString& text, const QSize& size)
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return image;
+    // A thin wall's picture is lower than the 26-point text: the text shrinks to fit it whole,
+    // since glyphs cut at the top and bottom cannot be read.
     QFont font(QStringLiteral("Times"), kLabelFontSize, QFont::Bold);
-    {
-        QPainter painter(&image);
-        painter.setFont(font);
-        const QRect bounds = painter.boundingRect(image.rect(), Qt::AlignCenter, text);
-        painter.end();
-        if (bounds.left() < 0) {
-            const int widened = std::min(bounds.width(), kMaxLabelWidth);
-            image = image.scaled(
-                widened, image.height(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-            if (image.isNull())
-                return image;
-        }
+    const int room = std::max(1, size.height() - 2 * kLabelMargin);
+    const QFontMetrics metrics(font);
+    if (metrics.height() > room)
+        font.setPixelSize(std::max(1,
+            int(std::floor(
+                QFontInfo(font).pixelSize() * double(room) / double(metrics.height())))));
+    const int textWidth = QFontMetrics(font).horizontalAdvance(text) + 2 * kLabelMargin;
+    if (textWidth > image.width()) {
+        const int widened = std::min(textWidth, kMaxLabelWidth);
+        image
+            = image.scaled(widened, image.height(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        if (image.isNull())
+            return image;
     }
     image.fill(QColor(250, 250, 250));
     QPainter painter(&image);

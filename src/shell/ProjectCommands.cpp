@@ -19,6 +19,7 @@
 #include "projectfiles/XMLNumbers.h"
 #include "projectfiles/XMLProject.h"
 #include "render/Scene.h"
+#include "render/WalkerPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -807,9 +808,24 @@ bool ProjectCommands::commitLoad(const QString& file)
         return false;
     }
     reportDropped(report, true);
+    placeWalkerInRoom();
     runTexturePass();
     emit projectLoadFinished(true);
     return true;
+}
+
+void ProjectCommands::placeWalkerInRoom()
+{
+    // The view centre is the middle of the walls' bounds, often inside a wall: the walker stands
+    // in the room nearest to it instead.
+    CScene* scene = CScene::GetInstance();
+    if (!scene)
+        return;
+    double x = 0.0;
+    double z = 0.0;
+    model().GetViewCentre(x, z);
+    if (const auto place = FindWalkerPlace(model().GetRooms(), model().GetWalls(), x, z))
+        PlaceWalker(*scene, *place);
 }
 
 void ProjectCommands::reportDropped(const XMLLoadReport& report, bool keptOnSave)

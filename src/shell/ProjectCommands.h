@@ -184,6 +184,8 @@ private:
     void loaderSucceeded(const QObject* loader, bool& done, bool otherDone);
     void abandonLoad(const QString& file, bool failed, const QString& reason);
     bool commitLoad(const QString& file);
+    // The walk-through cameras stand in the room nearest the view centre (none without rooms).
+    void placeWalkerInRoom();
     // The busy dialog of the current load, made on first use; loadXML deletes it at the end.
     QProgressDialog& loadingDialog();
     // The file read, parsed and checked on a pool thread while the busy dialog runs; null when

@@ -38,6 +38,16 @@ protected:
         return image.pixel(int(p.x() * ratio), int(p.y() * ratio));
     }
 
+    // The window point (logical pixels) of the scene point through the current camera.
+    QPointF Project(const CVector3& point)
+    {
+        const CCamera* camera = CScene::GetInstance()->GetCurrentCamera();
+        const CVector4 clip = camera->GetProjectionMatrix()
+            * (camera->GetViewMatrix() * CVector4(point.x, point.y, point.z, 1.0f));
+        return QPointF((clip.x / clip.w + 1.0) / 2.0 * View().width(),
+            View().height() - (clip.y / clip.w + 1.0) / 2.0 * View().height());
+    }
+
     // A room of 600 x 400 split by a wall at x = 0.
     void BuildSplitRoom()
     {
@@ -154,5 +164,106 @@ TEST_F(TeminatorOverlaysTest, SelectedOpeningShowsItsRedBoxInPlanView)
         };
         EXPECT_GT(redIn(-45, 45), 100);
         EXPECT_EQ(redIn(100, 250), 0);
+    }
+}
+
+// Reported: a wall selected in the orbit view seemed to vanish, leaving a flat red outline and its
+// label. The wall's faces stay drawn where it stands, inside its whole red box.
+TEST_F(TeminatorOverlaysTest, SelectedWallInOrbitViewKeepsItsFacesInsideAWholeBox)
+{
+    CWall* wall = AddWall(-200, 0, 200, 0);
+    Editor().SetMode(CScene::kOrbitView);
+    CScene::GetInstance()->SetViewMode(CScene::kOrbitView);
+    CScene::GetInstance()->GetCurrentCamera()->SetEyeLookAt(
+        CVector3(150, 500, 800), CVector3(0, 100, 0));
+    Frame();
+    const QImage unselected = Picture();
+    // The click selects the wall where it stands in the orbit view.
+    const QPointF face = Project(CVector3(0, 150, 15));
+    QMouseEvent press(QEvent::MouseButtonPress, face, View().mapToGlobal(face), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&View(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, face, View().mapToGlobal(face), Qt::LeftButton,
+        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&View(), &release);
+    ASSERT_EQ(Model().GetSelectObject(), wall);
+    Frame();
+    const QImage selected = Picture();
+
+    // The wall's front face still shows where it stands, as it did before the click.
+    int faceKept = 0;
+    int faceLooked = 0;
+    for (int x = -150; x <= 150; x += 10) {
+        for (int y = 40; y <= 260; y += 20) {
+            const QPointF p = Project(CVector3(float(x), float(y), 15.0f));
+            ++faceLooked;
+            const QRgb before = PixelAt(unselected, p);
+            const QRgb after = PixelAt(selected, p);
+            faceKept += std::abs(Luminance(before) - Luminance(after)) <= 8 && !IsLabelRed(after);
+        }
+    }
+    EXPECT_GT(faceKept, faceLooked * 9 / 10) << faceKept << " of " << faceLooked;
+
+    // The box runs along the wall's foot and up its front corners, not only round its top.
+    const auto redNear = [&](const CVector3& point) {
+        const QPointF p = Project(point);
+        for (int dx = -2; dx <= 2; ++dx) {
+            for (int dy = -2; dy <= 2; ++dy) {
+                if (IsLabelRed(PixelAt(selected, p + QPointF(dx, dy))))
+                    return true;
+            }
+        }
+        return false;
+    };
+    struct Edge
+    {
+        const char* name;
+        CVector3 from;
+        CVector3 to;
+    };
+    const Edge edges[] = {
+        { "foot", { -180, 0, 15 }, { 180, 0, 15 } },
+        { "left corner", { -200, 20, 15 }, { -200, 280, 15 } },
+        { "right corner", { 200, 20, 15 }, { 200, 280, 15 } },
+    };
+    for (const Edge& edge : edges) {
+        SCOPED_TRACE(edge.name);
+        int red = 0;
+        const int steps = 20;
+        for (int i = 0; i <= steps; ++i) {
+            const float t = float(i) / steps;
+            red += redNear(edge.from + (edge.to - edge.from) * t) ? 1 : 0;
+        }
+        EXPECT_GT(red, steps * 8 / 10) << red << " of " << steps + 1;
+    }
+}
+
+// Fault: the plan label of a 30 cm wall could not be read: its text was cut off along both long
+// edges of the label. Whole glyphs leave the rows just inside those edges nearly free of red.
+TEST_F(TeminatorOverlaysTest, ThinWallPlanLabelShowsWholeGlyphs)
+{
+    CWall* wall = AddWall(-250, 0, 250, 0);
+    ASSERT_EQ(wall->GetHalfThickness(), 15);
+    Model().SelectObject(wall);
+    Frame();
+    const QImage image = Picture();
+    const qreal ratio = image.devicePixelRatio();
+    // The label lies over the wall's top, from z = -15 to z = 15; the box's red line runs along
+    // each edge. Cut glyphs fill the rows one or two units inside those lines.
+    const auto redShare = [&](float z) {
+        int red = 0;
+        int looked = 0;
+        for (int x = -180; x <= 180; ++x) {
+            const QPointF p = ToWindow(float(x), z);
+            ++looked;
+            red += IsLabelRed(image.pixel(int(p.x() * ratio), int(p.y() * ratio))) ? 1 : 0;
+        }
+        return double(red) / looked;
+    };
+    const double middle = redShare(0.0f);
+    EXPECT_GT(middle, 0.05) << "no text in the label's middle";
+    for (const float z : { -14.0f, -13.0f, 13.0f, 14.0f }) {
+        SCOPED_TRACE(z);
+        EXPECT_LT(redShare(z), 0.01);
     }
 }

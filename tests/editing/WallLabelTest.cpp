@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 TEST(WallLabelTest, TextsShowMillimetres)
 {
     EXPECT_EQ(WallLabelText(395.6, 15), QStringLiteral("内墙长  :  3950 mm       墙宽  :  300 mm"));
@@ -69,4 +71,51 @@ TEST(WallLabelTest, ShortWallLabelIsWidenedToItsText)
     ASSERT_FALSE(image.isNull());
     EXPECT_GT(image.width(), 64);
     EXPECT_EQ(image.height(), 32);
+}
+
+// Fault: the label of a 30 cm wall was unreadable: the 26-point text is taller than the picture's
+// 32 rows, so its glyphs were cut off at the top and bottom.
+TEST(WallLabelTest, LabelTextFitsThePictureOfAThinWall)
+{
+    struct Case
+    {
+        const char* name;
+        double length;
+        int halfThickness;
+    };
+    const Case cases[] = {
+        { "30 cm wall of 4 m", 400.0, 15 },
+        { "30 cm wall of 10 m", 1000.0, 15 },
+        { "12 cm wall of 3 m", 300.0, 6 },
+        { "short 30 cm wall", 40.0, 15 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = RenderWallLabelImage(WallLabelText(c.length, c.halfThickness),
+            WallLabelImageSize(c.length, 2.0 * c.halfThickness));
+        ASSERT_FALSE(image.isNull());
+        int top = image.height();
+        int bottom = -1;
+        int left = image.width();
+        int right = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qRed(p) > 150 && qGreen(p) < 110 && qBlue(p) < 110) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        ASSERT_GE(bottom, 0) << "no text in the picture";
+        // Whole glyphs: the text keeps off every edge of the picture.
+        EXPECT_GT(top, 0);
+        EXPECT_LT(bottom, image.height() - 1);
+        EXPECT_GT(left, 0);
+        EXPECT_LT(right, image.width() - 1);
+        // Still large enough to read: at least half the picture's height.
+        EXPECT_GE(bottom - top + 1, image.height() / 2);
+    }
 }

@@ -1,0 +1,327 @@
+#include "render/WalkerPlacement.h"
+
+#include "building/Room.h"
+#include "building/Wall.h"
+#include "core/FrameRequest.h"
+#include "render/Camera.h"
+#include "render/Scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+struct Point
+{
+    double x = 0.0;
+    double z = 0.0;
+};
+
+using Polygon = std::vector<Point>;
+
+// Clearances tried in turn, centimetres: a narrow room or corridor still gets a place.
+constexpr double kClearances[] = { 50.0, 25.0, 10.0, 2.0 };
+// About this many places are tried over a room's bounds, no closer together than the spacing.
+constexpr double kPlacesTried = 600.0;
+constexpr double kFinestSpacing = 5.0;
+// Rooms this much nearer or farther than another count as equally near.
+constexpr double kTie = 1.0;
+// Viewing directions tried, and how many on each side are averaged: about the view's width.
+constexpr int kDirections = 72;
+constexpr int kViewHalfWidth = 5;
+constexpr double kFar = 1.0e6;
+constexpr double kFullTurn = 6.283185307179586;
+
+Polygon OutlineOf(const CRoom& room)
+{
+    Polygon outline;
+    const std::vector<CPlanPoint>& nodes = room.GetNodeArray();
+    const size_t count = std::min(nodes.size(), size_t(std::max(room.GetNodeCount(), 0)));
+    for (size_t i = 0; i < count; ++i)
+        outline.push_back({ double(nodes[i].x), double(nodes[i].y) });
+    return outline;
+}
+
+Polygon Footprint(const CWall& wall)
+{
+    CPlanPoint c[4];
+    wall.GetCorners(c);
+    Polygon footprint;
+    for (const CPlanPoint& corner : c)
+        footprint.push_back({ double(corner.x), double(corner.y) });
+    return footprint;
+}
+
+bool Inside(const Polygon& polygon, const Point& p)
+{
+    bool inside = false;
+    const size_t n = polygon.size();
+    for (size_t i = 0, j = n - 1; i < n; j = i++) {
+        const Point& a = polygon[i];
+        const Point& b = polygon[j];
+        if ((a.z > p.z) != (b.z > p.z) && p.x < (b.x - a.x) * (p.z - a.z) / (b.z - a.z) + a.x)
+            inside = !inside;
+    }
+    return n >= 3 && inside;
+}
+
+double SegmentDistance(const Point& p, const Point& a, const Point& b)
+{
+    const double dx = b.x - a.x;
+    const double dz = b.z - a.z;
+    const double lengthSquared = dx * dx + dz * dz;
+    double t = 0.0;
+    if (lengthSquared > 0.0)
+        t = std::clamp(((p.x - a.x) * dx + (p.z - a.z) * dz) / lengthSquared, 0.0, 1.0);
+    return std::hypot(p.x - (a.x + t * dx), p.z - (a.z + t * dz));
+}
+
+double EdgeDistance(const Polygon& polygon, const Point& p)
+{
+    double best = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < polygon.size(); ++i)
+        best = std::min(best, SegmentDistance(p, polygon[i], polygon[(i + 1) % polygon.size()]));
+    return best;
+}
+
+// Distance along the unit direction d from p to the segment a-b; kFar when the ray misses it.
+double RayDistance(const Point& p, const Point& d, const Point& a, const Point& b)
+{
+    const double ex = b.x - a.x;
+    const double ez = b.z - a.z;
+    const double det = ex * d.z - ez * d.x;
+    if (std::fabs(det) < 1e-12)
+        return kFar;
+    const double wx = a.x - p.x;
+    const double wz = a.z - p.z;
+    const double t = (ex * wz - ez * wx) / det;
+    const double s = (d.x * wz - d.z * wx) / det;
+    return t >= 0.0 && s >= 0.0 && s <= 1.0 ? t : kFar;
+}
+
+double Area(const Polygon& polygon)
+{
+    double twice = 0.0;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+        const Point& a = polygon[i];
+        const Point& b = polygon[(i + 1) % polygon.size()];
+        twice += a.x * b.z - b.x * a.z;
+    }
+    return twice / 2.0;
+}
+
+Point Centroid(const Polygon& polygon)
+{
+    const double area = Area(polygon);
+    Point sum;
+    if (std::fabs(area) < 1e-9) {
+        for (const Point& p : polygon) {
+            sum.x += p.x / double(polygon.size());
+            sum.z += p.z / double(polygon.size());
+        }
+        return sum;
+    }
+    for (size_t i = 0; i < polygon.size(); ++i) {
+        const Point& a = polygon[i];
+        const Point& b = polygon[(i + 1) % polygon.size()];
+        const double cross = a.x * b.z - b.x * a.z;
+        sum.x += (a.x + b.x) * cross;
+        sum.z += (a.z + b.z) * cross;
+    }
+    return { sum.x / (6.0 * area), sum.z / (6.0 * area) };
+}
+
+struct Bounds
+{
+    double minX = kFar;
+    double minZ = kFar;
+    double maxX = -kFar;
+    double maxZ = -kFar;
+
+    explicit Bounds(const Polygon& polygon)
+    {
+        for (const Point& p : polygon) {
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minZ = std::min(minZ, p.z);
+            maxZ = std::max(maxZ, p.z);
+        }
+    }
+    bool Overlaps(const Bounds& other, double margin) const
+    {
+        return minX - margin <= other.maxX && other.minX <= maxX + margin
+            && minZ - margin <= other.maxZ && other.minZ <= maxZ + margin;
+    }
+};
+
+struct View
+{
+    Point eye;
+    Point direction;
+    // The open distance averaged over the view's width: how much of the room the view takes in.
+    double depth = -1.0;
+};
+
+class Room
+{
+public:
+    Room(Polygon outline, const std::vector<Polygon>& walls)
+        : m_outline(std::move(outline))
+        , m_bounds(m_outline)
+    {
+        // Only walls near the room can stand in the way.
+        for (const Polygon& wall : walls) {
+            if (m_bounds.Overlaps(Bounds(wall), kClearances[0]))
+                m_walls.push_back(&wall);
+        }
+    }
+
+    // The place with the deepest view into the room; nearer the centroid on a tie. The widest
+    // clearance that leaves a free place wins.
+    std::optional<View> BestView() const
+    {
+        const Point centroid = Centroid(m_outline);
+        const double width = m_bounds.maxX - m_bounds.minX;
+        const double depth = m_bounds.maxZ - m_bounds.minZ;
+        const double spacing = std::max(kFinestSpacing, std::sqrt(width * depth / kPlacesTried));
+        for (double clearance : kClearances) {
+            std::vector<Point> places;
+            if (IsFree(centroid, clearance))
+                places.push_back(centroid);
+            for (double x = m_bounds.minX + spacing / 2.0; x < m_bounds.maxX; x += spacing) {
+                for (double z = m_bounds.minZ + spacing / 2.0; z < m_bounds.maxZ; z += spacing) {
+                    if (IsFree({ x, z }, clearance))
+                        places.push_back({ x, z });
+                }
+            }
+            std::optional<View> best;
+            double bestOff = kFar;
+            for (const Point& place : places) {
+                const View view = DeepestView(place);
+                const double off = std::hypot(place.x - centroid.x, place.z - centroid.z);
+                if (!best || view.depth > best->depth + kTie
+                    || (view.depth > best->depth - kTie && off < bestOff)) {
+                    best = view;
+                    bestOff = off;
+                }
+            }
+            if (best)
+                return best;
+        }
+        return std::nullopt;
+    }
+
+private:
+    bool IsFree(const Point& p, double clearance) const
+    {
+        if (!Inside(m_outline, p) || EdgeDistance(m_outline, p) < clearance)
+            return false;
+        for (const Polygon* wall : m_walls) {
+            if (Inside(*wall, p) || EdgeDistance(*wall, p) < clearance)
+                return false;
+        }
+        return true;
+    }
+
+    // How far the view stays open from p along d: up to the nearest wall or outline edge.
+    double OpenDistance(const Point& p, const Point& d) const
+    {
+        double nearest = kFar;
+        const auto edges = [&](const Polygon& polygon) {
+            for (size_t i = 0; i < polygon.size(); ++i)
+                nearest = std::min(
+                    nearest, RayDistance(p, d, polygon[i], polygon[(i + 1) % polygon.size()]));
+        };
+        edges(m_outline);
+        for (const Polygon* wall : m_walls)
+            edges(*wall);
+        return nearest;
+    }
+
+    View DeepestView(const Point& p) const
+    {
+        double open[kDirections];
+        for (int i = 0; i < kDirections; ++i) {
+            const double a = kFullTurn * i / kDirections;
+            open[i] = OpenDistance(p, { std::cos(a), std::sin(a) });
+        }
+        View view;
+        view.eye = p;
+        int best = 0;
+        for (int i = 0; i < kDirections; ++i) {
+            double sum = 0.0;
+            for (int k = -kViewHalfWidth; k <= kViewHalfWidth; ++k)
+                sum += open[(i + k + kDirections) % kDirections];
+            const double depth = sum / (2 * kViewHalfWidth + 1);
+            if (depth > view.depth) {
+                view.depth = depth;
+                best = i;
+            }
+        }
+        const double a = kFullTurn * best / kDirections;
+        view.direction = { std::cos(a), std::sin(a) };
+        return view;
+    }
+
+    Polygon m_outline;
+    Bounds m_bounds;
+    std::vector<const Polygon*> m_walls;
+};
+
+} // namespace
+
+std::optional<WalkerPlace> FindWalkerPlace(
+    const std::vector<CRoom*>& rooms, const std::vector<CWall*>& walls, double x, double z)
+{
+    std::vector<Polygon> footprints;
+    for (const CWall* wall : walls) {
+        if (wall && wall->GetLength() > 0.0)
+            footprints.push_back(Footprint(*wall));
+    }
+    // Rooms from the nearest to the farthest; a farther room is tried when a nearer one has no
+    // free place.
+    struct Candidate
+    {
+        Polygon outline;
+        double distance = 0.0;
+        double area = 0.0;
+    };
+    std::vector<Candidate> candidates;
+    const Point centre { x, z };
+    for (const CRoom* room : rooms) {
+        if (!room)
+            continue;
+        Polygon outline = OutlineOf(*room);
+        if (outline.size() < 3)
+            continue;
+        const double distance = Inside(outline, centre) ? 0.0 : EdgeDistance(outline, centre);
+        const double area = std::fabs(Area(outline));
+        candidates.push_back({ std::move(outline), distance, area });
+    }
+    std::stable_sort(
+        candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+            if (std::fabs(a.distance - b.distance) > kTie)
+                return a.distance < b.distance;
+            return a.area > b.area;
+        });
+    for (Candidate& candidate : candidates) {
+        const Room room(std::move(candidate.outline), footprints);
+        if (const std::optional<View> view = room.BestView())
+            return WalkerPlace { view->eye.x, view->eye.z, view->direction.x, view->direction.z };
+    }
+    return std::nullopt;
+}
+
+void PlaceWalker(CScene& scene, const WalkerPlace& place)
+{
+    // The look-at point only gives the direction; a metre ahead keeps it well off the eye.
+    constexpr float kAhead = 100.0f;
+    for (CCamera* camera : scene.GetCameras(CScene::kWalkThroughView)) {
+        const float height = camera->GetEye().y;
+        const CVector3 eye(float(place.x), height, float(place.z));
+        const CVector3 ahead(float(place.lookX) * kAhead, 0.0f, float(place.lookZ) * kAhead);
+        camera->SetEyeLookAt(eye, eye + ahead);
+    }
+    RequestFrame();
+}
