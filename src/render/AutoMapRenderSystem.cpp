@@ -35,6 +35,9 @@ constexpr GLfloat kFrameWidth = 8.0f;
 // The kept picture's largest side in pixels, unless the map itself is larger: a design beyond it
 // is kept in part, around the map, and drawn again when the map reaches past that part.
 constexpr int kMostPictureSide = 1024;
+// How far (a share of the map's smaller extent) the map's camera moves before the picture is lit
+// again under a light that moves with it; within it the shading differs by a few levels.
+constexpr float kRelightShare = 0.1f;
 
 bool IsHiddenInMap(const CObject& object)
 {
@@ -404,6 +407,28 @@ bool CAutoMapRenderSystem::DrawPicture(const PictureKey& key)
     return true;
 }
 
+namespace {
+
+// Whether a light on now sits at a point (rather than lying in a direction): its position is in
+// the eye space of the map's camera, so moving the camera moves the light with it.
+bool PointLightOn()
+{
+    GLint lights = 0;
+    glGetIntegerv(GL_MAX_LIGHTS, &lights);
+    for (GLint i = 0; i < lights; ++i) {
+        const GLenum light = static_cast<GLenum>(GL_LIGHT0 + i);
+        if (!glIsEnabled(light))
+            continue;
+        GLfloat position[4] = {};
+        glGetLightfv(light, GL_POSITION, position);
+        if (position[3] != 0.0f)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool CAutoMapRenderSystem::DrawHomeFromPicture()
 {
     const PictureKey key = CurrentPictureKey();
@@ -425,6 +450,11 @@ bool CAutoMapRenderSystem::DrawHomeFromPicture()
         const MapPictureArea::Rect kept { r.left - halfX, r.bottom - halfY, r.right + halfX,
             r.top + halfY };
         redraw = !kept.Contains(shown.Intersected(m_pictureDesign));
+        // A light that moves with the camera shades the home otherwise a little way on: the
+        // picture is lit again after a tenth of the map's extent.
+        const float relight
+            = kRelightShare * std::min(shown.right - shown.left, shown.top - shown.bottom);
+        redraw = redraw || (std::hypot(dx, dy) > relight && PointLightOn());
     }
     if (redraw) {
         if (!DrawPicture(key))

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -397,6 +398,51 @@ int PixelsUnlike(const QImage& shown, const QImage& expected, int tolerance)
     return unlike;
 }
 
+// Light 0 as the GL view sets it up (with no view transform: it moves with every camera) while
+// it lives, GL's own light 0 afterwards.
+class ScopedViewsLight
+{
+public:
+    explicit ScopedViewsLight(bool on)
+        : m_on(on)
+    {
+        if (!on)
+            return;
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        CLight light;
+        light.SetPosition(2000.0f, 2000.0f, 0.0f, 1.0f);
+        light.SetAmbient(0.929412f, 0.964706f, 0.992157f);
+        light.SetDiffuse(0.929412f, 0.964706f, 0.992157f);
+        light.SetSpecular(0.3f, 0.3f, 0.3f);
+        light.SetLightId(GL_LIGHT0);
+        light.Apply();
+        glPopMatrix();
+    }
+    ~ScopedViewsLight()
+    {
+        if (!m_on)
+            return;
+        const GLfloat position[4] = { 0, 0, 1, 0 };
+        const GLfloat ambient[4] = { 0, 0, 0, 1 };
+        const GLfloat full[4] = { 1, 1, 1, 1 };
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glLightfv(GL_LIGHT0, GL_POSITION, position);
+        glPopMatrix();
+        glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, full);
+        glLightfv(GL_LIGHT0, GL_SPECULAR, full);
+    }
+    ScopedViewsLight(const ScopedViewsLight&) = delete;
+    ScopedViewsLight& operator=(const ScopedViewsLight&) = delete;
+
+private:
+    bool m_on;
+};
+
 // Panning the plan or walking drew the whole home for the map on every frame: the map now lays
 // its kept picture of the design where the moved camera shows it.
 class AutoMapWhileMovingTest : public AutoMapRenderSystemTest
@@ -483,25 +529,48 @@ TEST_F(AutoMapWhileMovingTest, MovingMapShowsWhatDrawingItAgainShows)
         int viewMode;
         CVector3 start;
         CVector3 step; // a fraction of a map pixel besides whole ones
+        // Light 0 as the view sets it up: at a point, moving with the camera; far enough for
+        // the shading to change.
+        bool viewsLight;
     };
     const Case cases[] = {
         { "panning the plan", CScene::kPlanView, CVector3(-400, 1000, 100),
-            CVector3(57.3f, 0, -21.7f) },
+            CVector3(57.3f, 0, -21.7f), false },
         { "walking", CScene::kWalkThroughView, CVector3(-600, 170, -300),
-            CVector3(43.1f, 0, 31.9f) },
+            CVector3(43.1f, 0, 31.9f), false },
+        { "panning the plan in the view's light", CScene::kPlanView, CVector3(-400, 1000, 100),
+            CVector3(57.3f, 0, -21.7f), true },
+        { "walking in the view's light", CScene::kWalkThroughView, CVector3(-600, 170, -300),
+            CVector3(43.1f, 0, 31.9f), true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ScopedViewsLight light(c.viewsLight);
+        // A walk of frames from one picture, then each of its frames drawn on its own.
+        const int steps = c.viewsLight ? 30 : 12;
         FrameDrawnAgain(c.viewMode, c.start);
-        for (int i = 1; i <= 12; ++i) {
+        std::vector<QImage> moving;
+        long long triangles = 0;
+        for (int i = 1; i <= steps; ++i) {
+            moving.push_back(Frame(c.viewMode, c.start + c.step * float(i)));
+            triangles += map->GetFrameStatistics().triangles;
+        }
+        // Under the view's light the picture is lit again on the way.
+        if (c.viewsLight) {
+            EXPECT_GT(triangles, 0);
+        } else {
+            EXPECT_EQ(triangles, 0);
+        }
+        // A light moving with the camera shades a picture moved a little way a few levels
+        // otherwise than the home drawn there.
+        const int tolerance = c.viewsLight ? 8 : 3;
+        for (int i = 1; i <= steps; ++i) {
             SCOPED_TRACE(i);
-            const CVector3 eye = c.start + c.step * float(i);
-            const QImage moving = Frame(c.viewMode, eye);
-            EXPECT_EQ(map->GetFrameStatistics().triangles, 0);
-            const QImage drawn = FrameDrawnAgain(c.viewMode, eye);
+            const QImage drawn = FrameDrawnAgain(c.viewMode, c.start + c.step * float(i));
             ASSERT_GT(map->GetFrameStatistics().triangles, 0);
-            EXPECT_LE(PixelsUnlike(moving, drawn, 3), kEdgePixels);
-            EXPECT_LE(PixelsUnlike(drawn, moving, 3), kEdgePixels);
+            const QImage& shown = moving[static_cast<size_t>(i - 1)];
+            EXPECT_LE(PixelsUnlike(shown, drawn, tolerance), kEdgePixels);
+            EXPECT_LE(PixelsUnlike(drawn, shown, tolerance), kEdgePixels);
         }
     }
 }
