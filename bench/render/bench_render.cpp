@@ -373,8 +373,18 @@ int main(int argc, char** argv)
     CScene* scene = CScene::GetInstance();
     scene->SetGLWidget(&widget);
     scene->ResizeToView(kWidth, kHeight);
+    // Light 0 as the GL view sets it up, with no view transform: the overview map sees it move
+    // with its camera.
     CLight light;
+    light.SetPosition(2000.0f, 2000.0f, 0.0f, 1.0f);
+    light.SetAmbient(0.929412f, 0.964706f, 0.992157f);
+    light.SetDiffuse(0.929412f, 0.964706f, 0.992157f);
+    light.SetSpecular(0.3f, 0.3f, 0.3f);
+    light.SetShininess(1.0f);
     light.SetLightId(GL_LIGHT0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    light.Apply();
     scene->GetLights().push_back(light);
 
     SetRenderResourceRoot(QStringLiteral(WENDMOOR_RESOURCES_DIR));
