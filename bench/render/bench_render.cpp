@@ -1,10 +1,11 @@
 // Frame times of the main render system as the application draws its frames: the main pass and
 // the overview map, into a framebuffer with the main view's samples, for fixed plan, orbit and
 // walk-through poses, against a floor: one bare vertex-buffer pass over the triangles the main
-// pass draws, in the same run. First a generated home at 1000 x 700: speed mode, then per pose
-// speed with shadows (steady, and the frame after a furniture moved) and quality, each with its
+// pass draws, in the same run. First a generated home at 1000 x 700: speed mode, with the camera
+// still and moving (the eye nudged every frame, so the map follows it), then per pose speed with
+// shadows (steady, and the frame after a furniture moved) and quality, each with its
 // passes timed apart. Then the XML benchmark's project (544 walls, 1000 furniture, the ground the
-// 3D views lay under it) in each mode.
+// 3D views lay under it) in each mode, speed also moving.
 
 #include "BenchGridProject.h"
 #include "BenchHome.h"
@@ -60,8 +61,10 @@ double MillisecondsSince(Clock::time_point start)
 
 struct Summary
 {
+    double min = 0.0;
     double median = 0.0;
     double p95 = 0.0;
+    double max = 0.0;
 };
 
 Summary Summarise(std::vector<double> samples)
@@ -70,10 +73,19 @@ Summary Summarise(std::vector<double> samples)
     if (samples.empty())
         return s;
     std::sort(samples.begin(), samples.end());
+    s.min = samples.front();
+    s.max = samples.back();
     s.median = samples[samples.size() / 2];
     s.p95 = samples[std::min(samples.size() - 1,
         static_cast<size_t>(std::ceil(0.95 * static_cast<double>(samples.size()))) - 1)];
     return s;
+}
+
+// The eye's offset along x in frame i of a moving row: 10 units a frame, back and forth over 200.
+float MovingOffset(int i)
+{
+    const int step = i % 40;
+    return 10.0f * static_cast<float>(step < 20 ? step : 40 - step);
 }
 
 // What the main pass draws from the scene's current camera: the application's own choice (ceilings
@@ -315,10 +327,11 @@ int main(int argc, char** argv)
     const int frames = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
     // Optional: a folder that receives a picture of each pose.
     const QString snapshots = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-    // Optional: "home" or "project" runs that part alone.
+    // Optional: "home" or "project" runs that part alone; "speed" only the speed frames of both.
     const std::string part = argc > 3 ? argv[3] : "all";
     const bool homePart = part != "project";
     const bool projectPart = part != "home";
+    const bool speedOnly = part == "speed";
 
     // Rows show as they are measured, also when the output goes to a file.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -360,8 +373,18 @@ int main(int argc, char** argv)
     CScene* scene = CScene::GetInstance();
     scene->SetGLWidget(&widget);
     scene->ResizeToView(kWidth, kHeight);
+    // Light 0 as the GL view sets it up, with no view transform: the overview map sees it move
+    // with its camera.
     CLight light;
+    light.SetPosition(2000.0f, 2000.0f, 0.0f, 1.0f);
+    light.SetAmbient(0.929412f, 0.964706f, 0.992157f);
+    light.SetDiffuse(0.929412f, 0.964706f, 0.992157f);
+    light.SetSpecular(0.3f, 0.3f, 0.3f);
+    light.SetShininess(1.0f);
     light.SetLightId(GL_LIGHT0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    light.Apply();
     scene->GetLights().push_back(light);
 
     SetRenderResourceRoot(QStringLiteral(WENDMOOR_RESOURCES_DIR));
@@ -401,175 +424,193 @@ int main(int argc, char** argv)
         constexpr double kSpeedGoal = 2.0;
         constexpr double kShadowsTarget = 4.0;
 
-        std::printf("%-13s %9s %9s %9s %9s %9s %7s %11s %15s\n", "pose", "frame med", "frame p95",
-            "main med", "map med", "floor med", "ratio", "draw calls", "triangles");
+        std::printf("%-20s %9s %9s %9s %9s %9s %9s %7s %11s %15s\n", "pose", "frame min",
+            "frame med", "frame max", "map med", "floor med", "ratio", "", "draw calls",
+            "triangles");
         bool speedWithinGoal = true;
         for (const Pose& pose : poses) {
             usePose(pose);
-            std::vector<double> frameTimes, mainTimes, mapTimes, floorTimes, ratios;
-            RenderFrameStatistics mainStats, mapStats;
             FloorPass floor(DrawnObjects(*scene, pose.walkThrough));
-            // Frame and floor alternate, so both meet the same load of the machine.
-            for (int i = 0; i < kWarmUpFrames + frames; ++i) {
-                glFinish();
-                const Clock::time_point start = Clock::now();
-                ApplyCameras(*scene);
-                rs->Render(scene);
-                glFinish();
-                const double main = MillisecondsSince(start);
-                const Clock::time_point mapStart = Clock::now();
-                map->Render(scene);
-                glFinish();
-                const double mapTime = MillisecondsSince(mapStart);
-                const double frameTime = MillisecondsSince(start);
-                if (i == kWarmUpFrames && !snapshots.isEmpty())
-                    view->Save(snapshots + QLatin1Char('/') + QLatin1String(pose.name)
-                        + QStringLiteral(".png"));
+            // Still, then moving: the eye nudged along x every frame (a pan in the plan, a walk
+            // in the walk-through), sweeping back and forth so the floor's triangles stay in view.
+            for (const bool moving : { false, true }) {
+                std::vector<double> frameTimes, mainTimes, mapTimes, floorTimes, ratios;
+                RenderFrameStatistics mainStats, mapStats;
+                // Frame and floor alternate, so both meet the same load of the machine.
+                for (int i = 0; i < kWarmUpFrames + frames; ++i) {
+                    if (moving) {
+                        const CVector3 nudge(MovingOffset(i), 0.0f, 0.0f);
+                        scene->GetCurrentCamera()->SetEyeLookAt(
+                            pose.eye + nudge, pose.lookAt + nudge);
+                    }
+                    glFinish();
+                    const Clock::time_point start = Clock::now();
+                    ApplyCameras(*scene);
+                    rs->Render(scene);
+                    glFinish();
+                    const double main = MillisecondsSince(start);
+                    const Clock::time_point mapStart = Clock::now();
+                    map->Render(scene);
+                    glFinish();
+                    const double mapTime = MillisecondsSince(mapStart);
+                    const double frameTime = MillisecondsSince(start);
+                    if (i == kWarmUpFrames && !snapshots.isEmpty())
+                        view->Save(snapshots + QLatin1Char('/') + QLatin1String(pose.name)
+                            + (moving ? QStringLiteral("-moving.png") : QStringLiteral(".png")));
 
-                glFinish();
-                const Clock::time_point floorStart = Clock::now();
-                floor.Draw(*scene);
-                glFinish();
-                const double floorTime = MillisecondsSince(floorStart);
-                if (i >= kWarmUpFrames) {
-                    frameTimes.push_back(frameTime);
-                    mainTimes.push_back(main);
-                    mapTimes.push_back(mapTime);
-                    floorTimes.push_back(floorTime);
-                    ratios.push_back(frameTime / floorTime);
+                    glFinish();
+                    const Clock::time_point floorStart = Clock::now();
+                    floor.Draw(*scene);
+                    glFinish();
+                    const double floorTime = MillisecondsSince(floorStart);
+                    if (i >= kWarmUpFrames) {
+                        frameTimes.push_back(frameTime);
+                        mainTimes.push_back(main);
+                        mapTimes.push_back(mapTime);
+                        floorTimes.push_back(floorTime);
+                        ratios.push_back(frameTime / floorTime);
+                    }
                 }
-            }
-            mainStats = rs->GetFrameStatistics();
-            mapStats = map->GetFrameStatistics();
+                mainStats = rs->GetFrameStatistics();
+                mapStats = map->GetFrameStatistics();
+                usePose(pose);
 
-            const Summary frame = Summarise(frameTimes);
-            const Summary mainPass = Summarise(mainTimes);
-            const Summary mapPass = Summarise(mapTimes);
-            const Summary floorPass = Summarise(floorTimes);
-            const double ratio = floorPass.median > 0.0 ? frame.median / floorPass.median : 0.0;
-            const Summary pairRatio = Summarise(ratios);
-            speedWithinGoal = speedWithinGoal && ratio <= kSpeedGoal;
-            char draws[32], triangles[40];
-            std::snprintf(draws, sizeof draws, "%d+%d", mainStats.drawCalls, mapStats.drawCalls);
-            std::snprintf(
-                triangles, sizeof triangles, "%lld+%lld", mainStats.triangles, mapStats.triangles);
-            std::printf("%-13s %9.2f %9.2f %9.2f %9.2f %9.2f %6.2fx %11s %15s\n", pose.name,
-                frame.median, frame.p95, mainPass.median, mapPass.median, floorPass.median, ratio,
-                draws, triangles);
-            std::printf("%-13s floor: %lld triangles in one call; median of the per-frame ratios "
-                        "%.2fx\n",
-                "", floor.Triangles(), pairRatio.median);
+                const Summary frame = Summarise(frameTimes);
+                const Summary mapPass = Summarise(mapTimes);
+                const Summary floorPass = Summarise(floorTimes);
+                const double ratio = floorPass.median > 0.0 ? frame.median / floorPass.median : 0.0;
+                const Summary pairRatio = Summarise(ratios);
+                speedWithinGoal = speedWithinGoal && ratio <= kSpeedGoal;
+                char name[32], draws[32], triangles[40];
+                std::snprintf(name, sizeof name, "%s%s", pose.name, moving ? " moving" : "");
+                std::snprintf(
+                    draws, sizeof draws, "%d+%d", mainStats.drawCalls, mapStats.drawCalls);
+                std::snprintf(triangles, sizeof triangles, "%lld+%lld", mainStats.triangles,
+                    mapStats.triangles);
+                std::printf("%-20s %9.2f %9.2f %9.2f %9.2f %9.2f %6.2fx %7s %11s %15s\n", name,
+                    frame.min, frame.median, frame.max, mapPass.median, floorPass.median, ratio, "",
+                    draws, triangles);
+                std::printf("%-20s floor: %lld triangles in one call; per-frame ratios min %.2fx "
+                            "median %.2fx max %.2fx\n",
+                    "", floor.Triangles(), pairRatio.min, pairRatio.median, pairRatio.max);
+            }
         }
         std::printf(
             "\nframe = main pass + overview map (ms, glFinish after each); ratio = frame median "
             "/ floor median; goal: speed frames at most %.1fx in every view: %s\n",
             kSpeedGoal, speedWithinGoal ? "met" : "NOT met");
 
-        // Shadows: the workers build every furniture's face data once, off the GUI thread.
-        rs->SetShadowEnabled(true);
-        const double workersTime = TimeCall([&]() {
-            scene->SetViewMode(CScene::kOrbitView);
-            ApplyCameras(*scene);
-            rs->Render(scene);
-            QDeadlineTimer patience(120000);
-            while (rs->GetShadowThreadCount() > 0 && !patience.hasExpired()) {
-                QCoreApplication::processEvents();
-                QThread::msleep(1);
-            }
-        });
-        std::printf("\nshadow data of %zu furniture built by their workers in %.1f ms (first frame "
-                    "included)\n\n",
-            home->furniture.size(), workersTime);
-
-        std::printf("%-13s %-22s %9s %9s %9s %9s %9s %9s %7s\n", "pose", "path", "frame med", "pass 1",
-            "pass 2", "pass 3", "pass 4", "floor med", "ratio");
-        bool shadowsWithinTarget = true;
-        bool qualityWithinGoal = true;
-        CFurniture* moved = home->furniture.front().get();
-        const CVector3 movedHome = moved->GetPosition();
-        for (const Pose& pose : poses) {
-            usePose(pose);
-            FloorPass floor(DrawnObjects(*scene, pose.walkThrough));
-            const auto row = [&](const char* path, const Timed& t, const char* const names[4]) {
-                const double ratio = t.floor > 0.0 ? t.parts[0] / t.floor : 0.0;
-                std::printf("%-13s %-22s %9.2f", pose.name, path, t.parts[0]);
-                for (size_t p = 1; p < 5; ++p) {
-                    if (p < t.parts.size())
-                        std::printf(" %9.2f", t.parts[p]);
-                    else
-                        std::printf(" %9s", "");
-                }
-                std::printf(" %9.2f %6.2fx\n", t.floor, ratio);
-                std::printf("%-13s %-22s", "", "");
-                for (int p = 0; p < 4 && names[p]; ++p)
-                    std::printf("%s%s", p ? "; " : " passes: ", names[p]);
-                std::printf("\n");
-                return ratio;
-            };
-
-            // Forward with shadows, steady: the kept volumes are drawn. The passes: the frame without
-            // its shadow part, then the counting and darkening on their own, then the map.
+        if (!speedOnly) {
+            // Shadows: the workers build every furniture's face data once, off the GUI thread.
             rs->SetShadowEnabled(true);
-            const Timed steady
-                = TimeAgainstFloor(frames, 4, floor, *scene, [&](std::vector<double>& t) {
-                      t.push_back(TimeCall([&]() { DrawFrame(*scene, *rs, *map); }));
-                      rs->SetShadowEnabled(false);
-                      const double bare = TimeCall([&]() {
-                          ApplyCameras(*scene);
-                          rs->Render(scene);
+            const double workersTime = TimeCall([&]() {
+                scene->SetViewMode(CScene::kOrbitView);
+                ApplyCameras(*scene);
+                rs->Render(scene);
+                QDeadlineTimer patience(120000);
+                while (rs->GetShadowThreadCount() > 0 && !patience.hasExpired()) {
+                    QCoreApplication::processEvents();
+                    QThread::msleep(1);
+                }
+            });
+            std::printf(
+                "\nshadow data of %zu furniture built by their workers in %.1f ms (first frame "
+                "included)\n\n",
+                home->furniture.size(), workersTime);
+
+            std::printf("%-13s %-22s %9s %9s %9s %9s %9s %9s %7s\n", "pose", "path", "frame med",
+                "pass 1", "pass 2", "pass 3", "pass 4", "floor med", "ratio");
+            bool shadowsWithinTarget = true;
+            bool qualityWithinGoal = true;
+            CFurniture* moved = home->furniture.front().get();
+            const CVector3 movedHome = moved->GetPosition();
+            for (const Pose& pose : poses) {
+                usePose(pose);
+                FloorPass floor(DrawnObjects(*scene, pose.walkThrough));
+                const auto row = [&](const char* path, const Timed& t, const char* const names[4]) {
+                    const double ratio = t.floor > 0.0 ? t.parts[0] / t.floor : 0.0;
+                    std::printf("%-13s %-22s %9.2f", pose.name, path, t.parts[0]);
+                    for (size_t p = 1; p < 5; ++p) {
+                        if (p < t.parts.size())
+                            std::printf(" %9.2f", t.parts[p]);
+                        else
+                            std::printf(" %9s", "");
+                    }
+                    std::printf(" %9.2f %6.2fx\n", t.floor, ratio);
+                    std::printf("%-13s %-22s", "", "");
+                    for (int p = 0; p < 4 && names[p]; ++p)
+                        std::printf("%s%s", p ? "; " : " passes: ", names[p]);
+                    std::printf("\n");
+                    return ratio;
+                };
+
+                // Forward with shadows, steady: the kept volumes are drawn. The passes: the frame
+                // without its shadow part, then the counting and darkening on their own, then the
+                // map.
+                rs->SetShadowEnabled(true);
+                const Timed steady
+                    = TimeAgainstFloor(frames, 4, floor, *scene, [&](std::vector<double>& t) {
+                          t.push_back(TimeCall([&]() { DrawFrame(*scene, *rs, *map); }));
+                          rs->SetShadowEnabled(false);
+                          const double bare = TimeCall([&]() {
+                              ApplyCameras(*scene);
+                              rs->Render(scene);
+                          });
+                          rs->SetShadowEnabled(true);
+                          t.push_back(bare);
+                          t.push_back(TimeCall([&]() { rs->RenderStencilShadows(); }));
+                          t.push_back(TimeCall([&]() { map->Render(scene); }));
                       });
-                      rs->SetShadowEnabled(true);
-                      t.push_back(bare);
-                      t.push_back(TimeCall([&]() { rs->RenderStencilShadows(); }));
-                      t.push_back(TimeCall([&]() { map->Render(scene); }));
-                  });
-            const char* const steadyNames[4]
-                = { "main pass without shadows", "shadow volumes", "overview map", nullptr };
-            shadowsWithinTarget
-                = row("forward+shadows", steady, steadyNames) <= kShadowsTarget && shadowsWithinTarget;
+                const char* const steadyNames[4]
+                    = { "main pass without shadows", "shadow volumes", "overview map", nullptr };
+                shadowsWithinTarget = row("forward+shadows", steady, steadyNames) <= kShadowsTarget
+                    && shadowsWithinTarget;
 
-            // The frame after a furniture moved: its volume is built again from its 10 000 faces.
-            int step = 0;
-            const Timed afterMove
-                = TimeAgainstFloor(frames, 2, floor, *scene, [&](std::vector<double>& t) {
-                      moved->SetPosition(movedHome + CVector3(float(++step % 2), 0.0f, 0.0f));
-                      t.push_back(TimeCall([&]() { DrawFrame(*scene, *rs, *map); }));
-                      t.push_back(TimeCall([&]() { rs->RenderStencilShadows(); }));
-                  });
-            moved->SetPosition(movedHome);
-            const char* const movedNames[4]
-                = { "shadow volumes, kept (steady)", nullptr, nullptr, nullptr };
-            row("shadows, after a move", afterMove, movedNames);
-            rs->SetShadowEnabled(false);
+                // The frame after a furniture moved: its volume is built again from its 10 000
+                // faces.
+                int step = 0;
+                const Timed afterMove
+                    = TimeAgainstFloor(frames, 2, floor, *scene, [&](std::vector<double>& t) {
+                          moved->SetPosition(movedHome + CVector3(float(++step % 2), 0.0f, 0.0f));
+                          t.push_back(TimeCall([&]() { DrawFrame(*scene, *rs, *map); }));
+                          t.push_back(TimeCall([&]() { rs->RenderStencilShadows(); }));
+                      });
+                moved->SetPosition(movedHome);
+                const char* const movedNames[4]
+                    = { "shadow volumes, kept (steady)", nullptr, nullptr, nullptr };
+                row("shadows, after a move", afterMove, movedNames);
+                rs->SetShadowEnabled(false);
 
-            // Quality: the frame, then each pass of it on its own.
-            if (pose.viewMode == CScene::kPlanView)
-                continue;
-            rs->SetRenderMode(RenderSetting::kQuality);
-            const Timed quality
-                = TimeAgainstFloor(frames, 5, floor, *scene, [&](std::vector<double>& t) {
-                      t.push_back(TimeCall([&]() { DrawFrame(*scene, *rs, *map); }));
-                      ApplyCameras(*scene);
-                      rs->PrepareQualityPath();
-                      t.push_back(TimeCall([&]() { rs->ReflectionPass(); }));
-                      t.push_back(TimeCall([&]() { rs->ShadowMapPass(); }));
-                      t.push_back(TimeCall([&]() { rs->GBufferSSAOPass(); }));
-                      t.push_back(TimeCall([&]() { rs->LightingPass(); }));
-                  });
-            const char* const qualityNames[4] = { "reflection", "shadow map + blur",
-                "G-buffer + ambient occlusion", "lighting + see-through" };
-            const double qualityRatio = row("quality", quality, qualityNames);
-            if (pose.walkThrough)
-                qualityWithinGoal = qualityRatio <= kQualityWalkGoal;
-            if (rs->GetLastPath() != RenderPath::Deferred)
-                std::printf("quality path unavailable: %s\n",
-                    rs->GetQualityProblem().toLocal8Bit().constData());
-            rs->SetRenderMode(RenderSetting::kSpeed);
+                // Quality: the frame, then each pass of it on its own.
+                if (pose.viewMode == CScene::kPlanView)
+                    continue;
+                rs->SetRenderMode(RenderSetting::kQuality);
+                const Timed quality
+                    = TimeAgainstFloor(frames, 5, floor, *scene, [&](std::vector<double>& t) {
+                          t.push_back(TimeCall([&]() { DrawFrame(*scene, *rs, *map); }));
+                          ApplyCameras(*scene);
+                          rs->PrepareQualityPath();
+                          t.push_back(TimeCall([&]() { rs->ReflectionPass(); }));
+                          t.push_back(TimeCall([&]() { rs->ShadowMapPass(); }));
+                          t.push_back(TimeCall([&]() { rs->GBufferSSAOPass(); }));
+                          t.push_back(TimeCall([&]() { rs->LightingPass(); }));
+                      });
+                const char* const qualityNames[4] = { "reflection", "shadow map + blur",
+                    "G-buffer + ambient occlusion", "lighting + see-through" };
+                const double qualityRatio = row("quality", quality, qualityNames);
+                if (pose.walkThrough)
+                    qualityWithinGoal = qualityRatio <= kQualityWalkGoal;
+                if (rs->GetLastPath() != RenderPath::Deferred)
+                    std::printf("quality path unavailable: %s\n",
+                        rs->GetQualityProblem().toLocal8Bit().constData());
+                rs->SetRenderMode(RenderSetting::kSpeed);
+            }
+            std::printf(
+                "\nframe = main pass + overview map; ratio = frame median / floor median; "
+                "forward with shadows %.0fx (%s); goal: quality walk-through at most %.0fx (%s)\n",
+                kShadowsTarget, shadowsWithinTarget ? "met" : "NOT met", kQualityWalkGoal,
+                qualityWithinGoal ? "met" : "NOT met");
         }
-        std::printf("\nframe = main pass + overview map; ratio = frame median / floor median; "
-                    "forward with shadows %.0fx (%s); goal: quality walk-through at most %.0fx (%s)\n",
-            kShadowsTarget, shadowsWithinTarget ? "met" : "NOT met", kQualityWalkGoal,
-            qualityWithinGoal ? "met" : "NOT met");
 
         scene->ClearObjects();
         home.reset();
@@ -593,8 +634,8 @@ int main(int argc, char** argv)
             { "walk-through", CScene::kWalkThroughView, CVector3(60, 170, 200),
                 CVector3(2000, 150, 200), true },
         };
-        std::printf("%-13s %-16s %9s %9s %9s %8s\n", "pose", "mode", "frame med", "frame max",
-            "floor med", "ratio");
+        std::printf("%-13s %-16s %9s %9s %9s %9s %8s\n", "pose", "mode", "frame min", "frame med",
+            "frame max", "floor med", "ratio");
         double qualityWalkRatio = 0.0;
         for (const Pose& pose : projectPoses) {
             usePose(pose);
@@ -605,14 +646,17 @@ int main(int argc, char** argv)
                 const char* name;
                 int renderMode;
                 bool shadows;
+                bool moving; // the eye nudged every frame, as in the moving rows above
             } modes[] = {
-                { "speed", RenderSetting::kSpeed, false },
-                { "speed+shadows", RenderSetting::kSpeed, true },
-                { "quality", RenderSetting::kQuality, false },
+                { "speed", RenderSetting::kSpeed, false, false },
+                { "speed moving", RenderSetting::kSpeed, false, true },
+                { "speed+shadows", RenderSetting::kSpeed, true, false },
+                { "quality", RenderSetting::kQuality, false, false },
             };
             for (const auto& mode : modes) {
-                if (mode.renderMode == RenderSetting::kQuality
-                    && pose.viewMode == CScene::kPlanView)
+                if ((mode.renderMode == RenderSetting::kQuality
+                        && pose.viewMode == CScene::kPlanView)
+                    || (speedOnly && (mode.shadows || mode.renderMode != RenderSetting::kSpeed)))
                     continue;
                 rs->SetRenderMode(mode.renderMode);
                 rs->SetShadowEnabled(mode.shadows);
@@ -627,9 +671,15 @@ int main(int argc, char** argv)
                 }
                 const bool quality = mode.renderMode == RenderSetting::kQuality;
                 std::vector<double> all;
+                int frame = 0;
                 const Timed t = TimeAgainstFloor(
                     projectFrames, quality ? 6 : 1, floor, *scene,
                     [&](std::vector<double>& times) {
+                        if (mode.moving) {
+                            const CVector3 nudge(MovingOffset(frame++), 0.0f, 0.0f);
+                            scene->GetCurrentCamera()->SetEyeLookAt(
+                                pose.eye + nudge, pose.lookAt + nudge);
+                        }
                         times.push_back(TimeCall([&]() { DrawFrame(*scene, *rs, *map); }));
                         all.push_back(times.back());
                         if (!quality)
@@ -643,14 +693,17 @@ int main(int argc, char** argv)
                         times.push_back(TimeCall([&]() { map->Render(scene); }));
                     },
                     projectWarmUp);
-                if (!mode.shadows && mode.renderMode == RenderSetting::kSpeed)
+                usePose(pose);
+                if (!mode.shadows && !mode.moving && mode.renderMode == RenderSetting::kSpeed)
                     speedMedian = t.parts[0];
                 if (quality && pose.walkThrough && t.floor > 0.0)
                     qualityWalkRatio = t.parts[0] / t.floor;
+                const double best = *std::min_element(all.begin(), all.end());
                 const double worst = *std::max_element(all.begin(), all.end());
-                std::printf("%-13s %-16s %9.1f %9.1f %9.1f %7.2fx", pose.name, mode.name,
-                    t.parts[0], worst, t.floor, t.floor > 0.0 ? t.parts[0] / t.floor : 0.0);
-                if (speedMedian > 0.0 && (mode.shadows || mode.renderMode != RenderSetting::kSpeed))
+                std::printf("%-13s %-16s %9.1f %9.1f %9.1f %9.1f %7.2fx", pose.name, mode.name,
+                    best, t.parts[0], worst, t.floor, t.floor > 0.0 ? t.parts[0] / t.floor : 0.0);
+                if (speedMedian > 0.0
+                    && (mode.shadows || mode.moving || mode.renderMode != RenderSetting::kSpeed))
                     std::printf("  = %.2fx speed", t.parts[0] / speedMedian);
                 std::printf("\n");
                 if (quality)
@@ -669,9 +722,10 @@ int main(int argc, char** argv)
             rs->SetRenderMode(RenderSetting::kSpeed);
             rs->SetShadowEnabled(false);
         }
-        std::printf("\nframe = main pass + overview map (ms); frame max includes the warm-up, "
-                    "where a mode's first frame makes its programs and targets; goal: quality "
-                    "walk-through at most %.0fx the floor: %.2fx, %s\n",
+        std::printf(
+            "\nframe = main pass + overview map (ms); frame min and max include the warm-up, "
+            "where a mode's first frame makes its programs and targets; goal: quality "
+            "walk-through at most %.0fx the floor: %.2fx, %s\n",
             kQualityWalkGoal, qualityWalkRatio,
             qualityWalkRatio > 0.0 && qualityWalkRatio <= kQualityWalkGoal ? "met" : "NOT met");
         scene->ClearObjects();

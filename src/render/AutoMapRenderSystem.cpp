@@ -32,6 +32,12 @@ constexpr int kTopMargin = 4;
 constexpr float kArrowHeight = 300.0f;
 constexpr float kDegreesPerRadian = 57.29578f;
 constexpr GLfloat kFrameWidth = 8.0f;
+// The kept picture's largest side in pixels, unless the map itself is larger: a design beyond it
+// is kept in part, around the map, and drawn again when the map reaches past that part.
+constexpr int kMostPictureSide = 1024;
+// How far (a share of the map's smaller extent) the map's camera moves before the picture is lit
+// again under a light that moves with it; within it the shading differs by a few levels.
+constexpr float kRelightShare = 0.1f;
 
 bool IsHiddenInMap(const CObject& object)
 {
@@ -265,8 +271,9 @@ private:
 bool CAutoMapRenderSystem::PictureKey::operator==(const PictureKey& other) const
 {
     return width == other.width && height == other.height && samples == other.samples
-        && multisample == other.multisample && requests == other.requests
-        && design == other.design && std::memcmp(view, other.view, sizeof view) == 0
+        && multisample == other.multisample && movable == other.movable
+        && requests == other.requests && clears == other.clears && design == other.design
+        && std::memcmp(view, other.view, sizeof view) == 0
         && std::memcmp(projection, other.projection, sizeof projection) == 0;
 }
 
@@ -317,24 +324,159 @@ CAutoMapRenderSystem::PictureKey CAutoMapRenderSystem::CurrentPictureKey() const
         std::memcpy(key.view, static_cast<const float*>(overview->GetViewMatrix()), sizeof key.view);
         std::memcpy(key.projection, static_cast<const float*>(overview->GetProjectionMatrix()),
             sizeof key.projection);
+        key.movable = MapPictureArea::IsPlainOrtho(key.projection);
+        if (key.movable)
+            key.view[12] = key.view[13] = 0.0f;
     }
     key.requests = FrameRequestRevision();
+    key.clears = m_pScene->GetClearCount();
     key.design = DesignHash();
     return key;
 }
 
+MapPictureArea::Rect CAutoMapRenderSystem::DesignRect() const
+{
+    GLfloat view[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, view);
+    MapPictureArea::Rect rect;
+    for (const CObject* object : m_pScene->GetObjects()) {
+        float lo[3], hi[3];
+        if (!object || IsHiddenInMap(*object) || !MeasureVertices(object->GetVertices(), lo, hi))
+            continue;
+        // Placed as DrawHome places it: turned about the vertical axis, then moved.
+        const double radians
+            = static_cast<double>(object->GetRotationY()) * 3.14159265358979 / 180.0;
+        const float c = static_cast<float>(std::cos(radians));
+        const float s = static_cast<float>(std::sin(radians));
+        const CVector3 p = object->GetPosition();
+        for (int corner = 0; corner < 8; ++corner) {
+            const float x = (corner & 1) ? hi[0] : lo[0];
+            const float y = (corner & 2) ? hi[1] : lo[1];
+            const float z = (corner & 4) ? hi[2] : lo[2];
+            const float wx = x * c + z * s + p.x;
+            const float wy = y + p.y;
+            const float wz = -x * s + z * c + p.z;
+            const float ex = view[0] * wx + view[4] * wy + view[8] * wz + view[12];
+            const float ey = view[1] * wx + view[5] * wy + view[9] * wz + view[13];
+            rect = rect.United({ ex, ey, ex, ey });
+        }
+    }
+    return rect;
+}
+
+bool CAutoMapRenderSystem::DrawPicture(const PictureKey& key)
+{
+    const CCamera* overview = m_pScene->GetOverviewCamera();
+    const float* projection = key.projection;
+    MapPictureArea::Picture area;
+    MapPictureArea::Rect design;
+    GLfloat pictureProjection[16];
+    std::memcpy(pictureProjection, projection, sizeof pictureProjection);
+    if (key.movable) {
+        // The whole design as far as the size limit allows, in the map's pixels: moving the
+        // camera then only moves the picture.
+        GLint mostTexture = 0, mostBuffer = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &mostTexture);
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &mostBuffer);
+        const int most = std::min(
+            { kMostPictureSide, static_cast<int>(mostTexture), static_cast<int>(mostBuffer) });
+        design = DesignRect();
+        area = MapPictureArea::Choose(MapPictureArea::Shown(projection), key.width, key.height,
+            design, std::max(most, key.width), std::max(most, key.height));
+        MapPictureArea::ProjectionFor(area, projection, pictureProjection);
+    } else {
+        area.width = key.width;
+        area.height = key.height;
+    }
+    if (!m_picture.BeginDrawing(area.width, area.height, key.samples))
+        return false;
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(pictureProjection);
+    DrawHome(true);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(projection);
+    glMatrixMode(GL_MODELVIEW);
+    m_picture.EndDrawing();
+    glViewport(m_nViewportX, m_nViewportY, m_nViewportWidth, m_nViewportHeight);
+    m_pictureKey = key;
+    m_pictureArea = area;
+    m_pictureDesign = design;
+    const float* view = overview->GetViewMatrix();
+    m_pictureOffset[0] = view[12];
+    m_pictureOffset[1] = view[13];
+    return true;
+}
+
+namespace {
+
+// Whether a light on now sits at a point (rather than lying in a direction): its position is in
+// the eye space of the map's camera, so moving the camera moves the light with it.
+bool PointLightOn()
+{
+    GLint lights = 0;
+    glGetIntegerv(GL_MAX_LIGHTS, &lights);
+    for (GLint i = 0; i < lights; ++i) {
+        const GLenum light = static_cast<GLenum>(GL_LIGHT0 + i);
+        if (!glIsEnabled(light))
+            continue;
+        GLfloat position[4] = {};
+        glGetLightfv(light, GL_POSITION, position);
+        if (position[3] != 0.0f)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool CAutoMapRenderSystem::DrawHomeFromPicture()
 {
     const PictureKey key = CurrentPictureKey();
-    if (!m_picture.HasPicture() || !(key == m_pictureKey)) {
-        if (!m_picture.BeginDrawing(key.width, key.height, key.samples))
-            return false;
-        DrawHome(true);
-        m_picture.EndDrawing();
-        glViewport(m_nViewportX, m_nViewportY, m_nViewportWidth, m_nViewportHeight);
-        m_pictureKey = key;
+    const CCamera* overview = m_pScene->GetOverviewCamera();
+    if (!overview)
+        return false;
+    // How far the camera moved sideways since the picture was drawn, in eye space.
+    const float* view = overview->GetViewMatrix();
+    float dx = view[12] - m_pictureOffset[0];
+    float dy = view[13] - m_pictureOffset[1];
+    bool redraw = !m_picture.HasPicture() || !(key == m_pictureKey);
+    if (!redraw && key.movable) {
+        // The design the map shows now must lie in the picture (give or take half a pixel of
+        // rounding in the picture's edges).
+        const MapPictureArea::Rect shown = MapPictureArea::Shown(key.projection).Moved(-dx, -dy);
+        const MapPictureArea::Rect& r = m_pictureArea.rect;
+        const float halfX = 0.5f * (r.right - r.left) / static_cast<float>(m_pictureArea.width);
+        const float halfY = 0.5f * (r.top - r.bottom) / static_cast<float>(m_pictureArea.height);
+        const MapPictureArea::Rect kept { r.left - halfX, r.bottom - halfY, r.right + halfX,
+            r.top + halfY };
+        redraw = !kept.Contains(shown.Intersected(m_pictureDesign));
+        // A light that moves with the camera shades the home otherwise a little way on: the
+        // picture is lit again after a tenth of the map's extent.
+        const float relight
+            = kRelightShare * std::min(shown.right - shown.left, shown.top - shown.bottom);
+        redraw = redraw || (std::hypot(dx, dy) > relight && PointLightOn());
     }
-    m_picture.Compose();
+    if (redraw) {
+        if (!DrawPicture(key))
+            return false;
+        dx = dy = 0.0f;
+    }
+    CMapPicture::Placement placement;
+    if (key.movable) {
+        // The picture's corners where the camera shows them now; its own projection maps them
+        // to its texture's edges.
+        const float* p = key.projection;
+        const MapPictureArea::Rect& r = m_pictureArea.rect;
+        placement.left = p[0] * (r.left + dx) + p[12];
+        placement.right = p[0] * (r.right + dx) + p[12];
+        placement.bottom = p[5] * (r.bottom + dy) + p[13];
+        placement.top = p[5] * (r.top + dy) + p[13];
+        placement.s0 = p[0] < 0.0f ? 1.0f : 0.0f;
+        placement.s1 = 1.0f - placement.s0;
+        placement.t0 = p[5] < 0.0f ? 1.0f : 0.0f;
+        placement.t1 = 1.0f - placement.t0;
+    }
+    m_picture.Compose(placement);
     return true;
 }
 

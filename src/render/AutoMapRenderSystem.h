@@ -5,6 +5,7 @@
 #include "core/Singleton.h"
 #include "render/ContextBoundRelease.h"
 #include "render/MapPicture.h"
+#include "render/MapPictureArea.h"
 #include "render/RenderSystem.h"
 
 #include <QRect>
@@ -75,16 +76,20 @@ public:
     GLuint GetWhiteTexture() const { return m_nWhiteTexture; }
 
 private:
-    // What the home's picture shows: when any of it changes the picture is drawn again.
+    // What the home's picture shows: when any of it changes the picture is drawn again. Under a
+    // plain orthographic projection the camera's sideways offset (the view's eye-space x and y
+    // translation) is left out: the picture is laid at the offset instead.
     struct PictureKey
     {
         int width = 0;
         int height = 0;
         int samples = 0;
         bool multisample = false;
+        bool movable = false;
         float view[16] = {};
         float projection[16] = {};
         unsigned int requests = 0;
+        unsigned int clears = 0;
         std::uint64_t design = 0;
         bool operator==(const PictureKey& other) const;
     };
@@ -92,9 +97,14 @@ private:
     // A hash of what the map draws of the scene's objects; meshes of walls and other building
     // parts by their coordinates (they are rebuilt in place), furniture by its mesh and pose.
     std::uint64_t DesignHash() const;
+    // The eye-space rectangle (under the loaded view) of everything the map draws.
+    MapPictureArea::Rect DesignRect() const;
     // The home from the kept picture, drawn again first when it is out of date; false when no
     // picture can be kept (the home is then drawn directly).
     bool DrawHomeFromPicture();
+    // Draws the home into the picture for the map's view now: as much of the whole design as
+    // the picture's size allows when the picture can be moved, else what the map shows.
+    bool DrawPicture(const PictureKey& key);
 
     void FreeGL(bool contextCurrent);
     void FollowUser();
@@ -122,6 +132,11 @@ private:
     bool m_bBegun = false;
     CMapPicture m_picture;
     PictureKey m_pictureKey;
+    // What the picture covers and where the design lies in it, in the eye space of the view it
+    // was drawn with, and that view's sideways translation.
+    MapPictureArea::Picture m_pictureArea;
+    MapPictureArea::Rect m_pictureDesign;
+    float m_pictureOffset[2] = {};
     CContextBoundRelease m_contextRelease;
 };
 

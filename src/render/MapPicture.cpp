@@ -29,7 +29,8 @@ bool CMapPicture::Create(int width, int height, int samples)
     GLint previousTexture = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
     glBindTexture(GL_TEXTURE_2D, m_texture);
-    // One texel per pixel of the map: nearest sampling lays it back unchanged.
+    // One texel per pixel of the map: nearest sampling lays it back unchanged (less than half a
+    // pixel off where the map's camera moved by a fraction of a pixel).
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -117,6 +118,11 @@ void CMapPicture::EndDrawing()
 
 void CMapPicture::Compose() const
 {
+    Compose(Placement());
+}
+
+void CMapPicture::Compose(const Placement& placement) const
+{
     if (!m_bDrawn)
         return;
     glMatrixMode(GL_PROJECTION);
@@ -135,15 +141,16 @@ void CMapPicture::Compose() const
     // with the transparent background).
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    const Placement& p = placement;
     glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(-1.0f, -1.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(1.0f, -1.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(1.0f, 1.0f);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(-1.0f, 1.0f);
+    glTexCoord2f(p.s0, p.t0);
+    glVertex2f(p.left, p.bottom);
+    glTexCoord2f(p.s1, p.t0);
+    glVertex2f(p.right, p.bottom);
+    glTexCoord2f(p.s1, p.t1);
+    glVertex2f(p.right, p.top);
+    glTexCoord2f(p.s0, p.t1);
+    glVertex2f(p.left, p.top);
     glEnd();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

@@ -3,11 +3,11 @@
 #include "core/GL.h"
 
 // The overview map's home as a picture of its own, kept between frames: drawn into a framebuffer
-// of the map's size over a transparent background (with the sample count of the view it is shown
-// in), resolved into a texture, and laid over the main picture in the map's viewport with its
-// alpha as coverage. Drawing the whole home for the map cost more than the main pass; a kept
-// picture costs one textured quad. GL objects belong to the context current at Draw and are
-// freed through Release with it current, or forgotten.
+// with the map's pixels (the map's size or more around it) over a transparent background (with
+// the sample count of the view it is shown in), resolved into a texture, and laid over the main
+// picture in the map's viewport with its alpha as coverage. Drawing the whole home for the map cost
+// more than the main pass; a kept picture costs one textured quad. GL objects belong to the context
+// current at Draw and are freed through Release with it current, or forgotten.
 class CMapPicture
 {
 public:
@@ -23,10 +23,24 @@ public:
     bool BeginDrawing(int width, int height, int samples);
     // Resolves what was drawn into the picture and binds the framebuffers bound before.
     void EndDrawing();
-    // Lays the picture over the current viewport of the bound framebuffer. Changes texturing,
-    // blending, lighting, depth test and the matrices' stacks only within push and pop: the
-    // caller keeps its attributes pushed around it.
+    // Where the picture is laid: its corners (left, bottom) and (right, top) in the current
+    // viewport's normalised coordinates, and the texture coordinates at those corners.
+    struct Placement
+    {
+        float left = -1.0f;
+        float bottom = -1.0f;
+        float right = 1.0f;
+        float top = 1.0f;
+        float s0 = 0.0f;
+        float t0 = 0.0f;
+        float s1 = 1.0f;
+        float t1 = 1.0f;
+    };
+    // Lays the picture over the current viewport of the bound framebuffer (the whole viewport by
+    // default). Changes texturing, blending, lighting, depth test and the matrices' stacks only
+    // within push and pop: the caller keeps its attributes pushed around it.
     void Compose() const;
+    void Compose(const Placement& placement) const;
 
     bool HasPicture() const { return m_bDrawn; }
     void Invalidate() { m_bDrawn = false; }

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -249,7 +253,8 @@ TEST_F(AutoMapRenderSystemTest, MapSendsOnlyWhatItsCameraCanSee)
     Add(std::move(near));
     auto far = MakeObject(kFurniture, kDefaultFurniture);
     AddRect(*far, Material("far", 1, 1, 1), -100, -100, 100, 100, 0, false);
-    far->SetPosition(8000, 0, 0);
+    // Beyond what the map's kept picture takes in around the map (at most 1024 pixels).
+    far->SetPosition(1.0e6f, 0, 0);
     Add(std::move(far));
     RenderWithMap();
     EXPECT_EQ(map->GetFrameStatistics().drawCalls, 1);
@@ -298,12 +303,13 @@ TEST_F(AutoMapRenderSystemTest, TheHomeIsDrawnAgainOnlyWhenItOrTheMapsViewChange
         { "nothing changed", [] {}, false },
         { "a piece of furniture moved", [&] { piece->SetPosition(10, 0, 0); }, true },
         { "a wall rebuilt in place", [&] { wall->GetVertices()[0] += 5.0f; }, true },
+        // The kept picture holds the whole design and is laid where the camera shows it.
         { "the plan camera moved",
             [&] {
                 scene->GetCurrentCamera()->SetEyeLookAt(
                     CVector3(30, 1000, 0), CVector3(30, 0, 0));
             },
-            true },
+            false },
         { "a frame asked for", [] { RequestFrame(); }, true },
         { "the view resized", [&] { ResizeView(380, 300); }, true },
         { "nothing changed again", [] {}, false },
@@ -321,4 +327,304 @@ TEST_F(AutoMapRenderSystemTest, TheHomeIsDrawnAgainOnlyWhenItOrTheMapsViewChange
     }
 }
 
+TEST(MapPictureArea, PictureTakesInTheDesignInWholePixelsUpToItsLimit)
+{
+    using MapPictureArea::Rect;
+    // 100 x 50 pixels showing [-100, 100] x [-50, 50]: two units a pixel.
+    const Rect shown { -100, -50, 100, 50 };
+    struct Case
+    {
+        const char* name;
+        Rect design;
+        int most;
+        Rect expected;
+        int width, height;
+    };
+    const Case cases[] = {
+        { "no design: what is shown", Rect(), 1000, shown, 100, 50 },
+        { "a design inside the view", { -10, -10, 10, 10 }, 1000, shown, 100, 50 },
+        { "a design beyond, grown by whole pixels", { -103, -50, 100, 61 }, 1000,
+            { -104, -50, 100, 62 }, 102, 56 },
+        { "a design beyond the limit: kept around the view", { -1000, -50, 1000, 50 }, 160,
+            { -160, -50, 160, 50 }, 160, 50 },
+        { "beyond the limit on one side: the rest goes to the other", { -104, -50, 1000, 50 }, 160,
+            { -104, -50, 216, 50 }, 160, 50 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MapPictureArea::Picture picture
+            = MapPictureArea::Choose(shown, 100, 50, c.design, c.most, c.most);
+        EXPECT_FLOAT_EQ(picture.rect.left, c.expected.left);
+        EXPECT_FLOAT_EQ(picture.rect.bottom, c.expected.bottom);
+        EXPECT_FLOAT_EQ(picture.rect.right, c.expected.right);
+        EXPECT_FLOAT_EQ(picture.rect.top, c.expected.top);
+        EXPECT_EQ(picture.width, c.width);
+        EXPECT_EQ(picture.height, c.height);
+    }
+}
+
+// The map's region of the bound framebuffer.
+QImage ReadRegion(const QRect& r)
+{
+    QImage image(r.width(), r.height(), QImage::Format_RGBA8888);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(r.x(), r.y(), r.width(), r.height(), GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+    return image;
+}
+
+// How many pixels of `shown` have no pixel of the same colour (within `tolerance` per channel)
+// at most one pixel away in `expected`: a picture moved by a fraction of a pixel differs from one
+// drawn there only along edges, by a pixel.
+int PixelsUnlike(const QImage& shown, const QImage& expected, int tolerance)
+{
+    int unlike = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb a = shown.pixel(x, y);
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy) {
+                for (int dx = -1; dx <= 1 && !found; ++dx) {
+                    if (!expected.valid(x + dx, y + dy))
+                        continue;
+                    const QRgb b = expected.pixel(x + dx, y + dy);
+                    found = std::abs(qRed(a) - qRed(b)) <= tolerance
+                        && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+                        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+                }
+            }
+            unlike += found ? 0 : 1;
+        }
+    }
+    return unlike;
+}
+
+// Light 0 as the GL view sets it up (with no view transform: it moves with every camera) while
+// it lives, GL's own light 0 afterwards.
+class ScopedViewsLight
+{
+public:
+    explicit ScopedViewsLight(bool on)
+        : m_on(on)
+    {
+        if (!on)
+            return;
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        CLight light;
+        light.SetPosition(2000.0f, 2000.0f, 0.0f, 1.0f);
+        light.SetAmbient(0.929412f, 0.964706f, 0.992157f);
+        light.SetDiffuse(0.929412f, 0.964706f, 0.992157f);
+        light.SetSpecular(0.3f, 0.3f, 0.3f);
+        light.SetLightId(GL_LIGHT0);
+        light.Apply();
+        glPopMatrix();
+    }
+    ~ScopedViewsLight()
+    {
+        if (!m_on)
+            return;
+        const GLfloat position[4] = { 0, 0, 1, 0 };
+        const GLfloat ambient[4] = { 0, 0, 0, 1 };
+        const GLfloat full[4] = { 1, 1, 1, 1 };
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glLightfv(GL_LIGHT0, GL_POSITION, position);
+        glPopMatrix();
+        glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, full);
+        glLightfv(GL_LIGHT0, GL_SPECULAR, full);
+    }
+    ScopedViewsLight(const ScopedViewsLight&) = delete;
+    ScopedViewsLight& operator=(const ScopedViewsLight&) = delete;
+
+private:
+    bool m_on;
+};
+
+// Panning the plan or walking drew the whole home for the map on every frame: the map now lays
+// its kept picture of the design where the moved camera shows it.
+class AutoMapWhileMovingTest : public AutoMapRenderSystemTest
+{
+protected:
+    void SetUp() override
+    {
+        AutoMapRenderSystemTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ResizeView(kWidth, kHeight);
+        map->SetPanelPinned(false);
+        // Pieces of several colours over more than the map shows, a wall and a room floor.
+        const float colours[][3] = { { 0.9f, 0.2f, 0.2f }, { 0.2f, 0.8f, 0.3f },
+            { 0.3f, 0.3f, 0.9f }, { 0.8f, 0.8f, 0.2f } };
+        for (int i = 0; i < 24; ++i) {
+            const float* c = colours[i % 4];
+            CHomeObject* piece = Add([&] {
+                auto object = MakeObject(kFurniture, kDefaultFurniture);
+                AddBox(*object, Material("piece", c[0], c[1], c[2]), 90.0f + 10.0f * float(i % 5),
+                    40.0f, 60.0f + 13.0f * float(i % 3));
+                return object;
+            }());
+            piece->SetPosition(-3000.0f + 260.0f * float(i), 40.0f, 600.0f * float(i % 5 - 2));
+            piece->SetRotation(0.0f, 17.0f * float(i), 0.0f);
+        }
+        Add([] {
+            auto object = MakeObject(kBuilding, kWall);
+            AddRect(*object, Material("wall", 1, 1, 1), -3000, -40, 3000, 40, 250, true);
+            return object;
+        }());
+        Add([] {
+            auto object = MakeObject(kBuilding, kRoomFloor);
+            AddRect(
+                *object, Material("floor", 0.5f, 0.4f, 0.3f), -2500, -1500, 2500, 1500, 1, false);
+            return object;
+        }());
+    }
+
+    // One frame with the camera at `eye` (the plan camera's, or the walker's looking along +x);
+    // the map's region afterwards.
+    QImage Frame(int viewMode, const CVector3& eye)
+    {
+        scene->SetViewMode(viewMode);
+        const CVector3 lookAt = viewMode == CScene::kPlanView
+            ? CVector3(eye.x, 0.0f, eye.z)
+            : CVector3(eye.x + 100.0f, eye.y, eye.z);
+        scene->GetCurrentCamera()->SetEyeLookAt(eye, lookAt);
+        RenderMain();
+        // The main picture is cleared away so only the map shows.
+        glClear(GL_COLOR_BUFFER_BIT);
+        map->RenderWithoutArrow(scene);
+        return ReadRegion(MapRect());
+    }
+
+    // The same frame with the home drawn for it (as every moving frame drew it before).
+    QImage FrameDrawnAgain(int viewMode, const CVector3& eye)
+    {
+        RequestFrame();
+        return Frame(viewMode, eye);
+    }
+
+    // Where a scene point shows in the map, in the map's region.
+    QPoint InMap(const CVector3& p) const
+    {
+        return RenderTest::Project(
+            *scene->GetOverviewCamera(), p, map->GetViewportWidth(), map->GetViewportHeight());
+    }
+
+    static constexpr int kWidth = 1000;
+    static constexpr int kHeight = 700;
+    // A picture moved by a fraction of a pixel loses or gains a one-pixel sliver here and there
+    // (a corner, a piece entering at the map's edge): a handful of the map's 14 100 pixels.
+    static constexpr int kEdgePixels = 20;
+};
+
+TEST_F(AutoMapWhileMovingTest, MovingMapShowsWhatDrawingItAgainShows)
+{
+    ScopedFramebuffer target(kWidth, kHeight);
+    ASSERT_TRUE(target.IsComplete());
+    struct Case
+    {
+        const char* name;
+        int viewMode;
+        CVector3 start;
+        CVector3 step; // a fraction of a map pixel besides whole ones
+        // Light 0 as the view sets it up: at a point, moving with the camera; far enough for
+        // the shading to change.
+        bool viewsLight;
+    };
+    const Case cases[] = {
+        { "panning the plan", CScene::kPlanView, CVector3(-400, 1000, 100),
+            CVector3(57.3f, 0, -21.7f), false },
+        { "walking", CScene::kWalkThroughView, CVector3(-600, 170, -300),
+            CVector3(43.1f, 0, 31.9f), false },
+        { "panning the plan in the view's light", CScene::kPlanView, CVector3(-400, 1000, 100),
+            CVector3(57.3f, 0, -21.7f), true },
+        { "walking in the view's light", CScene::kWalkThroughView, CVector3(-600, 170, -300),
+            CVector3(43.1f, 0, 31.9f), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedViewsLight light(c.viewsLight);
+        // A walk of frames from one picture, then each of its frames drawn on its own.
+        const int steps = c.viewsLight ? 30 : 12;
+        FrameDrawnAgain(c.viewMode, c.start);
+        std::vector<QImage> moving;
+        long long triangles = 0;
+        for (int i = 1; i <= steps; ++i) {
+            moving.push_back(Frame(c.viewMode, c.start + c.step * float(i)));
+            triangles += map->GetFrameStatistics().triangles;
+        }
+        // Under the view's light the picture is lit again on the way.
+        if (c.viewsLight) {
+            EXPECT_GT(triangles, 0);
+        } else {
+            EXPECT_EQ(triangles, 0);
+        }
+        // A light moving with the camera shades a picture moved a little way a few levels
+        // otherwise than the home drawn there.
+        const int tolerance = c.viewsLight ? 8 : 3;
+        for (int i = 1; i <= steps; ++i) {
+            SCOPED_TRACE(i);
+            const QImage drawn = FrameDrawnAgain(c.viewMode, c.start + c.step * float(i));
+            ASSERT_GT(map->GetFrameStatistics().triangles, 0);
+            const QImage& shown = moving[static_cast<size_t>(i - 1)];
+            EXPECT_LE(PixelsUnlike(shown, drawn, tolerance), kEdgePixels);
+            EXPECT_LE(PixelsUnlike(drawn, shown, tolerance), kEdgePixels);
+        }
+    }
+}
+
+TEST_F(AutoMapWhileMovingTest, ChangesShowInTheMapOnTheNextMovingFrame)
+{
+    ScopedFramebuffer target(kWidth, kHeight);
+    ASSERT_TRUE(target.IsComplete());
+    CHomeObject* piece = Add([] {
+        auto object = MakeObject(kFurniture, kDefaultFurniture);
+        AddBox(*object, Material("magenta", 1.0f, 0.0f, 1.0f), 120, 500, 120);
+        return object;
+    }());
+    piece->SetPosition(-20000, 0, 0);
+    const Rgb magenta { 255, 0, 255 };
+    CVector3 eye(-300, 1000, 0);
+    const CVector3 step(41.3f, 0, 7.9f);
+    FrameDrawnAgain(CScene::kPlanView, eye);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        bool shown;
+    };
+    const Case cases[] = {
+        { "a piece moved into the map", [&] { piece->SetPosition(0, 0, 0); }, true },
+        { "the piece moved on", [&] { piece->SetPosition(350, 0, 200); }, true },
+        { "the view resized", [&] { ResizeView(900, 640); }, true },
+        { "the piece taken away", [&] { scene->RemoveObject(piece, false); }, false },
+        { "the piece back", [&] { scene->AddObject(piece); }, true },
+        { "a new design in the old one's place",
+            [&] {
+                scene->ClearObjects();
+                objects.erase(objects.begin(), objects.end() - 1);
+                scene->AddObject(piece);
+                piece->SetPosition(-100, 0, -150);
+            },
+            true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A moving frame before and after the change.
+        eye = eye + step;
+        Frame(CScene::kPlanView, eye);
+        c.change();
+        eye = eye + step;
+        const QImage moving = Frame(CScene::kPlanView, eye);
+        const QPoint at = InMap(piece->GetPosition());
+        ASSERT_TRUE(moving.valid(at.x(), at.y())) << at.x() << ", " << at.y();
+        const QRgb pixel = moving.pixel(at.x(), at.y());
+        const bool magentaThere = Near({ qRed(pixel), qGreen(pixel), qBlue(pixel) }, magenta, 40);
+        EXPECT_EQ(magentaThere, c.shown);
+        EXPECT_LE(PixelsUnlike(moving, FrameDrawnAgain(CScene::kPlanView, eye), 3), kEdgePixels);
+    }
+}
 } // namespace
