@@ -70,9 +70,11 @@ public:
     {
         sideItems.push_back(std::to_string(side) + ":" + item.m_filePath.toStdString());
     }
+    void OnWallSplit(CWall& /*first*/, CWall& /*second*/) override { ++splits; }
 
     std::vector<int> discardedSubtypes;
     std::vector<std::string> sideItems;
+    int splits = 0;
 };
 
 // Records the objects put into the scene while it lives.
