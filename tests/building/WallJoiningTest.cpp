@@ -458,6 +458,8 @@ TEST(WallSplitTest, WallEndingOnAnotherSplitsItIntoHalvesWithItsSurfaces)
         EXPECT_TRUE(additions.Contains(half));
     }
     EXPECT_EQ(hooks.sideItems, (std::vector<std::string> { "1:/paper.jpg" }));
+    // The document is told once, so it bills both halves' copies of the records.
+    EXPECT_EQ(hooks.splits, 1);
     // The host left the scene before it was deleted (the recorder read it then).
     EXPECT_EQ(removals.subtypes(), (std::vector<int> { ObjectType::kWall }));
     // The halves continue each other through the T: square ends there.
