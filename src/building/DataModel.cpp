@@ -277,6 +277,7 @@ void CDataModel::UpdateRooms()
     }
 
     RebuildRoomSurfaces();
+    RemeasureWallSides();
 }
 
 CRoom* CDataModel::FirstRoomAt(int x, int z) const

@@ -52,8 +52,14 @@ public:
     void Clear();
 
     // Relates doors and windows to the rooms on their two sides, refreshes each room's wall
-    // stretches and ceiling height, then RebuildRoomSurfaces.
+    // stretches and ceiling height, then RebuildRoomSurfaces and RemeasureWallSides.
     void UpdateRooms();
+    // Measures the records of every papered or tiled wall side for the wall as it stands, as a
+    // reopened project measures them, and moves the surface-materials bill by the difference: a
+    // wall whose height or length changed bills what the same design bills after a reopen.
+    void RemeasureWallSides();
+    // The same for the two sides of one wall.
+    void RemeasureWallSides(CWall& wall);
     // Gives every room a floor and a ceiling. A surface whose region is unchanged survives; a new
     // surface lying inside an old one takes over the old one's material and catalogue items.
     // Surfaces no room uses any more leave the scene and the bill and are destroyed.
@@ -198,6 +204,7 @@ public:
     // IWallSplitHooks: the document's side of splitting a wall.
     void OnOpeningDiscarded(CHomeObject& opening) override;
     void OnSideItemTaken(int side, const MaterialInfo& item) override;
+    void OnWallSplit(CWall& first, CWall& second) override;
 
 private:
     void DestroySurfaces();

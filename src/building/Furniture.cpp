@@ -332,11 +332,13 @@ void CFurniture::CloneFrom(const CFurniture& source)
     SetClassCode(ObjectType::kFurniture);
     SetSubType(source.GetSubType());
     SetModelName(source.GetModelName());
-    SetPosition(double(source.CObject::GetPositionX()) + 20.0,
-        double(source.CObject::GetPositionZ()) + 20.0);
     // The copy is the same item: every size is the source's own, width included.
     SetHeight(source.m_height);
     SetElevation(source.m_elevation);
+    // The source's centre height, not the one its elevation implies: the sizes are the
+    // catalogue's millimetres, the centre stands in plan units.
+    SetCentre(double(source.CObject::GetPositionX()) + 20.0, source.m_y,
+        double(source.CObject::GetPositionZ()) + 20.0);
     SetLength(source.m_length);
     SetWidth(source.m_width);
     SetAngle(source.m_angle);

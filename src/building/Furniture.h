@@ -95,8 +95,8 @@ public:
     // marks the stream and returns false. The name is taken as it is, not counted as a user.
     bool Read(QDataStream& in);
 
-    // Makes this new furniture a pasted copy of source, 20 further along x and z. The mesh is
-    // copied separately (CopyMeshFrom).
+    // Makes this new furniture a pasted copy of source, 20 further along x and z at the source's
+    // centre height and elevation. The mesh is copied separately (CopyMeshFrom).
     void CloneFrom(const CFurniture& source);
 
     // On: builds the face neighbours the shadow volumes need (run on a worker thread). Off: marks

@@ -151,6 +151,9 @@ public:
     int GetTileCount2() const { return m_nTileCount2; }
     // Area of one face (height × length), set by BuildMesh.
     double GetArea() const { return m_dArea; }
+    // The tiles a side (index 1: side 1, other values: side 2) needs and the face's area as the
+    // wall stands now, mesh built or not; BuildMesh stores the same.
+    void MeasureSide(int sideIndex, int& tiles, double& area) const;
 
     // --- identity and bookkeeping ------------------------------------------------------------
 

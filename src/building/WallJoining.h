@@ -33,6 +33,9 @@ public:
     // A half whose side (1 or 2) carries exactly one catalogue item: the document makes that item
     // its current surface material.
     virtual void OnSideItemTaken(int side, const MaterialInfo& item) = 0;
+    // Both halves hold copies of the host's side records, which the bill counted once: the
+    // document bills each half's records, measured for the half.
+    virtual void OnWallSplit(CWall& first, CWall& second) = 0;
 };
 
 // The joint lists of the wall's start and end: every other wall whose start lies there (entered

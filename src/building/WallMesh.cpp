@@ -137,6 +137,12 @@ private:
     CWall& m_wall;
 };
 
+void CWall::MeasureSide(int sideIndex, int& tiles, double& area) const
+{
+    tiles = TileCount(m_dLength, m_nHeight, sideIndex == 1 ? m_dTileSize1 : m_dTileSize2);
+    area = m_nHeight * m_dLength;
+}
+
 void CWall::BuildMesh(int /*unused1*/, double /*unused2*/, double /*unused3*/)
 {
     ResetGeometry();
@@ -144,9 +150,8 @@ void CWall::BuildMesh(int /*unused1*/, double /*unused2*/, double /*unused3*/)
     ReserveVertices(20 + 32 * m_aDoorWindow.size());
     const double length = m_dLength;
     const int H = m_nHeight;
-    m_nTileCount1 = TileCount(length, H, m_dTileSize1);
-    m_nTileCount2 = TileCount(length, H, m_dTileSize2);
-    m_dArea = H * length;
+    MeasureSide(1, m_nTileCount1, m_dArea);
+    MeasureSide(0, m_nTileCount2, m_dArea);
 
     if (length > 0.0) {
         const CPlanPoint& c0 = m_ptCorner[0];

@@ -189,6 +189,7 @@ void ReplaceWallBySplit(std::vector<CWall*>& walls, CWall* host, std::unique_ptr
             if (items.size() == 1)
                 hooks->OnSideItemTaken(side, items.front());
         }
+        hooks->OnWallSplit(*first, *second);
     }
 
     CWall* a = first.release();

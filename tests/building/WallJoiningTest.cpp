@@ -70,9 +70,11 @@ public:
     {
         sideItems.push_back(std::to_string(side) + ":" + item.m_filePath.toStdString());
     }
+    void OnWallSplit(CWall& /*first*/, CWall& /*second*/) override { ++splits; }
 
     std::vector<int> discardedSubtypes;
     std::vector<std::string> sideItems;
+    int splits = 0;
 };
 
 // Records the objects put into the scene while it lives.
@@ -456,6 +458,8 @@ TEST(WallSplitTest, WallEndingOnAnotherSplitsItIntoHalvesWithItsSurfaces)
         EXPECT_TRUE(additions.Contains(half));
     }
     EXPECT_EQ(hooks.sideItems, (std::vector<std::string> { "1:/paper.jpg" }));
+    // The document is told once, so it bills both halves' copies of the records.
+    EXPECT_EQ(hooks.splits, 1);
     // The host left the scene before it was deleted (the recorder read it then).
     EXPECT_EQ(removals.subtypes(), (std::vector<int> { ObjectType::kWall }));
     // The halves continue each other through the T: square ends there.

@@ -741,3 +741,68 @@ TEST_F(CatalogueDropTest, WhileAModelIsReadASecondDropIsRefusedAndTheDialogCance
     EXPECT_NEAR(footprints[0].height(), 80.0, 1.0);
     Model().Clear();
 }
+
+// The furniture bar's copy put a chair's copy at a centre height of 450 and a table's at 375:
+// the height the catalogue gives in millimetres, halved, where the pieces stand at 45.5 and 38.
+// The copies hung above the walls and were saved so.
+TEST_F(CatalogueDropTest, ACopyKeepsTheHeightAndElevationOfItsPieceAndIsSavedSo)
+{
+    ASSERT_TRUE(DropAndWait(kTable, 150, 150));
+    ASSERT_TRUE(DropAndWait(kChair, 300, 300));
+    const std::vector<CFurniture*> pieces(Model().GetFurniture().begin(), Model().GetFurniture().end());
+    ASSERT_EQ(pieces.size(), 2u);
+    struct Placement
+    {
+        double x, y, z, elevation, angle;
+    };
+    const auto placementOf = [](const CFurniture& piece) {
+        Placement p {};
+        piece.GetPosition(p.x, p.y, p.z);
+        p.elevation = piece.GetElevation();
+        p.angle = piece.GetAngle();
+        return p;
+    };
+    std::vector<Placement> expected;
+    for (CFurniture* piece : pieces) {
+        const Placement original = placementOf(*piece);
+        ASSERT_LT(original.y, 100.0); // standing on the floor
+        CScene::GetInstance()->SetSelectedObject(piece);
+        View().copySelectObject();
+        ASSERT_EQ(Model().GetFurniture().size(), pieces.size() + expected.size() / 2 + 1);
+        const CFurniture& copy = *Model().GetFurniture().back();
+        const Placement copied = placementOf(copy);
+        EXPECT_EQ(copied.x, original.x + 20.0);
+        EXPECT_EQ(copied.z, original.z + 20.0);
+        EXPECT_EQ(copied.y, original.y);
+        EXPECT_EQ(copied.elevation, original.elevation);
+        EXPECT_EQ(copied.angle, original.angle);
+        // Where it is drawn: the mesh stands as high as the original's.
+        EXPECT_EQ(copy.CObject::GetPosition().y, piece->CObject::GetPosition().y);
+        expected.push_back(original);
+        expected.push_back(copied);
+    }
+    CScene::GetInstance()->SetSelectedObject(nullptr);
+
+    const QString path = m_catalogue.AppFolder() + QStringLiteral("/copies.xml");
+    TestCatalogue::Write(path, WriteXMLProject(Model()));
+    Model().Clear();
+    Frame();
+    XMLLoadReport report;
+    ASSERT_TRUE(XMLTest::LoadProject(Model(), path, report)) << report.error.toStdString();
+    Frame();
+    ASSERT_EQ(Model().GetFurniture().size(), 4u);
+    std::vector<Placement> reopened;
+    for (const CFurniture* piece : Model().GetFurniture())
+        reopened.push_back(placementOf(*piece));
+    // Saved in the order they were added: table, chair, then their copies; centres to six digits.
+    const size_t order[] = { 0, 2, 1, 3 };
+    for (size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const Placement& want = expected[order[k]];
+        EXPECT_NEAR(reopened[k].x, want.x, 0.01);
+        EXPECT_NEAR(reopened[k].y, want.y, 0.01);
+        EXPECT_NEAR(reopened[k].z, want.z, 0.01);
+        EXPECT_EQ(reopened[k].elevation, want.elevation);
+    }
+    Model().Clear();
+}

@@ -7,7 +7,9 @@
 
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -56,6 +58,36 @@ std::vector<BillLine> Bill(const CDataModel& model)
     std::vector<BillLine> lines;
     for (const MaterialInfo& item : model.m_materialList.GetItems())
         lines.push_back({ item.m_filePath, item.m_count, item.m_amount });
+    return lines;
+}
+
+// A record of a wall side: the wall's place in the list, the side index and the record.
+struct SideLine
+{
+    size_t wall;
+    int side;
+    BillLine line;
+    bool operator==(const SideLine& o) const
+    {
+        return wall == o.wall && side == o.side && line == o.line;
+    }
+};
+
+void PrintTo(const SideLine& line, std::ostream* out)
+{
+    *out << "wall " << line.wall << " side " << line.side << ": ";
+    PrintTo(line.line, out);
+}
+
+std::vector<SideLine> SideRecords(CDataModel& model)
+{
+    std::vector<SideLine> lines;
+    for (size_t w = 0; w < model.GetWalls().size(); ++w) {
+        for (const int side : { 1, 0 }) {
+            for (const MaterialInfo& item : model.GetWalls()[w]->GetSideItems(side))
+                lines.push_back({ w, side, { item.m_filePath, item.m_count, item.m_amount } });
+        }
+    }
     return lines;
 }
 
@@ -381,6 +413,117 @@ TEST_F(GLWidgetMaterialsTest, EachPatternKindBillsTheSameLaidPastedAndReopened)
         ASSERT_TRUE(XMLTest::LoadProject(model, path, report)) << report.error.toStdString();
         WaitForMaterialEvents();
         expectCounts("reopened");
+        EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+    }
+}
+
+// A wall changed after its paper or tiles were laid kept the records measured for the wall as it
+// was: two papered walls billed 12 rolls, 61.08 m² after one was lowered to 250 in the wall
+// dialog, where the same design saved and reopened billed 11 rolls, 56.555 m². Every change of a
+// papered or tiled side must bill what its reopen bills.
+TEST_F(GLWidgetMaterialsTest, AWallChangedAfterItsPaperWasLaidBillsWhatItsReopenBills)
+{
+    CDataModel& model = Model();
+    // The room's walls are joined at both ends; this one stands free.
+    const auto freeWall = [&model] { return model.GetWalls()[4]; };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        { "a wall lowered",
+            [&] {
+                Editor().SetDialogWall(model.GetWalls()[0]);
+                View().changeWallHeight(250, false);
+            } },
+        { "every wall raised",
+            [&] {
+                Editor().SetDialogWall(model.GetWalls()[0]);
+                View().changeWallHeight(320, true);
+            } },
+        { "a free wall shortened",
+            [&] {
+                Editor().SetDialogWall(freeWall());
+                View().changeWallLength(330);
+            } },
+        { "a free wall lengthened",
+            [&] {
+                Editor().SetDialogWall(freeWall());
+                View().changeWallLength(640);
+            } },
+        { "a wall made thicker",
+            [&] {
+                Editor().SetDialogWall(model.GetWalls()[0]);
+                View().changeWallWidth(40, false);
+            } },
+        { "a papered wall split by a wall drawn onto it",
+            [&] {
+                StartDrawing();
+                DrawWall(250, 750, 250, 600);
+                Editor().EnableDrawWall(false);
+            } },
+        { "a half of a split wall deleted",
+            [&] {
+                StartDrawing();
+                DrawWall(250, 750, 250, 600);
+                Editor().EnableDrawWall(false);
+                // The halves stand where the free wall stood, the drawn wall after them.
+                ASSERT_EQ(model.GetWalls().size(), 7u);
+                model.SelectObject(model.GetWalls()[5]);
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+                ASSERT_TRUE(Editor().keyPressEvent(&press));
+            } },
+    };
+
+    const auto sideRecords = [&model] { return SideRecords(model); };
+    // The order of the bill's lines follows the order the materials were laid in.
+    const auto sortedBill = [&model] {
+        std::vector<BillLine> lines = Bill(model);
+        std::sort(lines.begin(), lines.end(),
+            [](const BillLine& a, const BillLine& b) { return a.path < b.path; });
+        return lines;
+    };
+    const QString path = QDir::current().filePath(QStringLiteral("edited.xml"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.Clear();
+        BuildRoom();
+        AddWall(0, 600, 500, 600);
+        Frame();
+        const MaterialInfo paper = Record(kPaper, 1, 0);
+        const MaterialInfo board = Record(kBoard, 2, -1);
+        const SurfaceTexture paperTexture = View().pictureTexture(paper);
+        const SurfaceTexture boardTexture = View().pictureTexture(board);
+        std::vector<QList<MaterialInfo>> replaced;
+        for (CWall* wall : { model.GetWalls()[0], model.GetWalls()[1], freeWall() })
+            ApplyWallSideMaterial(model, *wall, 1, { paper }, paperTexture, 0.0, 0.0, replaced);
+        for (CWall* wall : { model.GetWalls()[0], freeWall() })
+            ApplyWallSideMaterial(model, *wall, 2, { board }, boardTexture, 0.0, 0.0, replaced);
+        ASSERT_EQ(Bill(model).size(), 2u);
+        const std::vector<BillLine> laid = sortedBill();
+
+        c.edit();
+        Frame();
+        const std::vector<BillLine> edited = sortedBill();
+        const std::vector<SideLine> editedSides = sideRecords();
+        EXPECT_NE(editedSides.size(), 0u);
+
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(WriteXMLProject(model));
+        }
+        model.Clear();
+        XMLLoadReport report;
+        ASSERT_TRUE(XMLTest::LoadProject(model, path, report)) << report.error.toStdString();
+        WaitForMaterialEvents();
+        EXPECT_EQ(edited, sortedBill());
+        EXPECT_EQ(editedSides, sideRecords());
+        // The thickness alone leaves what a side measures as it was.
+        if (std::string(c.name) == "a wall made thicker") {
+            EXPECT_EQ(edited, laid);
+        }
         EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
     }
 }
