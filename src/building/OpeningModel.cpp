@@ -167,7 +167,7 @@ bool COpeningModelFit::Apply(CObject& object, const CVector3& requestedSize)
     // A size that is not a number would poison the unit copy for good; 0 can be undone.
     const auto finite = [](float v) { return std::isfinite(v) ? v : 0.0f; };
     const CVector3 size(finite(requestedSize.x), finite(requestedSize.y), finite(requestedSize.z));
-    std::vector<float>& vertices = object.GetVertices();
+    std::vector<float>& vertices = object.EditVertices();
     tModelData* model = object.GetModelData();
     const bool verticesInStep = VerticesInStep(vertices);
     const bool modelInStep = model && ModelInStep(*model);

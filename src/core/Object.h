@@ -146,20 +146,20 @@ public:
     int GetTextureCount() const;
     unsigned int GetTextureName(int index) const;
 
-    // Mesh arrays. Copies of one model share them; the non-const forms are for changing them and
-    // first make this object's own copy when it shares, so reads go through the const forms.
-    std::vector<float>& GetVertices() { return m_aVertices.Edit(); }
+    // Mesh arrays. Copies of one model share them: the getters only read, and the Edit forms,
+    // for changing them, first make this object's own copy when it shares.
     const std::vector<float>& GetVertices() const { return m_aVertices; }
-    std::vector<float>& GetNormals() { return m_aNormals.Edit(); }
     const std::vector<float>& GetNormals() const { return m_aNormals; }
-    std::vector<float>& GetTexCoords() { return m_aTexCoords.Edit(); }
     const std::vector<float>& GetTexCoords() const { return m_aTexCoords; }
-    IndexLists& GetIndexLists()
+    const IndexLists& GetIndexLists() const { return m_indexLists; }
+    std::vector<float>& EditVertices() { return m_aVertices.Edit(); }
+    std::vector<float>& EditNormals() { return m_aNormals.Edit(); }
+    std::vector<float>& EditTexCoords() { return m_aTexCoords.Edit(); }
+    IndexLists& EditIndexLists()
     {
         m_pOpenIndexList = nullptr; // the caller may change the lists
         return m_indexLists.Edit();
     }
-    const IndexLists& GetIndexLists() const { return m_indexLists; }
     // True when this object draws the very arrays of the other (copies of one model).
     bool SharesMeshWith(const CObject& other) const
     {
