@@ -220,7 +220,7 @@ protected:
     CopyOnWrite<std::vector<float>> m_aTexCoords;
     CopyOnWrite<IndexLists> m_indexLists;
     // The list of the material being drawn (HomeObject::AddVertex), looked up once per material;
-    // null whenever the lists may have changed.
+    // null whenever the lists may have changed, and not used while another holder shares them.
     std::vector<unsigned int>* m_pOpenIndexList = nullptr;
     QList<MaterialInfo> m_aMaterialInfo;
 };
