@@ -160,10 +160,12 @@ public:
         m_pOpenIndexList = nullptr; // the caller may change the lists
         return m_indexLists.Edit();
     }
-    // True when this object draws the very arrays of the other (copies of one model).
+    // True when this object draws the very arrays of the other (copies of one model), all four.
     bool SharesMeshWith(const CObject& other) const
     {
-        return m_aVertices.SharesWith(other.m_aVertices);
+        return m_aVertices.SharesWith(other.m_aVertices) && m_aNormals.SharesWith(other.m_aNormals)
+            && m_aTexCoords.SharesWith(other.m_aTexCoords)
+            && m_indexLists.SharesWith(other.m_indexLists);
     }
     // Call after changing the vertex array directly, so the next box query measures again.
     void InvalidateBoundingBox() { m_bBoxStale = true; }
