@@ -49,9 +49,9 @@ GLuint StripedTexture(int seed)
 void BuildModelMesh(CFurniture& furniture, GLuint texture)
 {
     const float scale = 200.0f / float(kModelSide - 1);
-    std::vector<float>& vertices = furniture.GetVertices();
-    std::vector<float>& normals = furniture.GetNormals();
-    std::vector<float>& texCoords = furniture.GetTexCoords();
+    std::vector<float>& vertices = furniture.EditVertices();
+    std::vector<float>& normals = furniture.EditNormals();
+    std::vector<float>& texCoords = furniture.EditTexCoords();
     for (int i = 0; i < kModelSide; ++i) {
         for (int j = 0; j < kModelSide; ++j) {
             vertices.insert(vertices.end(),
@@ -68,7 +68,7 @@ void BuildModelMesh(CFurniture& furniture, GLuint texture)
     skin.SetAmbient(0.5f, 0.5f, 0.5f);
     skin.SetSpecular(0.1f, 0.1f, 0.1f);
     skin.SetTextureSlot(0);
-    std::vector<unsigned int>& list = furniture.GetIndexLists()[skin];
+    std::vector<unsigned int>& list = furniture.EditIndexLists()[skin];
     const auto at = [](int a, int b) { return static_cast<unsigned int>(a * kModelSide + b); };
     for (int i = 0; i + 1 < kModelSide; ++i) {
         for (int j = 0; j + 1 < kModelSide; ++j)

@@ -78,9 +78,9 @@ void BuildFurnitureMesh(CFurniture& furniture, GLuint texture)
     constexpr int kTube = 50;
     constexpr float kMajor = 30.0f;
     constexpr float kMinor = 12.0f;
-    std::vector<float>& vertices = furniture.GetVertices();
-    std::vector<float>& normals = furniture.GetNormals();
-    std::vector<float>& texCoords = furniture.GetTexCoords();
+    std::vector<float>& vertices = furniture.EditVertices();
+    std::vector<float>& normals = furniture.EditNormals();
+    std::vector<float>& texCoords = furniture.EditTexCoords();
     for (int u = 0; u < kAround; ++u) {
         const float a = 2.0f * kPi * static_cast<float>(u) / kAround;
         for (int v = 0; v < kTube; ++v) {
@@ -97,7 +97,7 @@ void BuildFurnitureMesh(CFurniture& furniture, GLuint texture)
     MATERIAL3D fabric = MakeMaterial("fabric", 0.9f, 0.8f, 0.7f);
     fabric.SetTextureSlot(0);
     const MATERIAL3D wood = MakeMaterial("wood", 0.55f, 0.35f, 0.2f);
-    auto& lists = furniture.GetIndexLists();
+    auto& lists = furniture.EditIndexLists();
     const auto at = [](int u, int v) {
         return static_cast<unsigned int>((u % kAround) * kTube + (v % kTube));
     };

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -167,7 +168,8 @@ bool COpeningModelFit::Apply(CObject& object, const CVector3& requestedSize)
     // A size that is not a number would poison the unit copy for good; 0 can be undone.
     const auto finite = [](float v) { return std::isfinite(v) ? v : 0.0f; };
     const CVector3 size(finite(requestedSize.x), finite(requestedSize.y), finite(requestedSize.z));
-    std::vector<float>& vertices = object.GetVertices();
+    // Read through the shared arrays: a placement at the same size changes nothing.
+    const std::vector<float>& vertices = std::as_const(object).GetVertices();
     tModelData* model = object.GetModelData();
     const bool verticesInStep = VerticesInStep(vertices);
     const bool modelInStep = model && ModelInStep(*model);
@@ -217,9 +219,10 @@ bool COpeningModelFit::Apply(CObject& object, const CVector3& requestedSize)
     }
 
     const float sizes[3] = { size.x, size.y, size.z };
-    for (size_t i = 0; i + 2 < vertices.size(); i += 3) {
+    std::vector<float>& sized = object.EditVertices();
+    for (size_t i = 0; i + 2 < sized.size(); i += 3) {
         for (size_t axis = 0; axis < 3; ++axis)
-            vertices[i + axis] = m_unitVertices[i + axis] * sizes[axis];
+            sized[i + axis] = m_unitVertices[i + axis] * sizes[axis];
     }
     object.InvalidateBoundingBox();
 

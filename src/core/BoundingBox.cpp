@@ -60,7 +60,7 @@ void CBoundingBox::Compute()
                                || std::fabs(m_center.z) > 0.5f;
         if (pass == 1 || !offCentre || KeepsPlanCoordinates(*m_pObject))
             return;
-        std::vector<float>& moved = m_pObject->GetVertices();
+        std::vector<float>& moved = m_pObject->EditVertices();
         for (size_t i = 0; i + 2 < moved.size(); i += 3) {
             moved[i] -= m_center.x;
             moved[i + 1] -= m_center.y;

@@ -47,6 +47,8 @@ public:
     void clear() { m_data.reset(); }
 
     bool SharesWith(const CopyOnWrite& other) const { return m_data && m_data == other.m_data; }
+    // True while another holder has the data too: Edit() would make a copy.
+    bool IsShared() const { return m_data && m_data.use_count() != 1; }
 
     std::size_t size() const { return Get().size(); }
     bool empty() const { return Get().empty(); }

@@ -144,7 +144,9 @@ void CHomeObject::AddVertex(float x, float y, float z)
     const int n = m_nVertexCount;
     const unsigned int last = static_cast<unsigned int>(vertices.size() / 3 - 1);
     const auto openList = [this, &vertices]() -> std::vector<unsigned int>& {
-        if (!m_pOpenIndexList) {
+        // A holder copied since (GetMeshArrays, a mesh copy) shares the list: this object then
+        // needs its own lists before it adds to them.
+        if (!m_pOpenIndexList || m_indexLists.IsShared()) {
             m_pOpenIndexList = &m_indexLists.Edit()[m_curMaterial];
             // A new list takes at most one index per vertex the mesh has room for.
             if (m_pOpenIndexList->empty())

@@ -146,24 +146,26 @@ public:
     int GetTextureCount() const;
     unsigned int GetTextureName(int index) const;
 
-    // Mesh arrays. Copies of one model share them; the non-const forms are for changing them and
-    // first make this object's own copy when it shares, so reads go through the const forms.
-    std::vector<float>& GetVertices() { return m_aVertices.Edit(); }
+    // Mesh arrays. Copies of one model share them: the getters only read, and the Edit forms,
+    // for changing them, first make this object's own copy when it shares.
     const std::vector<float>& GetVertices() const { return m_aVertices; }
-    std::vector<float>& GetNormals() { return m_aNormals.Edit(); }
     const std::vector<float>& GetNormals() const { return m_aNormals; }
-    std::vector<float>& GetTexCoords() { return m_aTexCoords.Edit(); }
     const std::vector<float>& GetTexCoords() const { return m_aTexCoords; }
-    IndexLists& GetIndexLists()
+    const IndexLists& GetIndexLists() const { return m_indexLists; }
+    std::vector<float>& EditVertices() { return m_aVertices.Edit(); }
+    std::vector<float>& EditNormals() { return m_aNormals.Edit(); }
+    std::vector<float>& EditTexCoords() { return m_aTexCoords.Edit(); }
+    IndexLists& EditIndexLists()
     {
         m_pOpenIndexList = nullptr; // the caller may change the lists
         return m_indexLists.Edit();
     }
-    const IndexLists& GetIndexLists() const { return m_indexLists; }
-    // True when this object draws the very arrays of the other (copies of one model).
+    // True when this object draws the very arrays of the other (copies of one model), all four.
     bool SharesMeshWith(const CObject& other) const
     {
-        return m_aVertices.SharesWith(other.m_aVertices);
+        return m_aVertices.SharesWith(other.m_aVertices) && m_aNormals.SharesWith(other.m_aNormals)
+            && m_aTexCoords.SharesWith(other.m_aTexCoords)
+            && m_indexLists.SharesWith(other.m_indexLists);
     }
     // Call after changing the vertex array directly, so the next box query measures again.
     void InvalidateBoundingBox() { m_bBoxStale = true; }
@@ -220,7 +222,7 @@ protected:
     CopyOnWrite<std::vector<float>> m_aTexCoords;
     CopyOnWrite<IndexLists> m_indexLists;
     // The list of the material being drawn (HomeObject::AddVertex), looked up once per material;
-    // null whenever the lists may have changed.
+    // null whenever the lists may have changed, and not used while another holder shares them.
     std::vector<unsigned int>* m_pOpenIndexList = nullptr;
     QList<MaterialInfo> m_aMaterialInfo;
 };

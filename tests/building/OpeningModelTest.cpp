@@ -180,6 +180,25 @@ TEST(OpeningModelFitTest, RepeatedSizingGivesTheSameVertices)
     EXPECT_EQ(object.GetVertices(), first);
 }
 
+// Placed again at the same size, an opening that shares its mesh with a copy took a mesh of its
+// own all the same: the fit changed nothing, but asked for the vertices as if to change them.
+TEST(OpeningModelFitTest, PlacingAgainAtTheSameSizeKeepsASharedMesh)
+{
+    CHomeObject object;
+    AddOffCentreBox(object);
+    COpeningModelFit fit;
+    const CVector3 size(140.0f, 210.0f, 20.0f);
+    fit.Apply(object, size);
+    CHomeObject copy;
+    copy.CopyMeshFrom(object);
+    const auto sharedVertices = [&] {
+        return copy.GetMeshArrays().vertices.SharesWith(object.GetMeshArrays().vertices);
+    };
+    ASSERT_TRUE(sharedVertices());
+    EXPECT_FALSE(fit.Apply(object, size));
+    EXPECT_TRUE(sharedVertices());
+}
+
 // A size of 0 used to flatten the mesh for good, and the next sizing divided by the zero extent.
 TEST(OpeningModelFitTest, ZeroSizeThenRealSizeRecovers)
 {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -182,4 +183,39 @@ TEST(HomeObject, CreateModelDataReplacesTheEarlierRecord)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(object.GetModelData(), second);
     EXPECT_EQ(second->objectCount, 0);
+}
+
+// The list being filled is looked up once per material; once another holder shared the lists,
+// the next vertices went into the shared list and showed in the other holder's mesh too.
+TEST(HomeObject, VerticesAddedAfterTheListsAreSharedStayWithThisObject)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<CObject::MeshArrays(CHomeObject&)> share;
+    };
+    const Case cases[] = {
+        { "the arrays taken", [](CHomeObject& object) { return object.GetMeshArrays(); } },
+        { "a copy of the mesh",
+            [](CHomeObject& object) {
+                CHomeObject copy;
+                copy.CopyMeshFrom(object);
+                return copy.GetMeshArrays();
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHomeObject object;
+        object.SetMaterial(NamedMaterial("m"));
+        object.SetNormal(0.0f, 1.0f, 0.0f);
+        object.BeginPrimitive(CHomeObject::kModeTriangles);
+        AddVertices(object, 3);
+        const CObject::MeshArrays shared = c.share(object);
+        AddVertices(object, 3);
+        object.EndPrimitive();
+        EXPECT_EQ(IndicesOf(object, "m"), (std::vector<unsigned int> { 0, 1, 2, 3, 4, 5 }));
+        const CObject::IndexLists& other = shared.indexLists;
+        ASSERT_EQ(other.size(), 1u);
+        EXPECT_EQ(other.begin()->second, (std::vector<unsigned int> { 0, 1, 2 }));
+    }
 }

@@ -343,13 +343,23 @@ TEST_F(GLWidgetFramesTest, TheArrowsPulseDrawsNoFrameOfTheView)
     QObject::disconnect(counting);
 
     // Anything asked for draws a whole frame again, and once it is on the screen the corner's
-    // window goes: the frame shows the map itself.
+    // window goes: the frame shows the map itself. The pulse goes on after it and may show its
+    // next step in the corner's window before this test looks again, so the window is seen as
+    // the whole frame reaches the screen.
     const long long asked = WholeFrames();
+    long long shownWhole = -1;
+    bool cornerAtTheFrame = true;
+    const QMetaObject::Connection watching
+        = QObject::connect(&View(), &QOpenGLWidget::frameSwapped, &View(), [&] {
+              if (shownWhole < 0 && WholeFrames() > asked) {
+                  shownWhole = View().GetFrameCount();
+                  cornerAtTheFrame = View().GetMapCornerWindow()->isVisible();
+              }
+          });
     RequestFrame();
-    EXPECT_TRUE(RunEventsUntil([&] {
-        return WholeFrames() > asked && m_nShownFrame == View().GetFrameCount();
-    }));
-    EXPECT_FALSE(View().GetMapCornerWindow()->isVisible());
+    EXPECT_TRUE(RunEventsUntil([&] { return shownWhole >= 0; }));
+    QObject::disconnect(watching);
+    EXPECT_FALSE(cornerAtTheFrame);
     LeaveTheWalkThrough();
 }
 

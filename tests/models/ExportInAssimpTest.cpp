@@ -54,7 +54,7 @@ void BuildScene(ExportScene& scene)
 {
     CHomeObject& cube = AddCube(scene, ExportMaterial("Chair"));
     for (int i = 0; i < 8; ++i)
-        cube.GetTexCoords().insert(cube.GetTexCoords().end(), { float(i & 1), float(i >> 2) });
+        cube.EditTexCoords().insert(cube.EditTexCoords().end(), { float(i & 1), float(i >> 2) });
     cube.SetRotation(0.0f, 30.0f, 0.0f);
     cube.SetPosition(50, 0, 20);
     AddWall(scene, ExportMaterial("walldefmat", "model/7/wood.jpg"));

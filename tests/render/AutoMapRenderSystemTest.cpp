@@ -302,7 +302,7 @@ TEST_F(AutoMapRenderSystemTest, TheHomeIsDrawnAgainOnlyWhenItOrTheMapsViewChange
     const Case cases[] = {
         { "nothing changed", [] {}, false },
         { "a piece of furniture moved", [&] { piece->SetPosition(10, 0, 0); }, true },
-        { "a wall rebuilt in place", [&] { wall->GetVertices()[0] += 5.0f; }, true },
+        { "a wall rebuilt in place", [&] { wall->EditVertices()[0] += 5.0f; }, true },
         // The kept picture holds the whole design and is laid where the camera shows it.
         { "the plan camera moved",
             [&] {

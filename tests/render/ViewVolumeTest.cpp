@@ -92,7 +92,7 @@ TEST(ViewVolumeTest, ObjectBoxIsMeasuredFromItsMeshAndPlacement)
     EXPECT_TRUE(volume.MayShow(object));
     // A mesh edited in place is measured again.
     for (size_t i = 0; i < object.GetVertices().size(); i += 3)
-        object.GetVertices()[i] += 200.0f;
+        object.EditVertices()[i] += 200.0f;
     EXPECT_FALSE(volume.MayShow(object));
 
     CHomeObject empty;

@@ -21,12 +21,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <sys/socket.h>
 
 namespace {
+
+// Waits that only catch a hang: a busy machine makes the waits longer, never wrong.
+constexpr int kHangMs = 180000;
+// The worker threads the service runs long work on.
+constexpr int kServiceWorkers = 2;
 
 QByteArray Payload(int size)
 {
@@ -48,6 +56,46 @@ qint64 ResidentKiB()
     }
     return 0;
 }
+
+// Long work handed to the service's workers that runs until the test lets it go.
+class HeldWork
+{
+public:
+    // Lets the work go when the test ends, also when it ends early (the service waits for its
+    // workers when it goes).
+    struct LetGoAtEnd
+    {
+        std::shared_ptr<HeldWork> work;
+        ~LetGoAtEnd() { work->LetGo(); }
+    };
+
+    ServiceReply Run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_running;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_letGo; });
+        return ServiceReply::Text(200, QStringLiteral("done"));
+    }
+    bool WaitUntilRunning(int count)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(kHangMs),
+            [this, count] { return m_running >= count; });
+    }
+    void LetGo()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_letGo = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_running = 0;
+    bool m_letGo = false;
+};
 
 class HttpConnectionTest : public ::testing::Test
 {
@@ -447,7 +495,9 @@ TEST_F(HttpConnectionTest, RequestsSentAheadAreAnsweredOnlyAsTheClientReads)
 }
 
 // Each login ran its password hash on the service's only thread: eight parallel wrong logins
-// made other requests wait for seconds.
+// made other requests wait for seconds. Here the service's two workers are held busy, so every
+// hash has to wait for them: a hash on the service's thread would be answered first, or would
+// hold the page up until it was done.
 TEST_F(HttpConnectionTest, PasswordHashesDoNotHoldUpOtherRequests)
 {
     const QByteArray salt = "salt";
@@ -459,6 +509,27 @@ TEST_F(HttpConnectionTest, PasswordHashesDoNotHoldUpOtherRequests)
         { "hash", QString::fromLatin1(hash.toHex()) } };
     Write(m_dir.filePath(QStringLiteral("members.json")),
         QJsonDocument(QJsonObject { { "members", QJsonArray { member } } }).toJson());
+
+    const auto held = std::make_shared<HeldWork>();
+    const HeldWork::LetGoAtEnd letGo { held };
+    CatalogueService* service = &m_service->Service();
+    QMetaObject::invokeMethod(
+        service,
+        [service, held] {
+            service->AddRoute(QStringLiteral("/held"), ResourceKind::Other, [held](const ServiceRequest&) {
+                ServiceReply reply;
+                reply.deferred = [held] { return held->Run(); };
+                return reply;
+            });
+        },
+        Qt::BlockingQueuedConnection);
+    std::vector<std::unique_ptr<RawClient>> holders;
+    for (int i = 0; i < kServiceWorkers; ++i) {
+        holders.push_back(std::make_unique<RawClient>(m_service->Port()));
+        ASSERT_TRUE(holders.back()->Connected());
+        holders.back()->Send("GET", "/held");
+    }
+    ASSERT_TRUE(held->WaitUntilRunning(kServiceWorkers)) << "the workers never took the held work";
 
     const QByteArray signedText = "01demowrong1000";
     const QByteArray sign = QCryptographicHash::hash(signedText, QCryptographicHash::Md5).toHex();
@@ -474,12 +545,16 @@ TEST_F(HttpConnectionTest, PasswordHashesDoNotHoldUpOtherRequests)
     RawClient page(m_service->Port());
     ASSERT_TRUE(page.Connected());
     page.Send("GET", "/ProductDetail.aspx?id=7");
+    // The page is the first request answered, while every hash still waits.
+    ASSERT_TRUE(m_service->WaitForRequests(1, kHangMs));
+    EXPECT_TRUE(m_service->Service().RequestLog().value(0).startsWith(
+        QStringLiteral("GET /ProductDetail.aspx?id=7 -> 200")))
+        << m_service->Service().RequestLog().join(u'\n').toStdString();
     EXPECT_EQ(page.Read(false).status, 200);
-    // The page came while hashes were still being worked on.
-    int unanswered = 0;
-    for (const auto& login : logins)
-        unanswered += login->Socket().bytesAvailable() == 0 ? 1 : 0;
-    EXPECT_GT(unanswered, 0);
+
+    // Let go, the hashes run and every login is refused.
+    held->LetGo();
+    ASSERT_TRUE(m_service->WaitForRequests(1 + kServiceWorkers + 6, kHangMs));
     for (const auto& login : logins) {
         const RawReply reply = login->Read(false);
         EXPECT_EQ(reply.status, 200);

@@ -321,7 +321,7 @@ TEST_F(MainWindowDialogsTest, ModelSettingRescalesTheFurnitureToItsLargestTypedS
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CFurniture furniture;
-        furniture.GetVertices() = { 1.0f, 1.0f, 1.0f };
+        furniture.EditVertices() = { 1.0f, 1.0f, 1.0f };
         furniture.SetScale(100.0f);
         ModelSettingDialog dialog;
         dialog.setFurniture(&furniture);
@@ -356,7 +356,7 @@ TEST_F(MainWindowDialogsTest, ParametersButtonOpensTheModelSettingForThePiece)
     GLWidget* view = window.centralView()->GetGLView();
     ASSERT_NE(view, nullptr);
     CFurniture furniture;
-    furniture.GetVertices() = { 1.0f, 1.0f, 1.0f };
+    furniture.EditVertices() = { 1.0f, 1.0f, 1.0f };
     furniture.SetScale(100.0f);
     EXPECT_TRUE(
         OnModalDialog([view, &furniture] { emit view->modelParameterRequested(&furniture); },

@@ -19,7 +19,7 @@ struct ScaledFurniture
     CFurniture furniture;
     ScaledFurniture()
     {
-        furniture.GetVertices() = {1.0f, 1.0f, 1.0f};
+        furniture.EditVertices() = {1.0f, 1.0f, 1.0f};
         furniture.SetScale(200.0f);
     }
     float x() const { return furniture.GetVertices().at(0); }

@@ -39,11 +39,11 @@ struct ExportScene
         auto object = std::make_unique<CHomeObject>();
         object->SetClassCode(classCode);
         object->SetSubType(subType);
-        object->GetVertices() = std::move(vertices);
-        object->GetNormals() = std::move(normals);
-        object->GetTexCoords() = std::move(texCoords);
+        object->EditVertices() = std::move(vertices);
+        object->EditNormals() = std::move(normals);
+        object->EditTexCoords() = std::move(texCoords);
         for (Part& part : parts)
-            object->GetIndexLists()[part.material] = std::move(part.indices);
+            object->EditIndexLists()[part.material] = std::move(part.indices);
         object->SetPosition(translation);
         object->SetRotation(0.0f, rotationY, 0.0f);
         objects.push_back(object.get());
