@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite: a normal build, then an ASan+UBSan build.
+# Sets up, builds and runs the whole test suite: a normal build, then an ASan+UBSan build, then
+# every fuzz target briefly on its seeds.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -84,3 +85,12 @@ echo "== normal build =="
 run_suite "$root/build/test"
 echo "== sanitizer build (address, undefined) =="
 run_suite "$root/build/sanitize" -DWENDMOOR_SANITIZE=ON
+
+# Every fuzz target is built (clang and its libFuzzer runtime are installed by the build script)
+# and run on its seeds and regression inputs for a few seconds, all at once: a target that no
+# longer links, or stops on an input of its own, fails the run. Long runs are tools/fuzz/run.sh's.
+fuzz_seconds="${FUZZ_SECONDS:-15}"
+fuzz_dir="$root/build/fuzz-ci"
+echo "== fuzz targets ($fuzz_seconds s each, on their seeds) =="
+rm -rf "$fuzz_dir"/corpus-* "$fuzz_dir"/artifacts-*
+FUZZ_BUILD_JOBS="$jobs" bash "$root/tools/fuzz/run.sh" "$fuzz_seconds" "$fuzz_dir" all
