@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite: a normal build, then an ASan+UBSan build.
+# Sets up, builds and runs the whole test suite: a normal build, then an ASan+UBSan build, then
+# every fuzz target briefly on its seeds.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -13,10 +14,6 @@ if ! command -v soffice >/dev/null 2>&1 && [ "$(id -u)" -eq 0 ]; then
   { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
       libreoffice-calc-nogui; } || echo "test: LibreOffice could not be installed; its test is skipped" >&2
 fi
-
-# One X server for the whole run.
-# shellcheck source=display.sh
-source "$root/tools/display.sh"
 
 run_suite() {
   local dir="$1"; shift
@@ -39,13 +36,11 @@ test_output() {
 }
 
 # Xvfb sometimes resets a client connection while others come and go, and Qt then aborts, often
-# before any test ran; and the leak checker's own thread stopping at exit can crash ("has
-# encountered a fatal error", not a leak report) when a thread ends at that moment. Only a suite
-# that failed one of these ways is run again (twice at most), and every retry is printed with
-# what failed, so a flaky test shows in the log instead of passing quietly.
+# before any test ran. Only a suite that failed so is run again (twice at most), and every retry
+# is printed with what failed, so a flaky test shows in the log instead of passing quietly.
 retry_lost_display() {
   local dir="$1" status=0 name output attempt
-  local display_lost='could not connect to display|X11 connection broke|XIO: +fatal IO error|Maximum number of clients|failed to start because no Qt platform plugin|LeakSanitizer has encountered a fatal error'
+  local display_lost='could not connect to display|X11 connection broke|XIO: +fatal IO error|Maximum number of clients|failed to start because no Qt platform plugin'
   local failed; failed="$(cut -d: -f2- "$dir/Testing/Temporary/LastTestsFailed.log")"
   # Each retry writes a new log: keep the whole run's.
   local log; log="$(mktemp)"
@@ -58,12 +53,12 @@ retry_lost_display() {
         output="$(test_output "$dir/Testing/Temporary/LastTest.log" "$name")"
       fi
       if ! grep -qE "$display_lost" <<<"$output" && grep -qF '[ RUN      ]' <<<"$output"; then
-        echo "test: $name failed (not a lost display or leak-checker crash; not run again):"
+        echo "test: $name failed (not a lost display; not run again):"
         grep -F '[  FAILED  ]' <<<"$output" | sed 's/^/    /' || true
         status=1
         break
       fi
-      echo "test: RETRY $attempt of $name after a lost display, a leak-checker crash or no test started:"
+      echo "test: RETRY $attempt of $name after a lost display or no test started:"
       { grep -E "$display_lost" <<<"$output" | head -n 3
         grep -F '[  FAILED  ]' <<<"$output"
         grep -qF '[ RUN      ]' <<<"$output" || tail -n 3 <<<"$output"; } | sed 's/^/    /' || true
@@ -86,9 +81,16 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_odr_violation=0"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-start_display
-trap 'kill "$xvfb_pid" 2>/dev/null' EXIT
 echo "== normal build =="
 run_suite "$root/build/test"
 echo "== sanitizer build (address, undefined) =="
 run_suite "$root/build/sanitize" -DWENDMOOR_SANITIZE=ON
+
+# Every fuzz target is built (clang and its libFuzzer runtime are installed by the build script)
+# and run on its seeds and regression inputs for a few seconds, all at once: a target that no
+# longer links, or stops on an input of its own, fails the run. Long runs are tools/fuzz/run.sh's.
+fuzz_seconds="${FUZZ_SECONDS:-15}"
+fuzz_dir="$root/build/fuzz-ci"
+echo "== fuzz targets ($fuzz_seconds s each, on their seeds) =="
+rm -rf "$fuzz_dir"/corpus-* "$fuzz_dir"/artifacts-*
+FUZZ_BUILD_JOBS="$jobs" bash "$root/tools/fuzz/run.sh" "$fuzz_seconds" "$fuzz_dir" all

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the project loader and shell tests with ThreadSanitizer and runs the tests in which the
-# loader threads work beside the GUI thread, frames painted during a load included. Not part of
-# the CI run. The system's Qt and Mesa are not instrumented: what they do inside is invisible to
-# the sanitizer, so tools/tsan.supp keeps their own calls out of the reports.
+# loader threads work beside the GUI thread, frames painted during a load included, and those of
+# the arrays that copies of a model share across threads. Not part of the CI run. The system's
+# Qt and Mesa are not instrumented: what they do inside is invisible to the sanitizer, so
+# tools/tsan.supp keeps their own calls out of the reports.
 # Usage: tools/tsan.sh [build-dir]
 set -euo pipefail
 
@@ -12,7 +13,7 @@ build="${1:-$root/build/tsan}"
 bash "$root/tools/setup.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
   -DWENDMOOR_WERROR=ON -DWENDMOOR_TEST_PER_SUITE=ON -DWENDMOOR_TSAN=ON
-cmake --build "$build" -j "$(nproc)" --target test_projectfiles test_shell
+cmake --build "$build" -j "$(nproc)" --target test_core test_projectfiles test_shell
 
 # shellcheck source=display.sh
 source "$root/tools/display.sh"
@@ -25,6 +26,7 @@ export DBUS_SESSION_BUS_ADDRESS="disabled:"
 # checks misread; our own locks are scoped std::mutex locks, so those checks are left out.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:report_mutex_bugs=0:report_destroy_locked=0:suppressions=$root/tools/tsan.supp"
 
+"$build/tests/test_core" --gtest_filter='CopyOnWrite*'
 "$build/tests/test_projectfiles" --gtest_filter='XMLLoaderThreads*:XMLProject*:*XMLStrategy*:WallMeshShare*:ProjectTextSplit*'
 "$build/tests/test_shell" --gtest_filter='LoadWhilePainting*:ProjectCommands*'
 echo "ThreadSanitizer: no reports"

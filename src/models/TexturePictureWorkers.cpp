@@ -61,13 +61,20 @@ void TexturePictureWorkers::Start()
             const std::lock_guard<std::mutex> lock(m_mutex);
             ++m_running;
         }
-        StartOnKeptThread(KeptThreadWork::TexturePictures, [this] {
-            Work();
-            // Told under the lock: the owner may be gone as soon as it sees the count at zero.
+        try {
+            StartOnKeptThread(KeptThreadWork::TexturePictures, [this] {
+                Work();
+                // Told under the lock: the owner may be gone as soon as it sees the count at zero.
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                --m_running;
+                m_changed.notify_all();
+            });
+        } catch (...) {
+            // Refused (the threads are stopped): the destructor must not wait for this one.
             const std::lock_guard<std::mutex> lock(m_mutex);
             --m_running;
-            m_changed.notify_all();
-        });
+            throw;
+        }
     }
 }
 

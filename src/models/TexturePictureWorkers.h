@@ -18,8 +18,8 @@
 // were added, a file somebody waits for first. Only a few finished pictures are kept ahead of the
 // takers, so a project of many models never holds all its pictures at once. No GL here; the
 // owner's thread adds, waits and takes. Destruction drops what has not started and waits for the
-// tasks that run. The workers are threads kept for the process (platform/KeptThreads), so the
-// pictures of every open come from the same heaps.
+// tasks that run. The workers are threads kept until the end of main (platform/KeptThreads), so
+// the pictures of every open come from the same heaps.
 class TexturePictureWorkers
 {
 public:
@@ -31,7 +31,8 @@ public:
 
     // One more user of the file: its picture is made once and kept until every user took it.
     void Add(const std::string& path);
-    // Starts the workers on what was added.
+    // Starts the workers on what was added. Throws std::logic_error once the kept threads are
+    // stopped, leaving nothing running to wait for.
     void Start();
     // Whether the file's picture is done, waiting until the deadline at most. True at once for a
     // file never added or when cancelled: there is nothing to wait for.

@@ -2,7 +2,8 @@
 
 #include <functional>
 
-// Threads that live as long as the process, a set for each kind of work a project open repeats.
+// Threads kept until the end of main (StopKeptThreads), a set for each kind of work a project
+// open repeats.
 // glibc gives a thread its own heap at its first allocation and hands the heap of a thread that
 // ended to the next new one; with fresh threads on every open, the reading and the loaders took
 // each other's heaps in turn, and since heaps keep what is freed in them (KeepFreedMemoryForReuse),
@@ -19,9 +20,16 @@ enum class KeptThreadWork {
 };
 constexpr int kKeptThreadWorkKinds = 5;
 
-// Starts work on a thread of the kind and returns at once.
+// Starts work on a thread of the kind and returns at once. Throws std::logic_error once the
+// threads are stopped.
 void StartOnKeptThread(KeptThreadWork kind, std::function<void()> work);
 
 // Runs work on a thread of the kind and returns once it is done, what it wrote visible to the
-// caller.
+// caller. Throws std::logic_error once the threads are stopped.
 void RunOnKeptThread(KeptThreadWork kind, const std::function<void()>& work);
+
+// Lets every kept thread finish the work it has, ends it and waits until it is gone from the
+// process; work started later is refused. For the end of main, before the application object
+// goes: threads that end only with the process's static objects could end while the leak checker
+// stops every thread at exit, and that crashes it. Doing it twice does nothing more.
+void StopKeptThreads();

@@ -2,6 +2,7 @@
 
 #include "catalogue/ProductRecords.h"
 #include "platform/GLContext.h"
+#include "platform/KeptThreads.h"
 #include "platform/MemoryTuning.h"
 #include "render/Scene.h"
 #include "shell/MainWindow.h"
@@ -66,5 +67,8 @@ int main(int argc, char* argv[])
     // The document's objects are gone with the window; the scene must not list them at exit.
     if (CScene* scene = CScene::GetInstance())
         scene->ClearObjects();
+    // Ended here rather than with the static objects, where they could end while the leak
+    // checker stops every thread at exit.
+    StopKeptThreads();
     return exitCode;
 }

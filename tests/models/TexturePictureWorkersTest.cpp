@@ -1,14 +1,22 @@
 #include "models/TexturePictureWorkers.h"
 
 #include "models/TexturePicture.h"
+#include "platform/KeptThreads.h"
 #include "support/TextureReadback.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -115,6 +123,47 @@ TEST(TexturePictureWorkers, DestroyedWhileWorking)
         workers->Add(path);
     workers->Start();
     workers.reset();
+}
+
+// After the end of main has stopped the kept threads, the workers refuse to start, and their
+// owner is then destroyed at once: nothing was left running for it to wait for. In a process of
+// its own, since the threads stay stopped.
+TEST(TexturePictureWorkersDeathTest, RefusedAfterTheKeptThreadsStopped)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QTemporaryDir dir;
+            const std::vector<std::string> paths = WritePictures(dir, 2);
+            StopKeptThreads();
+            std::atomic<bool> refused { false };
+            std::atomic<bool> destroyed { false };
+            std::thread owner([&] {
+                {
+                    TexturePictureWorkers workers(TextureSizeLimit(64));
+                    for (const std::string& path : paths)
+                        workers.Add(path);
+                    try {
+                        workers.Start();
+                    } catch (const std::logic_error&) {
+                        refused = true;
+                    }
+                }
+                destroyed = true;
+            });
+            QElapsedTimer waited;
+            waited.start();
+            while (!destroyed && waited.elapsed() < 120000)
+                QThread::msleep(10);
+            if (!destroyed) {
+                std::fprintf(stderr, "the destroyed workers wait for a start that was refused\n");
+                std::_Exit(1);
+            }
+            owner.join();
+            std::fprintf(stderr, "start %s\n", refused ? "refused" : "taken");
+            std::exit(refused ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/GLContext.h"
+#include "platform/KeptThreads.h"
 
 #include <QApplication>
 
@@ -44,5 +45,8 @@ int main(int argc, char** argv)
         RequestCompatibilityContext();
         app = std::make_unique<QApplication>(argc, argv);
     }
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Before the application goes, as at the end of the application's main.
+    StopKeptThreads();
+    return result;
 }

@@ -36,13 +36,15 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cxx="${CXX_FUZZ:-clang++}"
+# Objects come from the compiler cache when it has them (CI builds every target on each run).
+launcher="$(command -v ccache || true)"
 moc="$(pkg-config --variable=libexecdir Qt6Core 2>/dev/null || echo /usr/lib/qt6/libexec)/moc"
 [ -x "$moc" ] || moc=/usr/lib/qt6/libexec/moc
 # Plan regions stand on Clipper.
 libs_from=(Qt6Core Qt6Gui Qt6Network glew glu tinyxml2 jsoncpp minizip polyclipping)
 read -r -a pkg_cflags <<< "$(pkg-config --cflags Qt6Core Qt6Gui Qt6Network tinyxml2 jsoncpp polyclipping)"
 read -r -a pkg_libs <<< "$(pkg-config --libs "${libs_from[@]}")"
-cflags=(-std=c++17 -g -O1 -fPIC -fno-omit-frame-pointer
+cflags=(-std=c++17 -g1 -O1 -fPIC -fno-omit-frame-pointer
         -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
         -I"$root/src" -I"$root/tests" "${pkg_cflags[@]}")
 
@@ -55,11 +57,7 @@ sources_of() {
   done
   list+=("$root"/src/core/*.cpp)
   case "$1" in
-    3ds|l3ds)
-      # The loaders and what they stand on; the Qt object of the models library is not needed.
-      for f in "$root"/src/models/*.cpp; do
-        [ "$(basename "$f")" = "Utils.cpp" ] || list+=("$f")
-      done ;;
+    3ds|l3ds) list+=("$root"/src/models/*.cpp) ;; # the loaders and what they stand on
     vxp)
       list+=("$root"/src/models/*.cpp "$root"/src/building/*.cpp
              "$root"/src/projectfiles/BinaryProject.cpp) ;;
@@ -100,7 +98,7 @@ moc_sources() {
   done
 }
 
-export cxx
+export cxx launcher
 export CFLAGS_LIST="${cflags[*]}"
 for target in "${targets[@]}"; do
   mapfile -t sources < <(sources_of "$target")
@@ -123,7 +121,8 @@ for target in "${targets[@]}"; do
   # project path must have no spaces).
   if [ ${#stale[@]} -gt 0 ]; then
     printf '%s\0' "${stale[@]}" | xargs -0 -n 2 -P "${FUZZ_BUILD_JOBS:-4}" \
-      bash -c 'read -r -a flags <<< "$CFLAGS_LIST"; echo "  $0"; "$cxx" "${flags[@]}" -c "$0" -o "$1"'
+      bash -c 'read -r -a flags <<< "$CFLAGS_LIST"; echo "  $0"
+               ${launcher:+"$launcher"} "$cxx" "${flags[@]}" -c "$0" -o "$1"'
   fi
 
   "$cxx" -fsanitize=fuzzer,address,undefined -fPIC "${objects[@]}" "${pkg_libs[@]}" \

@@ -18,7 +18,9 @@
 # (The first 3ds inputs were found when the harness was checked against loaders with one bounds
 # check taken out - face numbers, reads past a chunk's end; it found each within seconds.)
 # Usage: tools/fuzz/run.sh [seconds] [build-dir] [target|all]
-#   all runs every target at once, one process each, each logging to <build>/logs-<target>/fuzz.log.
+#   all runs every target at once, one process each, each logging to <build>/logs-<target>/fuzz.log;
+#   a target that does not build is reported and the others still run. The run fails when any
+#   target does not build or stops on an input (tools/test.sh runs it so, briefly, on the seeds).
 #   FUZZ_JOBS=n runs n processes of one target; FUZZ_TIMEOUT (default 30 s) is the time one input
 #   may take (a loaded machine needs room); FUZZ_RSS_MB (default 2048) the memory it may use;
 #   FUZZ_KEEP_GOING=1 goes on after a finding (libFuzzer's fork mode), for long unattended runs.
@@ -92,17 +94,33 @@ fi
 export ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 if [ "$target" = all ]; then
-  bash "$root/tools/fuzz/build.sh" "$out" "${all_targets[@]}"
-  pids=()
+  # Each target is built on its own, so that one that does not build leaves the others running;
+  # each is reported, and any that does not build or stops on an input fails the run.
+  status=0
+  built=()
   for t in "${all_targets[@]}"; do
     mkdir -p "$out/logs-$t"
+    if bash "$root/tools/fuzz/build.sh" "$out" "$t" > "$out/logs-$t/build.log" 2>&1; then
+      built+=("$t")
+    else
+      echo "fuzz: $t does not build; the end of $out/logs-$t/build.log:"
+      tail -n 30 "$out/logs-$t/build.log" | sed 's/^/    /'
+      status=1
+    fi
+  done
+  pids=()
+  for t in "${built[@]}"; do
     run_one "$t" > "$out/logs-$t/fuzz.log" 2>&1 &
     pids+=($!)
   done
-  status=0
   for i in "${!pids[@]}"; do
-    if ! wait "${pids[$i]}"; then
-      echo "fuzz: ${all_targets[$i]} stopped with a finding; see $out/logs-${all_targets[$i]}/fuzz.log"
+    t="${built[$i]}" log="$out/logs-${built[$i]}/fuzz.log"
+    if wait "${pids[$i]}"; then
+      runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
+      echo "fuzz: $t ran clean, ${runs:-?} inputs in $seconds s"
+    else
+      echo "fuzz: $t stopped on an input (or did not start); the end of $log:"
+      tail -n 60 "$log" | sed 's/^/    /'
       status=1
     fi
   done

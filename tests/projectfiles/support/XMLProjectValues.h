@@ -1,7 +1,8 @@
 #pragma once
 
 // Whether a saved XML project holds the values of the project it was opened from: every number
-// of every door, window and furniture, as the file gave it or to the six digits the writer keeps.
+// of every door, window and furniture, as the file gave it or to the six digits the writer keeps
+// (a door's bottom as the writer gives it: 0).
 // A value the loader changed or dropped on the way (a setter that quietly ignored it) shows here
 // before the saved file is ever opened. Shared by the tests and the XML fuzzer.
 
@@ -14,6 +15,7 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,8 @@ namespace ValuesDetail {
 
 // One element's numbers, in a fixed order, with the element's kind first.
 using Values = std::vector<double>;
+constexpr double kDoor = 0;
+constexpr std::size_t kDoorBottom = 4; // after the kind, position, width and height
 
 inline bool IsNamed(const tinyxml2::XMLElement& element, const char* name)
 {
@@ -59,7 +63,7 @@ inline bool Collect(
              child = child->NextSiblingElement()) {
             Values values;
             if (IsNamed(*child, "WallDoor")) {
-                if (!ChildValues(*child, 0, { "position", "width", "height", "bottom" }, values))
+                if (!ChildValues(*child, kDoor, { "position", "width", "height", "bottom" }, values))
                     return false;
             } else if (IsNamed(*child, "WallWindow")) {
                 if (!ChildValues(*child, 1, { "position", "width", "top", "bottom" }, values))
@@ -95,12 +99,20 @@ inline double SixDigits(double value)
     return ParseXmlDouble(FormatG6(value).c_str(), read) ? read : value;
 }
 
+// A door's bottom is written as 0 whatever the file said (nothing is built on it); a door kept
+// without its model is written back as it was read.
+inline bool IsDoorBottom(const Values& values, std::size_t i)
+{
+    return values[0] == kDoor && i == kDoorBottom;
+}
+
 inline bool Kept(const Values& opened, const Values& saved)
 {
     if (opened.size() != saved.size())
         return false;
     for (size_t i = 0; i < opened.size(); ++i) {
-        if (saved[i] != opened[i] && saved[i] != SixDigits(opened[i]))
+        if (saved[i] != opened[i] && saved[i] != SixDigits(opened[i])
+            && !(IsDoorBottom(opened, i) && saved[i] == 0.0))
             return false;
     }
     return true;
