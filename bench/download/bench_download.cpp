@@ -3,9 +3,10 @@
 // beside it libcurl makes the same requests into the same kind of files. The download road is
 // the drop to the package's last byte (description, sizes, ten parts); unpacking with gathering
 // and placing (model and texture load) follow it and are also timed on their own. The longest pass
-// of the GUI loop between the drop and the placed piece shows how long the view stood still.
-// Last, the picture's mipmap levels are uploaded into fresh memory as the placement uploads them,
-// beside their storage made alone and then filled, to show which step the upload's time is in.
+// of the GUI loop between the drop and the placed piece shows how long the view stood still. A
+// first pass of both warms up and is not counted. Last, the picture's mipmap levels are uploaded
+// into fresh memory as the placement uploads them, beside their storage made alone and then
+// filled, to show which step the upload's time is in.
 
 #include "CurlRoad.h"
 #include "DemoModel.h"
@@ -235,7 +236,9 @@ int main(int argc, char** argv)
     (void)view.grabFramebuffer();
 
     std::vector<double> curlMs, roadMs, downloadMs, afterMs, totalMs, unzipMs, loadMs, stallMs;
-    for (int run = 0; run < runs; ++run) {
+    // Pass -1 warms both roads up (first connections, first use of the network threads, cold
+    // caches) and is not counted; every pass prints its pair, so a maximum shows its run.
+    for (int run = -1; run < runs; ++run) {
         // The reference first, then ours, each into a fresh folder.
         QDir(modelRoot).removeRecursively();
         const QString curlFolder = dir.filePath(QStringLiteral("curl"));
@@ -297,6 +300,9 @@ int main(int argc, char** argv)
         afterMs.push_back(total - lastByte / 1e6);
         totalMs.push_back(total);
         stallMs.push_back(longestPass);
+        std::printf("  %-8s curl %7.2f ms  download road %7.2f ms  (%.2fx)\n",
+            run < 0 ? "warm-up" : qPrintable(QStringLiteral("run %1").arg(run + 1)), curlMs.back(),
+            roadMs.back(), roadMs.back() / curlMs.back());
 
         // The steps after the download on their own: unpacking, then reading the model with its
         // texture in the view's context.
@@ -314,6 +320,11 @@ int main(int argc, char** argv)
         Utils::GetInstance()->Load3ds(&piece, modelRoot + QStringLiteral("/%1/%1.3DS").arg(kId));
         loadMs.push_back(timer.nsecsElapsed() / 1e6);
         view.doneCurrent();
+        if (run < 0) {
+            for (std::vector<double>* counted :
+                { &curlMs, &roadMs, &downloadMs, &afterMs, &totalMs, &unzipMs, &loadMs, &stallMs })
+                counted->clear();
+        }
     }
 
     // Where the placement's upload time goes: the levels of the item's picture uploaded as the
