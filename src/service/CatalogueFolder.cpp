@@ -3,6 +3,7 @@
 #include "service/ByteRange.h"
 #include "service/OpenBeneath.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,11 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <ctime>
+#include <initializer_list>
 #include <memory>
+
+#include <dirent.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,6 +75,122 @@ bool IdLess(const CatalogueItem& a, const CatalogueItem& b)
     return a.id < b.id;
 }
 
+// The folder itself, opened as the one the service was given, wherever it lies.
+int OpenFolder(const QString& folder)
+{
+    return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The entries of the open folder that have plain names, in name order.
+QStringList PlainEntries(int folderFd)
+{
+    QStringList names;
+    const int fd = ::dup(folderFd);
+    if (fd < 0)
+        return names;
+    DIR* entries = ::fdopendir(fd);
+    if (!entries) {
+        ::close(fd);
+        return names;
+    }
+    ::rewinddir(entries);
+    while (const dirent* entry = ::readdir(entries)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (IsPlainName(name))
+            names.append(name);
+    }
+    ::closedir(entries);
+    names.sort();
+    return names;
+}
+
+// The plain names in folder/relative, a folder reached beneath the folder through no link.
+QStringList ListInside(const QString& folder, const QString& relative)
+{
+    const int folderFd = OpenFolder(folder);
+    if (folderFd < 0)
+        return QStringList();
+    const int fd = OpenBeneath(folderFd, QFile::encodeName(relative), O_RDONLY | O_DIRECTORY);
+    ::close(folderFd);
+    if (fd < 0)
+        return QStringList();
+    const QStringList names = PlainEntries(fd);
+    ::close(fd);
+    return names;
+}
+
+// The fingerprint of ReadCatalogueFolderState, built entry by entry.
+class Fingerprint
+{
+public:
+    Fingerprint()
+    {
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        m_recentFrom = qint64(now.tv_sec) - kRecentSeconds;
+    }
+
+    // A folder: which one it is. What changes in it shows in the entries looked at.
+    void AddFolder(const QByteArray& name, int fd)
+    {
+        struct stat status = {};
+        if (::fstat(fd, &status) != 0) {
+            AddMissing(name);
+            return;
+        }
+        Add(name, { qint64(status.st_dev), qint64(status.st_ino) });
+    }
+
+    // An entry of the open folder, not followed if it is a link; its content too when asked and
+    // recently changed.
+    void AddEntry(int folderFd, const QByteArray& name, bool content = false)
+    {
+        struct stat status = {};
+        if (::fstatat(folderFd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            AddMissing(name);
+            return;
+        }
+        Add(name,
+            { qint64(status.st_dev), qint64(status.st_ino), qint64(status.st_mode),
+                qint64(status.st_size), qint64(status.st_mtim.tv_sec),
+                qint64(status.st_mtim.tv_nsec), qint64(status.st_ctim.tv_sec),
+                qint64(status.st_ctim.tv_nsec) });
+        const bool recent
+            = status.st_mtim.tv_sec >= m_recentFrom || status.st_ctim.tv_sec >= m_recentFrom;
+        if (content && recent && S_ISREG(status.st_mode))
+            AddContent(folderFd, name);
+    }
+
+    void AddMissing(const QByteArray& name) { Add(name, { -1 }); }
+
+    QByteArray Result() const { return m_hash.result(); }
+
+private:
+    // Times within this many seconds of now may not tell two writes apart (coarse clocks, file
+    // systems keeping whole seconds).
+    static constexpr qint64 kRecentSeconds = 2;
+    static constexpr qint64 kMaxContent = 1024 * 1024;
+
+    void Add(const QByteArray& name, std::initializer_list<qint64> values)
+    {
+        m_hash.addData(name);
+        m_hash.addData(QByteArrayView("\0", 1));
+        for (const qint64 value : values)
+            m_hash.addData(QByteArrayView(reinterpret_cast<const char*>(&value), sizeof value));
+    }
+
+    void AddContent(int folderFd, const QByteArray& name)
+    {
+        const int fd = OpenBeneath(folderFd, name, O_RDONLY | O_NONBLOCK);
+        const std::shared_ptr<QFile> file = RegularFile(fd);
+        if (file)
+            m_hash.addData(file->read(kMaxContent));
+    }
+
+    QCryptographicHash m_hash { QCryptographicHash::Sha256 };
+    qint64 m_recentFrom = 0;
+};
+
 } // namespace
 
 bool IsPlainName(const QString& name)
@@ -82,9 +203,7 @@ std::shared_ptr<QFile> OpenInside(const QString& folder, const QString& relative
 {
     if (relative.isEmpty())
         return nullptr;
-    // The folder itself is the one the service was given, wherever it lies.
-    const int folderFd
-        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folderFd = OpenFolder(folder);
     if (folderFd < 0)
         return nullptr;
     const int fd = OpenBeneath(folderFd, QFile::encodeName(relative), O_RDONLY | O_NONBLOCK);
@@ -147,13 +266,11 @@ ServiceReply ServeFile(const QString& folder, const QString& relative,
 std::vector<CatalogueItem> ListCatalogueItems(const QString& folder)
 {
     std::vector<CatalogueItem> items;
-    const QDir itemsDir(QDir(folder).filePath(QStringLiteral("items")));
-    for (const QString& id : itemsDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (!IsPlainName(id))
-            continue;
+    for (const QString& id : ListInside(folder, QStringLiteral("items"))) {
         const std::shared_ptr<QFile> file
             = OpenInside(folder, QStringLiteral("items/%1/%1.json").arg(id));
-        if (!file)
+        // An item whose package the service would refuse is no item to drop.
+        if (!file || !OpenInside(folder, QStringLiteral("items/%1/%1.zip").arg(id)))
             continue;
         const QJsonDocument document = QJsonDocument::fromJson(file->readAll());
         if (!document.isObject())
@@ -177,10 +294,10 @@ std::vector<CatalogueItem> ListCatalogueItems(const QString& folder)
 
 QStringList ListHouseTemplates(const QString& folder)
 {
-    const QDir templates(QDir(folder).filePath(QStringLiteral("templates")));
     QStringList names;
-    for (const QString& name : templates.entryList({ QStringLiteral("*.zip") }, QDir::Files, QDir::Name)) {
-        if (IsPlainName(name))
+    for (const QString& name : ListInside(folder, QStringLiteral("templates"))) {
+        if (name.endsWith(QLatin1String(".zip"))
+            && OpenInside(folder, QStringLiteral("templates/") + name))
             names.append(name);
     }
     return names;
@@ -206,4 +323,52 @@ HouseTemplateCard DescribeHouseTemplate(const QString& folder, const QString& fi
     card.hasPreview = IsPlainName(stem)
         && OpenInside(folder, QStringLiteral("templates/%1.png").arg(stem)) != nullptr;
     return card;
+}
+
+CatalogueFolderState ReadCatalogueFolderState(const QString& folder)
+{
+    CatalogueFolderState state;
+    Fingerprint fingerprint;
+    const int folderFd = OpenFolder(folder);
+    if (folderFd < 0) {
+        fingerprint.AddMissing(QByteArray());
+        state.fingerprint = fingerprint.Result();
+        return state;
+    }
+    fingerprint.AddFolder(QByteArray(), folderFd);
+    state.folders.append(folder);
+    for (const QString& part : { QStringLiteral("items"), QStringLiteral("templates") }) {
+        const QByteArray partName = part.toLatin1();
+        const int partFd = OpenBeneath(folderFd, partName, O_RDONLY | O_DIRECTORY);
+        if (partFd < 0) {
+            fingerprint.AddEntry(folderFd, partName);
+            continue;
+        }
+        fingerprint.AddFolder(partName, partFd);
+        const QString partPath = folder + u'/' + part;
+        state.folders.append(partPath);
+        const bool items = part == QLatin1String("items");
+        for (const QString& name : PlainEntries(partFd)) {
+            const QByteArray entry = QFile::encodeName(name);
+            if (!items) {
+                fingerprint.AddEntry(partFd, entry, name.endsWith(QLatin1String(".json")));
+                continue;
+            }
+            const int itemFd = OpenBeneath(partFd, entry, O_RDONLY | O_DIRECTORY);
+            if (itemFd < 0) {
+                fingerprint.AddEntry(partFd, entry);
+                continue;
+            }
+            fingerprint.AddFolder(entry, itemFd);
+            state.folders.append(partPath + u'/' + name);
+            fingerprint.AddEntry(itemFd, entry + ".json", true);
+            fingerprint.AddEntry(itemFd, entry + ".zip");
+            fingerprint.AddEntry(itemFd, "preview.png");
+            ::close(itemFd);
+        }
+        ::close(partFd);
+    }
+    ::close(folderFd);
+    state.fingerprint = fingerprint.Result();
+    return state;
 }

@@ -54,6 +54,8 @@ struct ServiceFaults
     int delayMs = 0; // answer this much later
     bool hold = false; // keep the answers until ReleaseHeld()
     bool httpDates = false; // "Last-Modified" in the usual HTTP form, not the protocol's
+    int watchLimit = -1; // watch at most this many folders for the page, as if the system
+                         // allowed no more (-1: as many as it allows)
 
     bool Hits(unsigned kind) const { return (kinds & kind) != 0; }
 };
