@@ -13,9 +13,11 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <initializer_list>
 #include <memory>
+#include <string>
 
 #include <dirent.h>
 
@@ -81,45 +83,8 @@ int OpenFolder(const QString& folder)
     return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// The entries of the open folder that have plain names, in name order.
-QStringList PlainEntries(int folderFd)
-{
-    QStringList names;
-    const int fd = ::dup(folderFd);
-    if (fd < 0)
-        return names;
-    DIR* entries = ::fdopendir(fd);
-    if (!entries) {
-        ::close(fd);
-        return names;
-    }
-    ::rewinddir(entries);
-    while (const dirent* entry = ::readdir(entries)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (IsPlainName(name))
-            names.append(name);
-    }
-    ::closedir(entries);
-    names.sort();
-    return names;
-}
-
-// The plain names in folder/relative, a folder reached beneath the folder through no link.
-QStringList ListInside(const QString& folder, const QString& relative)
-{
-    const int folderFd = OpenFolder(folder);
-    if (folderFd < 0)
-        return QStringList();
-    const int fd = OpenBeneath(folderFd, QFile::encodeName(relative), O_RDONLY | O_DIRECTORY);
-    ::close(folderFd);
-    if (fd < 0)
-        return QStringList();
-    const QStringList names = PlainEntries(fd);
-    ::close(fd);
-    return names;
-}
-
-// The fingerprint of ReadCatalogueFolderState, built entry by entry.
+// The fingerprint of ReadCatalogueFolderState, built entry by entry from the raw status, as it is
+// built for every request of the page.
 class Fingerprint
 {
 public:
@@ -128,10 +93,11 @@ public:
         timespec now {};
         ::clock_gettime(CLOCK_REALTIME, &now);
         m_recentFrom = qint64(now.tv_sec) - kRecentSeconds;
+        m_bytes.reserve(64 * 1024);
     }
 
     // A folder: which one it is. What changes in it shows in the entries looked at.
-    void AddFolder(const QByteArray& name, int fd)
+    void AddFolder(const char* name, int fd)
     {
         struct stat status = {};
         if (::fstat(fd, &status) != 0) {
@@ -143,10 +109,10 @@ public:
 
     // An entry of the open folder, not followed if it is a link; its content too when asked and
     // recently changed.
-    void AddEntry(int folderFd, const QByteArray& name, bool content = false)
+    void AddEntry(int folderFd, const char* name, bool content = false)
     {
         struct stat status = {};
-        if (::fstatat(folderFd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(folderFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
             AddMissing(name);
             return;
         }
@@ -161,9 +127,12 @@ public:
             AddContent(folderFd, name);
     }
 
-    void AddMissing(const QByteArray& name) { Add(name, { -1 }); }
+    void AddMissing(const char* name) { Add(name, { -1 }); }
 
-    QByteArray Result() const { return m_hash.result(); }
+    QByteArray Result() const
+    {
+        return QCryptographicHash::hash(m_bytes, QCryptographicHash::Sha256);
+    }
 
 private:
     // Times within this many seconds of now may not tell two writes apart (coarse clocks, file
@@ -171,25 +140,65 @@ private:
     static constexpr qint64 kRecentSeconds = 2;
     static constexpr qint64 kMaxContent = 1024 * 1024;
 
-    void Add(const QByteArray& name, std::initializer_list<qint64> values)
+    void Add(const char* name, std::initializer_list<qint64> values)
     {
-        m_hash.addData(name);
-        m_hash.addData(QByteArrayView("\0", 1));
+        m_bytes.append(name, qsizetype(std::strlen(name) + 1));
         for (const qint64 value : values)
-            m_hash.addData(QByteArrayView(reinterpret_cast<const char*>(&value), sizeof value));
+            m_bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
     }
 
-    void AddContent(int folderFd, const QByteArray& name)
+    void AddContent(int folderFd, const char* name)
     {
-        const int fd = OpenBeneath(folderFd, name, O_RDONLY | O_NONBLOCK);
-        const std::shared_ptr<QFile> file = RegularFile(fd);
+        const std::shared_ptr<QFile> file
+            = RegularFile(OpenBeneath(folderFd, name, O_RDONLY | O_NONBLOCK));
         if (file)
-            m_hash.addData(file->read(kMaxContent));
+            m_bytes.append(
+                QCryptographicHash::hash(file->read(kMaxContent), QCryptographicHash::Sha256));
     }
 
-    QCryptographicHash m_hash { QCryptographicHash::Sha256 };
+    QByteArray m_bytes;
     qint64 m_recentFrom = 0;
 };
+
+// Calls take(name) for every entry of the open folder but "." and "..", in the folder's order.
+template <typename Take> void ForEachEntry(int folderFd, Take take)
+{
+    const int fd = ::dup(folderFd);
+    if (fd < 0)
+        return;
+    DIR* entries = ::fdopendir(fd);
+    if (!entries) {
+        ::close(fd);
+        return;
+    }
+    ::rewinddir(entries);
+    while (const dirent* entry = ::readdir(entries)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            take(entry->d_name);
+    }
+    ::closedir(entries);
+}
+
+// The plain names in folder/relative, a folder reached beneath the folder through no link.
+QStringList ListInside(const QString& folder, const QString& relative)
+{
+    const int folderFd = OpenFolder(folder);
+    if (folderFd < 0)
+        return QStringList();
+    const int fd = OpenBeneath(folderFd, QFile::encodeName(relative), O_RDONLY | O_DIRECTORY);
+    ::close(folderFd);
+    if (fd < 0)
+        return QStringList();
+    QStringList names;
+    ForEachEntry(fd, [&names](const char* entry) {
+        const QString name = QFile::decodeName(entry);
+        if (IsPlainName(name))
+            names.append(name);
+    });
+    ::close(fd);
+    names.sort();
+    return names;
+}
 
 } // namespace
 
@@ -331,41 +340,43 @@ CatalogueFolderState ReadCatalogueFolderState(const QString& folder)
     Fingerprint fingerprint;
     const int folderFd = OpenFolder(folder);
     if (folderFd < 0) {
-        fingerprint.AddMissing(QByteArray());
+        fingerprint.AddMissing("");
         state.fingerprint = fingerprint.Result();
         return state;
     }
-    fingerprint.AddFolder(QByteArray(), folderFd);
+    fingerprint.AddFolder("", folderFd);
     state.folders.append(folder);
-    for (const QString& part : { QStringLiteral("items"), QStringLiteral("templates") }) {
-        const QByteArray partName = part.toLatin1();
-        const int partFd = OpenBeneath(folderFd, partName, O_RDONLY | O_DIRECTORY);
+    for (const char* part : { "items", "templates" }) {
+        const int partFd = OpenBeneath(folderFd, part, O_RDONLY | O_DIRECTORY);
         if (partFd < 0) {
-            fingerprint.AddEntry(folderFd, partName);
+            fingerprint.AddEntry(folderFd, part);
             continue;
         }
-        fingerprint.AddFolder(partName, partFd);
-        const QString partPath = folder + u'/' + part;
+        fingerprint.AddFolder(part, partFd);
+        const QString partPath = folder + u'/' + QLatin1String(part);
         state.folders.append(partPath);
-        const bool items = part == QLatin1String("items");
-        for (const QString& name : PlainEntries(partFd)) {
-            const QByteArray entry = QFile::encodeName(name);
+        const bool items = std::strcmp(part, "items") == 0;
+        // Every entry, plain name or not: what the page lists is among them.
+        ForEachEntry(partFd, [&](const char* name) {
             if (!items) {
-                fingerprint.AddEntry(partFd, entry, name.endsWith(QLatin1String(".json")));
-                continue;
+                const size_t length = std::strlen(name);
+                fingerprint.AddEntry(
+                    partFd, name, length > 5 && std::strcmp(name + length - 5, ".json") == 0);
+                return;
             }
-            const int itemFd = OpenBeneath(partFd, entry, O_RDONLY | O_DIRECTORY);
+            const int itemFd = OpenBeneath(partFd, name, O_PATH | O_DIRECTORY);
             if (itemFd < 0) {
-                fingerprint.AddEntry(partFd, entry);
-                continue;
+                fingerprint.AddEntry(partFd, name);
+                return;
             }
-            fingerprint.AddFolder(entry, itemFd);
-            state.folders.append(partPath + u'/' + name);
-            fingerprint.AddEntry(itemFd, entry + ".json", true);
-            fingerprint.AddEntry(itemFd, entry + ".zip");
+            fingerprint.AddFolder(name, itemFd);
+            state.folders.append(partPath + u'/' + QFile::decodeName(name));
+            const std::string id(name);
+            fingerprint.AddEntry(itemFd, (id + ".json").c_str(), true);
+            fingerprint.AddEntry(itemFd, (id + ".zip").c_str());
             fingerprint.AddEntry(itemFd, "preview.png");
             ::close(itemFd);
-        }
+        });
         ::close(partFd);
     }
     ::close(folderFd);

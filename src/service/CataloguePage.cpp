@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <vector>
@@ -100,21 +101,29 @@ QString PageHtml(
 
 // The page as last built, kept while its folder stays as it was: building it reads every item's
 // description, far too slow to do for each request of a busy client. Whether the folder changed
-// is read from the file system at each request (ReadCatalogueFolderState), so that every change a
-// request can see shows in its page, wherever the folder lies (a network or FUSE share changed
-// from elsewhere, a description rewritten through a hard link from outside) and whether its
-// folders could be watched or not. The watches only add what the file system's times may miss: a
-// local rewrite of the same size within one tick of its clock.
+// is read from the file system (ReadCatalogueFolderState), so that every change a request can see
+// shows in its page, wherever the folder lies (a network or FUSE share changed from elsewhere, a
+// description rewritten through a hard link from outside) and whether its folders could be
+// watched or not. One look serves every request received before it began, so that a flood of
+// requests costs a look per turn of the service's loop, not per request. The watches only add
+// what the file system's times may miss: a local rewrite of the same size within one tick of its
+// clock.
 class PageCache
 {
 public:
+    using Clock = std::chrono::steady_clock;
+
     explicit PageCache(const QString& folder)
         : m_folder(folder)
     {
     }
 
-    QByteArray Page(const ServiceFaults& faults)
+    // The page for a request handed to the service at received.
+    QByteArray Page(const ServiceFaults& faults, Clock::time_point received)
     {
+        if (!m_page.isNull() && received < m_lookedAt)
+            return m_page;
+        m_lookedAt = Clock::now();
         m_watch.SetLimit(faults.watchLimit);
         const bool reported = m_watch.Changed();
         // Read before the page is built, so that a change made while it is built shows next time.
@@ -135,6 +144,7 @@ private:
     FolderWatch m_watch;
     QByteArray m_page;
     QByteArray m_fingerprint;
+    Clock::time_point m_lookedAt; // when the last look at the folder began
 };
 
 ServiceReply ResourceReply(const QString& name, const QByteArray& type)
@@ -159,8 +169,12 @@ void AddCataloguePage(CatalogueService& service)
             const QString& rest = request.rest;
             if (rest.isEmpty() || rest == QLatin1String("index.html")) {
                 ServiceReply reply;
-                reply.contentType = "text/html; charset=utf-8";
-                reply.body = cache->Page(request.faults);
+                reply.later = [cache, faults = request.faults, received = PageCache::Clock::now()] {
+                    ServiceReply page;
+                    page.contentType = "text/html; charset=utf-8";
+                    page.body = cache->Page(faults, received);
+                    return page;
+                };
                 return reply;
             }
             if (rest == QLatin1String("catalogue.css"))
