@@ -68,10 +68,11 @@ struct HouseTemplateCard
 HouseTemplateCard DescribeHouseTemplate(const QString& folder, const QString& fileName);
 
 // What the catalogue page is made of, as the file system tells it, reached as the page reaches it
-// (beneath the folder, through no link): the folders and the items' and templates' folders, and
-// of every file the page reads its identity (device, inode), type, size and times to the
-// nanosecond; a description or name file changed within the last seconds is read too, as a change
-// within one tick of the file system's clock may leave its times alone. Far cheaper than the page.
+// (beneath the folder, through no link): which folders it lists (the folder, items/, templates/,
+// items/<id>/), their entries' names, and of every file it reads the identity (device, inode),
+// type, size and times to the nanosecond. A description or name file changed within the last
+// seconds is read too, as a change within one tick of the file system's clock may leave its times
+// alone. Far cheaper than building the page: no other file is opened.
 struct CatalogueFolderState
 {
     // Equal for two looks when nothing the page shows can have changed between them.
