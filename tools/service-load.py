@@ -15,6 +15,8 @@ service's resident memory:
             downloads part of the package reading about 2 MB/s
   pipeline  50 clients send page requests one after the other and read nothing
   all       everything above at once
+  nowatch   50 clients fetch the page again and again from a service of its own that may watch
+            only 100 folders of the 400 (as when the user's inotify watches are used up)
 
 It passes when the service stays below 300 MB, every page comes within 1 s and the slow download
 of the churn load is never cut. Everything is on the loopback interface, every loop is bounded in
@@ -22,6 +24,12 @@ time, and the service it started is stopped. It also prints how long a login tak
 is no member and for a wrong password.
 
 Usage: tools/service-load.py [--service PATH] [--seconds N] [--phases readers,post,...]
+                             [--watch-limit N]
+
+With --watch-limit -1 the nowatch load leaves the limit to the system: run the script in a user
+namespace whose own limit is lowered, e.g.
+  unshare -U -r sh -c 'echo 100 > /proc/sys/user/max_inotify_watches; tools/service-load.py ...'
+(not fs.inotify.max_user_watches: as root that is the whole machine's).
 """
 
 import argparse
@@ -75,6 +83,8 @@ def make_folder(folder):
                        "brandname": "品牌"}, f, ensure_ascii=False)
         with open(os.path.join(item, "preview.png"), "wb") as f:
             f.write(b"\x89PNG\r\n\x1a\n")
+        with open(os.path.join(item, item_id + ".zip"), "wb") as f:
+            f.write(b"PK\x05\x06" + bytes(18))  # an empty archive: the page lists only items it serves
     salt = b"load test salt"
     digest = hashlib.pbkdf2_hmac("sha256", b"wendmoor", salt, ITERATIONS, 32)
     with open(os.path.join(folder, "members.json"), "w", encoding="utf-8") as f:
@@ -85,10 +95,12 @@ def make_folder(folder):
 
 
 class Service:
-    def __init__(self, program, folder):
+    def __init__(self, program, folder, options=()):
         port_file = os.path.join(folder, "port")
+        if os.path.exists(port_file):
+            os.remove(port_file)
         self.process = subprocess.Popen([program, "--folder", folder, "--port", "0",
-                                         "--port-file", port_file],
+                                         "--port-file", port_file, *options],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 20
         while not os.path.exists(port_file):
@@ -386,6 +398,50 @@ def run_phase(service, name, kinds, seconds):
     return ok
 
 
+NOWATCH_LIMIT = 100  # folders the nowatch load's service may watch
+NOWATCH_CLIENTS = 50
+
+
+def nowatch_phase(program, folder, seconds, watch_limit):
+    """50 clients fetch the page one after the other, each on a fresh connection, from a service
+    of its own that can watch only some of the catalogue's folders (watch_limit of them; -1: as
+    many as the system allows). The page must stay kept: every page within 1 s."""
+    options = [] if watch_limit < 0 else ["--watch-limit", str(watch_limit)]
+    service = Service(program, folder, options)
+    until = time.monotonic() + seconds
+    times = []
+    lock = threading.Lock()
+    peak = [service.rss_mb()]
+
+    def client():
+        while time.monotonic() < until:
+            status, _, taken = request(service.port, "/wendmoor/", timeout=10.0)
+            with lock:
+                times.append(taken if status == 200 else 10.0)
+
+    try:
+        clients = [threading.Thread(target=client, daemon=True) for _ in range(NOWATCH_CLIENTS)]
+        for t in clients:
+            t.start()
+        while time.monotonic() < until:
+            peak[0] = max(peak[0], service.rss_mb())
+            time.sleep(0.1)
+        for t in clients:
+            t.join(15)
+        alive = service.process.poll() is None
+    finally:
+        service.stop()
+    times.sort()
+    worst = times[-1] if times else 10.0
+    median = times[len(times) // 2] if times else 10.0
+    ok = alive and worst < PAGE_LIMIT_S and peak[0] < RSS_LIMIT_MB
+    limit = "the system's" if watch_limit < 0 else str(watch_limit)
+    print(f"nowatch  peak memory {peak[0]:7.1f} MB   pages {len(times):5d}   page ms median "
+          f"{median * 1000:6.1f} max {worst * 1000:7.1f}   ({NOWATCH_CLIENTS} clients, "
+          f"watch limit {limit})   {'ok' if ok else 'FAILED'}", flush=True)
+    return ok
+
+
 def login_times(service):
     # Taken in turns, so a change in the machine's load falls on both alike.
     times = {"demo": [], "nobody": []}
@@ -401,8 +457,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--service", help="the service program (default: the one built under build/)")
     parser.add_argument("--seconds", type=float, default=6.0, help="length of each load (default 6)")
-    parser.add_argument("--phases", default="readers,post,headers,idle,logins,churn,pipeline,all",
+    parser.add_argument("--phases",
+                        default="readers,post,headers,idle,logins,churn,pipeline,all,nowatch",
                         help="the loads to run, comma-separated (default: all of them in turn)")
+    parser.add_argument("--watch-limit", type=int, default=NOWATCH_LIMIT,
+                        help=f"folders the nowatch load's service may watch (default "
+                             f"{NOWATCH_LIMIT}; -1: the system's limit)")
     args = parser.parse_args()
     wanted = [name for name in args.phases.split(",") if name]
     program = args.service or find_service()
@@ -421,12 +481,14 @@ def main():
                       ("idle", {"idle"}), ("logins", {"logins"}), ("churn", {"churn"}),
                       ("pipeline", {"pipeline"}),
                       ("all", {"readers", "post", "headers", "idle", "logins", "churn", "pipeline"})]
-            unknown = set(wanted) - {name for name, _ in phases}
+            unknown = set(wanted) - {name for name, _ in phases} - {"nowatch"}
             if unknown:
                 raise SystemExit(f"unknown phases: {', '.join(sorted(unknown))}")
             results = [run_phase(service, name, kinds, args.seconds) for name, kinds in phases if name in wanted]
         finally:
             service.stop()
+        if "nowatch" in wanted:
+            results.append(nowatch_phase(program, folder, args.seconds, args.watch_limit))
     ok = all(results)
     print("the service held" if ok else "the service did NOT hold")
     return 0 if ok else 1

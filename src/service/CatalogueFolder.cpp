@@ -3,6 +3,7 @@
 #include "service/ByteRange.h"
 #include "service/OpenBeneath.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,13 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <initializer_list>
 #include <memory>
+#include <string>
+
+#include <dirent.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,6 +77,129 @@ bool IdLess(const CatalogueItem& a, const CatalogueItem& b)
     return a.id < b.id;
 }
 
+// The folder itself, opened as the one the service was given, wherever it lies.
+int OpenFolder(const QString& folder)
+{
+    return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The fingerprint of ReadCatalogueFolderState, built entry by entry from the raw status, as it is
+// built for every request of the page.
+class Fingerprint
+{
+public:
+    Fingerprint()
+    {
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        m_recentFrom = qint64(now.tv_sec) - kRecentSeconds;
+        m_bytes.reserve(64 * 1024);
+    }
+
+    // A folder: which one it is. What changes in it shows in the entries looked at.
+    void AddFolder(const char* name, int fd)
+    {
+        struct stat status = {};
+        if (::fstat(fd, &status) != 0) {
+            AddMissing(name);
+            return;
+        }
+        Add(name, { qint64(status.st_dev), qint64(status.st_ino) });
+    }
+
+    // An entry of the open folder, not followed if it is a link; its content too when asked and
+    // recently changed.
+    void AddEntry(int folderFd, const char* name, bool content = false)
+    {
+        struct stat status = {};
+        if (::fstatat(folderFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            AddMissing(name);
+            return;
+        }
+        Add(name,
+            { qint64(status.st_dev), qint64(status.st_ino), qint64(status.st_mode),
+                qint64(status.st_size), qint64(status.st_mtim.tv_sec),
+                qint64(status.st_mtim.tv_nsec), qint64(status.st_ctim.tv_sec),
+                qint64(status.st_ctim.tv_nsec) });
+        const bool recent
+            = status.st_mtim.tv_sec >= m_recentFrom || status.st_ctim.tv_sec >= m_recentFrom;
+        if (content && recent && S_ISREG(status.st_mode))
+            AddContent(folderFd, name);
+    }
+
+    void AddMissing(const char* name) { Add(name, { -1 }); }
+
+    QByteArray Result() const
+    {
+        return QCryptographicHash::hash(m_bytes, QCryptographicHash::Sha256);
+    }
+
+private:
+    // Times within this many seconds of now may not tell two writes apart (coarse clocks, file
+    // systems keeping whole seconds).
+    static constexpr qint64 kRecentSeconds = 2;
+    static constexpr qint64 kMaxContent = 1024 * 1024;
+
+    void Add(const char* name, std::initializer_list<qint64> values)
+    {
+        m_bytes.append(name, qsizetype(std::strlen(name) + 1));
+        for (const qint64 value : values)
+            m_bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+
+    void AddContent(int folderFd, const char* name)
+    {
+        const std::shared_ptr<QFile> file
+            = RegularFile(OpenBeneath(folderFd, name, O_RDONLY | O_NONBLOCK));
+        if (file)
+            m_bytes.append(
+                QCryptographicHash::hash(file->read(kMaxContent), QCryptographicHash::Sha256));
+    }
+
+    QByteArray m_bytes;
+    qint64 m_recentFrom = 0;
+};
+
+// Calls take(name) for every entry of the open folder but "." and "..", in the folder's order.
+template <typename Take> void ForEachEntry(int folderFd, Take take)
+{
+    const int fd = ::dup(folderFd);
+    if (fd < 0)
+        return;
+    DIR* entries = ::fdopendir(fd);
+    if (!entries) {
+        ::close(fd);
+        return;
+    }
+    ::rewinddir(entries);
+    while (const dirent* entry = ::readdir(entries)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            take(entry->d_name);
+    }
+    ::closedir(entries);
+}
+
+// The plain names in folder/relative, a folder reached beneath the folder through no link.
+QStringList ListInside(const QString& folder, const QString& relative)
+{
+    const int folderFd = OpenFolder(folder);
+    if (folderFd < 0)
+        return QStringList();
+    const int fd = OpenBeneath(folderFd, QFile::encodeName(relative), O_RDONLY | O_DIRECTORY);
+    ::close(folderFd);
+    if (fd < 0)
+        return QStringList();
+    QStringList names;
+    ForEachEntry(fd, [&names](const char* entry) {
+        const QString name = QFile::decodeName(entry);
+        if (IsPlainName(name))
+            names.append(name);
+    });
+    ::close(fd);
+    names.sort();
+    return names;
+}
+
 } // namespace
 
 bool IsPlainName(const QString& name)
@@ -82,9 +212,7 @@ std::shared_ptr<QFile> OpenInside(const QString& folder, const QString& relative
 {
     if (relative.isEmpty())
         return nullptr;
-    // The folder itself is the one the service was given, wherever it lies.
-    const int folderFd
-        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folderFd = OpenFolder(folder);
     if (folderFd < 0)
         return nullptr;
     const int fd = OpenBeneath(folderFd, QFile::encodeName(relative), O_RDONLY | O_NONBLOCK);
@@ -147,13 +275,11 @@ ServiceReply ServeFile(const QString& folder, const QString& relative,
 std::vector<CatalogueItem> ListCatalogueItems(const QString& folder)
 {
     std::vector<CatalogueItem> items;
-    const QDir itemsDir(QDir(folder).filePath(QStringLiteral("items")));
-    for (const QString& id : itemsDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (!IsPlainName(id))
-            continue;
+    for (const QString& id : ListInside(folder, QStringLiteral("items"))) {
         const std::shared_ptr<QFile> file
             = OpenInside(folder, QStringLiteral("items/%1/%1.json").arg(id));
-        if (!file)
+        // An item whose package the service would refuse is no item to drop.
+        if (!file || !OpenInside(folder, QStringLiteral("items/%1/%1.zip").arg(id)))
             continue;
         const QJsonDocument document = QJsonDocument::fromJson(file->readAll());
         if (!document.isObject())
@@ -177,10 +303,10 @@ std::vector<CatalogueItem> ListCatalogueItems(const QString& folder)
 
 QStringList ListHouseTemplates(const QString& folder)
 {
-    const QDir templates(QDir(folder).filePath(QStringLiteral("templates")));
     QStringList names;
-    for (const QString& name : templates.entryList({ QStringLiteral("*.zip") }, QDir::Files, QDir::Name)) {
-        if (IsPlainName(name))
+    for (const QString& name : ListInside(folder, QStringLiteral("templates"))) {
+        if (name.endsWith(QLatin1String(".zip"))
+            && OpenInside(folder, QStringLiteral("templates/") + name))
             names.append(name);
     }
     return names;
@@ -206,4 +332,54 @@ HouseTemplateCard DescribeHouseTemplate(const QString& folder, const QString& fi
     card.hasPreview = IsPlainName(stem)
         && OpenInside(folder, QStringLiteral("templates/%1.png").arg(stem)) != nullptr;
     return card;
+}
+
+CatalogueFolderState ReadCatalogueFolderState(const QString& folder)
+{
+    CatalogueFolderState state;
+    Fingerprint fingerprint;
+    const int folderFd = OpenFolder(folder);
+    if (folderFd < 0) {
+        fingerprint.AddMissing("");
+        state.fingerprint = fingerprint.Result();
+        return state;
+    }
+    fingerprint.AddFolder("", folderFd);
+    state.folders.append(folder);
+    for (const char* part : { "items", "templates" }) {
+        const int partFd = OpenBeneath(folderFd, part, O_RDONLY | O_DIRECTORY);
+        if (partFd < 0) {
+            fingerprint.AddEntry(folderFd, part);
+            continue;
+        }
+        fingerprint.AddFolder(part, partFd);
+        const QString partPath = folder + u'/' + QLatin1String(part);
+        state.folders.append(partPath);
+        const bool items = std::strcmp(part, "items") == 0;
+        // Every entry, plain name or not: what the page lists is among them.
+        ForEachEntry(partFd, [&](const char* name) {
+            if (!items) {
+                const size_t length = std::strlen(name);
+                fingerprint.AddEntry(
+                    partFd, name, length > 5 && std::strcmp(name + length - 5, ".json") == 0);
+                return;
+            }
+            const int itemFd = OpenBeneath(partFd, name, O_PATH | O_DIRECTORY);
+            if (itemFd < 0) {
+                fingerprint.AddEntry(partFd, name);
+                return;
+            }
+            fingerprint.AddFolder(name, itemFd);
+            state.folders.append(partPath + u'/' + QFile::decodeName(name));
+            const std::string id(name);
+            fingerprint.AddEntry(itemFd, (id + ".json").c_str(), true);
+            fingerprint.AddEntry(itemFd, (id + ".zip").c_str());
+            fingerprint.AddEntry(itemFd, "preview.png");
+            ::close(itemFd);
+        });
+        ::close(partFd);
+    }
+    ::close(folderFd);
+    state.fingerprint = fingerprint.Result();
+    return state;
 }

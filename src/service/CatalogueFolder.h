@@ -49,10 +49,11 @@ struct CatalogueItem
     bool hasPreview = false;
 };
 
-// The items with a readable description, ordered by id (numerically where both are numbers).
+// The items the service serves: those whose description (readable) and package open as
+// ServeFile opens them, ordered by id (numerically where both are numbers).
 std::vector<CatalogueItem> ListCatalogueItems(const QString& folder);
 
-// The house templates of the folder (file names), in name order.
+// The house templates of the folder (file names) that open as ServeFile opens them, in name order.
 QStringList ListHouseTemplates(const QString& folder);
 
 // One house template as the catalogue page shows it.
@@ -65,3 +66,18 @@ struct HouseTemplateCard
 
 // The card of the template file of the folder (one of ListHouseTemplates).
 HouseTemplateCard DescribeHouseTemplate(const QString& folder, const QString& fileName);
+
+// What the catalogue page is made of, as the file system tells it, reached as the page reaches it
+// (beneath the folder, through no link): which folders it lists (the folder, items/, templates/,
+// items/<id>/), their entries' names, and of every file it reads the identity (device, inode),
+// type, size and times to the nanosecond. A description or name file changed within the last
+// seconds is read too, as a change within one tick of the file system's clock may leave its times
+// alone. Far cheaper than building the page: no other file is opened.
+struct CatalogueFolderState
+{
+    // Equal for two looks when nothing the page shows can have changed between them.
+    QByteArray fingerprint;
+    // The folders reached (the folder itself, items/, templates/, items/<id>/).
+    QStringList folders;
+};
+CatalogueFolderState ReadCatalogueFolderState(const QString& folder);

@@ -2,15 +2,13 @@
 #include "service/CatalogueService.h"
 #include "service/FolderWatch.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <map>
 #include <memory>
-#include <set>
 #include <vector>
 
 namespace {
@@ -101,56 +99,43 @@ QString PageHtml(
         .arg(navigation, body);
 }
 
-// The folders whose entries the page is made from: the catalogue's own, its items' and the
-// folders their files lie in after links.
-QStringList PageFolders(const QString& folder)
-{
-    const QDir root(folder);
-    std::set<QString> folders { root.path(), root.filePath(QStringLiteral("items")),
-        root.filePath(QStringLiteral("templates")) };
-    const QDir items(root.filePath(QStringLiteral("items")));
-    for (const QString& id : items.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (!IsPlainName(id))
-            continue;
-        folders.insert(items.filePath(id));
-        for (const QString& file :
-            { id + QStringLiteral(".json"), QStringLiteral("preview.png") }) {
-            const QString target = QFileInfo(items.filePath(id + u'/' + file)).canonicalFilePath();
-            if (!target.isEmpty())
-                folders.insert(QFileInfo(target).path());
-        }
-    }
-    const QDir templates(root.filePath(QStringLiteral("templates")));
-    for (const QFileInfo& file : templates.entryInfoList(QDir::Files)) {
-        if (file.isSymLink() && !file.canonicalFilePath().isEmpty())
-            folders.insert(QFileInfo(file.canonicalFilePath()).path());
-    }
-    return QStringList(folders.begin(), folders.end());
-}
-
-// The page as last built, kept until something in its folders changes: building it reads every
-// item's description, far too slow to do for each request of a busy client.
+// The page as last built, kept while its folder stays as it was: building it reads every item's
+// description, far too slow to do for each request of a busy client. Whether the folder changed
+// is read from the file system (ReadCatalogueFolderState), so that every change a request can see
+// shows in its page, wherever the folder lies (a network or FUSE share changed from elsewhere, a
+// description rewritten through a hard link from outside) and whether its folders could be
+// watched or not. One look serves every request received before it began, so that a flood of
+// requests costs a look per turn of the service's loop, not per request. The watches only add
+// what the file system's times may miss: a local rewrite of the same size within one tick of its
+// clock.
 class PageCache
 {
 public:
+    using Clock = std::chrono::steady_clock;
+
     explicit PageCache(const QString& folder)
         : m_folder(folder)
     {
     }
 
-    QByteArray Page()
+    // The page for a request handed to the service at received.
+    QByteArray Page(const ServiceFaults& faults, Clock::time_point received)
     {
-        if (m_watch.Changed() || m_page.isNull()) {
-            // Watched before reading, so a change made while the page is built is seen next time.
-            const bool watched
-                = QFileInfo(m_folder).isDir() && m_watch.Watch(PageFolders(m_folder));
-            std::vector<HouseTemplateCard> templates;
-            for (const QString& fileName : ListHouseTemplates(m_folder))
-                templates.push_back(DescribeHouseTemplate(m_folder, fileName));
-            const QByteArray page = PageHtml(ListCatalogueItems(m_folder), templates).toUtf8();
-            m_page = watched ? page : QByteArray();
-            return page;
-        }
+        if (!m_page.isNull() && received < m_lookedAt)
+            return m_page;
+        m_lookedAt = Clock::now();
+        m_watch.SetLimit(faults.watchLimit);
+        const bool reported = m_watch.Changed();
+        // Read before the page is built, so that a change made while it is built shows next time.
+        CatalogueFolderState state = ReadCatalogueFolderState(m_folder);
+        if (!reported && !m_page.isNull() && state.fingerprint == m_fingerprint)
+            return m_page;
+        m_watch.Watch(state.folders);
+        std::vector<HouseTemplateCard> templates;
+        for (const QString& fileName : ListHouseTemplates(m_folder))
+            templates.push_back(DescribeHouseTemplate(m_folder, fileName));
+        m_page = PageHtml(ListCatalogueItems(m_folder), templates).toUtf8();
+        m_fingerprint = state.fingerprint;
         return m_page;
     }
 
@@ -158,6 +143,8 @@ private:
     QString m_folder;
     FolderWatch m_watch;
     QByteArray m_page;
+    QByteArray m_fingerprint;
+    Clock::time_point m_lookedAt; // when the last look at the folder began
 };
 
 ServiceReply ResourceReply(const QString& name, const QByteArray& type)
@@ -182,8 +169,12 @@ void AddCataloguePage(CatalogueService& service)
             const QString& rest = request.rest;
             if (rest.isEmpty() || rest == QLatin1String("index.html")) {
                 ServiceReply reply;
-                reply.contentType = "text/html; charset=utf-8";
-                reply.body = cache->Page();
+                reply.later = [cache, faults = request.faults, received = PageCache::Clock::now()] {
+                    ServiceReply page;
+                    page.contentType = "text/html; charset=utf-8";
+                    page.body = cache->Page(faults, received);
+                    return page;
+                };
                 return reply;
             }
             if (rest == QLatin1String("catalogue.css"))

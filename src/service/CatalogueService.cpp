@@ -261,6 +261,12 @@ void CatalogueService::HandleRequest(HttpConnection* connection, const HttpReque
     if (!range.isEmpty())
         pending->line += QStringLiteral(" [Range: %1]").arg(QString::fromLatin1(range.left(100)));
 
+    if (pending->reply.later) {
+        m_later.push_back(pending);
+        if (m_later.size() == 1)
+            QMetaObject::invokeMethod(this, &CatalogueService::RunLater, Qt::QueuedConnection);
+        return;
+    }
     if (!pending->reply.deferred) {
         Complete(pending);
         return;
@@ -284,6 +290,17 @@ void CatalogueService::HandleRequest(HttpConnection* connection, const HttpReque
             },
             Qt::QueuedConnection);
     });
+}
+
+void CatalogueService::RunLater()
+{
+    std::vector<std::shared_ptr<Pending>> due;
+    due.swap(m_later);
+    for (const std::shared_ptr<Pending>& pending : due) {
+        const std::function<ServiceReply()> work = std::move(pending->reply.later);
+        pending->reply = work();
+        Complete(pending);
+    }
 }
 
 void CatalogueService::Complete(const std::shared_ptr<Pending>& pending)

@@ -54,6 +54,8 @@ struct ServiceFaults
     int delayMs = 0; // answer this much later
     bool hold = false; // keep the answers until ReleaseHeld()
     bool httpDates = false; // "Last-Modified" in the usual HTTP form, not the protocol's
+    int watchLimit = -1; // watch at most this many folders for the page, as if the system
+                         // allowed no more (-1: as many as it allows)
 
     bool Hits(unsigned kind) const { return (kinds & kind) != 0; }
 };
@@ -90,6 +92,10 @@ struct ServiceReply
     // Work that takes long: run on a worker thread, its reply is the answer. It may not touch
     // the service or the request (capture what it needs).
     std::function<ServiceReply()> deferred;
+    // Work run on the service's thread once the requests received so far are handled: their
+    // work then runs one after the other, so that what one did for all (the page's look at its
+    // folder) serves the others. Its reply is the answer.
+    std::function<ServiceReply()> later;
     // Added to the request's log line (an outcome the status does not tell).
     QString logNote;
 
@@ -158,6 +164,8 @@ private:
     const Route* FindRoute(const QString& path) const;
     void Log(const QString& line);
     void Send(Pending& pending);
+    // Runs the work of the replies left for later.
+    void RunLater();
     void SendLater(std::shared_ptr<Pending> pending, int delayMs);
 
     QString m_folder;
@@ -171,6 +179,7 @@ private:
     ServiceFaults m_faults;
     QStringList m_log;
     std::vector<std::shared_ptr<Pending>> m_held;
+    std::vector<std::shared_ptr<Pending>> m_later; // service thread
 };
 
 // The catalogue's own routes (item descriptions, packages, templates), added by the service's

@@ -81,8 +81,13 @@ int main(int argc, char** argv)
         QStringLiteral("bytes"));
     const QCommandLineOption delayOption(QStringLiteral("delay"),
         QStringLiteral("Fault: answer this many milliseconds later."), QStringLiteral("ms"));
+    const QCommandLineOption watchLimitOption(QStringLiteral("watch-limit"),
+        QStringLiteral("Fault: watch at most this many folders for the page, as if the system "
+                       "allowed no more."),
+        QStringLiteral("count"));
     parser.addOptions({ folderOption, hostOption, portOption, portFileOption, watchOption,
-        statusOption, kindsOption, noLengthOption, ignoreRangeOption, cutOption, delayOption });
+        statusOption, kindsOption, noLengthOption, ignoreRangeOption, cutOption, delayOption,
+        watchLimitOption });
     parser.process(app);
 
     const QString folder = QDir(parser.value(folderOption)).absolutePath();
@@ -116,6 +121,11 @@ int main(int argc, char** argv)
         faults.delayMs = parser.value(delayOption).toInt(&ok);
         if (!ok || faults.delayMs < 0)
             return Fail(QStringLiteral("%1 is not a delay").arg(parser.value(delayOption)));
+    }
+    if (parser.isSet(watchLimitOption)) {
+        faults.watchLimit = parser.value(watchLimitOption).toInt(&ok);
+        if (!ok || faults.watchLimit < 0)
+            return Fail(QStringLiteral("%1 is not a count").arg(parser.value(watchLimitOption)));
     }
 
     CatalogueService service(folder);

@@ -19,10 +19,13 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +99,9 @@ protected:
         client.Send("GET", target, extra);
         return client.Read(false);
     }
+
+    // Changes the folder in every way the page shows and checks each in the next page.
+    void CheckEveryChangeShows();
 
     QTemporaryDir m_dir;
     QString m_root;
@@ -325,8 +331,22 @@ TEST_F(CatalogueServiceTest, PageListsEveryItemByCategoryAsDragSources)
     EXPECT_EQ(bare.Value("Location"), "/wendmoor/");
 }
 
-// The page is kept between requests; whatever changes in the folder shows in the next one.
+// The page is kept between requests; whatever changes in the folder shows in the next one, its
+// folders watched or not.
 TEST_F(CatalogueServiceTest, PageShowsEveryChangeOfTheFolderInTheNextRequest)
+{
+    CheckEveryChangeShows();
+}
+
+TEST_F(CatalogueServiceTest, PageShowsEveryChangeOfAnUnwatchedFolderInTheNextRequest)
+{
+    ServiceFaults faults;
+    faults.watchLimit = 0;
+    m_service->Service().SetFaults(faults);
+    CheckEveryChangeShows();
+}
+
+void CatalogueServiceTest::CheckEveryChangeShows()
 {
     const auto page = [this] { return QString::fromUtf8(Get("/wendmoor/").body); };
     struct Case
@@ -388,4 +408,171 @@ TEST_F(CatalogueServiceTest, PageShowsEveryChangeOfTheFolderInTheNextRequest)
             EXPECT_FALSE(after.contains(c.gone));
         }
     }
+}
+
+// The service refuses every link in its folder, yet the page offered a template that is a link and
+// an item whose package is a link: cards whose drop then failed.
+TEST_F(CatalogueServiceTest, PageListsOnlyWhatTheServiceServes)
+{
+    const QString items = m_root + QStringLiteral("/items/");
+    AddItem(QStringLiteral("13"), QStringLiteral("沙发"), QStringLiteral("家具/客厅"), Payload(4));
+    ASSERT_TRUE(QFile::remove(items + QStringLiteral("13/13.zip")));
+    ASSERT_TRUE(
+        QFile::link(items + QStringLiteral("7/7.zip"), items + QStringLiteral("13/13.zip")));
+    AddItem(QStringLiteral("14"), QStringLiteral("茶几"), QStringLiteral("家具/客厅"), Payload(4));
+    ASSERT_TRUE(QFile::remove(items + QStringLiteral("14/14.zip")));
+    const QString templates = m_root + QStringLiteral("/templates/");
+    ASSERT_TRUE(QFile::link(
+        templates + QStringLiteral("flat.zip"), templates + QStringLiteral("inside.zip")));
+    Write(m_dir.filePath(QStringLiteral("villa.zip")), "template");
+    ASSERT_TRUE(QFile::link(
+        m_dir.filePath(QStringLiteral("villa.zip")), templates + QStringLiteral("villa.zip")));
+
+    const QString html = QString::fromUtf8(Get("/wendmoor/").body);
+    struct Case
+    {
+        const char* name;
+        QString card; // in the page when listed
+        QList<QByteArray> targets; // what a drop of the card fetches
+        bool listed;
+    };
+    const Case cases[] = {
+        { "an item", QStringLiteral("data-drag=\"7\""),
+            { "/ProductDetail.aspx?id=7", "/download/downloadmodelfile.aspx?id=7" }, true },
+        { "an item whose package is a link", QStringLiteral("data-drag=\"13\""),
+            { "/ProductDetail.aspx?id=13", "/download/downloadmodelfile.aspx?id=13" }, false },
+        { "an item without a package", QStringLiteral("data-drag=\"14\""),
+            { "/ProductDetail.aspx?id=14", "/download/downloadmodelfile.aspx?id=14" }, false },
+        { "a template", QStringLiteral("data-template=\"../templates/flat.zip\""),
+            { "/templates/flat.zip" }, true },
+        { "a template linked inside", QStringLiteral("inside.zip"), { "/templates/inside.zip" },
+            false },
+        { "a template linked outside", QStringLiteral("villa.zip"), { "/templates/villa.zip" },
+            false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(html.contains(c.card), c.listed);
+        bool served = true;
+        for (const QByteArray& target : c.targets)
+            served = Get(target).status == 200 && served;
+        EXPECT_EQ(served, c.listed);
+    }
+}
+
+// The page was kept until a watch reported a change, but no watch sees a description rewritten
+// through a hard link from outside the folder, nor a change made on a network share elsewhere.
+TEST_F(CatalogueServiceTest, PageShowsAChangeNoWatchReports)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("other")));
+    const QString outside = m_dir.filePath(QStringLiteral("other/7.json"));
+    ASSERT_EQ(::link(QFile::encodeName(m_root + QStringLiteral("/items/7/7.json")).constData(),
+                  QFile::encodeName(outside).constData()),
+        0);
+    EXPECT_TRUE(Get("/wendmoor/").body.contains("餐椅"));
+    EXPECT_TRUE(Get("/wendmoor/").body.contains("餐椅")); // kept
+    {
+        QFile file(outside);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QByteArray text = file.readAll();
+        file.seek(0);
+        file.write(QByteArray(text).replace("餐椅", "吧椅")); // the same size
+    }
+    ASSERT_TRUE(Get("/ProductDetail.aspx?id=7").body.contains("吧椅"));
+    const QByteArray page = Get("/wendmoor/").body;
+    EXPECT_TRUE(page.contains("吧椅"));
+    EXPECT_FALSE(page.contains("餐椅"));
+}
+
+namespace {
+
+// The inodes this process's folder watches hold, as the system lists them.
+std::set<qulonglong> WatchedInodes()
+{
+    std::set<qulonglong> inodes;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const ssize_t length = ::readlink(
+            QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1);
+        if (length <= 0 || QByteArray(target, length) != "anon_inode:inotify")
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        static const QRegularExpression watch(QStringLiteral("^inotify wd:\\S+ ino:([0-9a-f]+) "));
+        for (const QByteArray& line : info.readAll().split('\n')) {
+            const QRegularExpressionMatch match = watch.match(QString::fromLatin1(line));
+            if (match.hasMatch())
+                inodes.insert(match.captured(1).toULongLong(nullptr, 16));
+        }
+    }
+    return inodes;
+}
+
+qulonglong Inode(const QString& path)
+{
+    struct stat status = {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+} // namespace
+
+// Watches of item folders moved out of the catalogue were held for good (408 after one session),
+// and links were followed to watch their targets.
+TEST_F(CatalogueServiceTest, PageWatchesOnlyTheFoldersItReadsWithoutLinks)
+{
+    Get("/wendmoor/");
+    const std::set<qulonglong> before = WatchedInodes();
+    const QString items = m_root + QStringLiteral("/items/");
+    EXPECT_EQ(before.count(Inode(items + QStringLiteral("7"))), 1u);
+    EXPECT_EQ(before.count(Inode(m_dir.filePath(QStringLiteral("elsewhere")))), 0u);
+    EXPECT_EQ(before.count(Inode(m_root + QStringLiteral("/stock/10"))), 0u);
+
+    const qulonglong moved = Inode(items + QStringLiteral("12"));
+    ASSERT_TRUE(QDir().rename(items + QStringLiteral("12"), m_dir.filePath(QStringLiteral("12"))));
+    EXPECT_FALSE(Get("/wendmoor/").body.contains("data-drag=\"12\""));
+    const std::set<qulonglong> after = WatchedInodes();
+    EXPECT_EQ(after.count(moved), 0u);
+    EXPECT_EQ(after.count(Inode(items + QStringLiteral("7"))), 1u);
+    EXPECT_EQ(after.size(), before.size() - 1);
+}
+
+// Where folders could not be watched (the system's watch limit used up by other programs, or a
+// catalogue larger than it), the page was built anew for every request: 50 clients fetching it
+// pushed each answer past 1.6 s.
+TEST_F(CatalogueServiceTest, PageIsKeptWithoutWatchesAndStillShowsChanges)
+{
+    ServiceFaults faults;
+    faults.kinds = unsigned(ResourceKind::Page);
+    faults.watchLimit = 0;
+    m_service->Service().SetFaults(faults);
+    // Building the page opens every item's picture; serving the kept page opens none.
+    const int opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(opens, 0);
+    ASSERT_GE(::inotify_add_watch(opens,
+                  QFile::encodeName(m_root + QStringLiteral("/items/7")).constData(), IN_OPEN),
+        0);
+    const auto pictureOpened = [opens] {
+        bool opened = false;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::read(opens, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                opened = opened || (event->len > 0 && QByteArray(event->name) == "preview.png");
+                at += ssize_t(sizeof(inotify_event)) + event->len;
+            }
+        }
+        return opened;
+    };
+    EXPECT_TRUE(Get("/wendmoor/").body.contains("data-drag=\"7\""));
+    EXPECT_TRUE(pictureOpened());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(Get("/wendmoor/").body.contains("data-drag=\"7\""));
+        EXPECT_FALSE(pictureOpened()) << "request " << i;
+    }
+    AddItem(QStringLiteral("55"), QStringLiteral("书柜"), QStringLiteral("家具/书房"), Payload(3));
+    EXPECT_TRUE(Get("/wendmoor/").body.contains("data-drag=\"55\""));
+    ::close(opens);
 }
