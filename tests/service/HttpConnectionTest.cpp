@@ -152,9 +152,10 @@ TEST_F(HttpConnectionTest, ConnectionsCloseWhenTheRequestAsks)
     };
     const Case cases[] = {
         { "HTTP/1.1", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\r\n\r\n", false },
-        { "HTTP/1.1 close", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nConnection: close\r\n\r\n", true },
+        { "HTTP/1.1 close", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n",
+            true },
         { "HTTP/1.1 close among others",
-            "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nconnection: TE, Close\r\n\r\n", true },
+            "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\r\nconnection: TE, Close\r\n\r\n", true },
         { "HTTP/1.0", "GET /ProductDetail.aspx?id=7 HTTP/1.0\r\n\r\n", true },
         { "HTTP/1.0 keep-alive", "GET /ProductDetail.aspx?id=7 HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
             false },
@@ -186,16 +187,18 @@ TEST_F(HttpConnectionTest, RequestsThatCannotBeReadAreRefusedWithoutReadingThem)
         int status;
     };
     const Case cases[] = {
-        { "a POST announcing 1 GB", "POST /ProductDetail.aspx?id=7 HTTP/1.1\r\nContent-Length: 1073741824\r\n\r\nabc",
+        { "a POST announcing 1 GB", "POST /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\r\nContent-Length: 1073741824\r\n\r\nabc",
             405 },
-        { "a chunked POST", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n", 405 },
-        { "a GET with a body", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nContent-Length: 5000000\r\n\r\n", 413 },
+        { "a chunked POST", "POST / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n", 405 },
+        { "a GET with a body", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\r\nContent-Length: 5000000\r\n\r\n", 413 },
         { "a head without end", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nX-Fill: " + QByteArray(40000, 'x'), 431 },
         { "a huge head", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nX-Fill: " + QByteArray(40000, 'x') + "\r\n\r\n",
             431 },
         { "no request line", "\x01\x02 garbage\r\n\r\n", 400 },
         { "two lengths", "GET / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n", 400 },
         { "not HTTP", "GET / SPDY/3\r\n\r\n", 400 },
+        // Answered 200 though HTTP/1.1 asks for a Host.
+        { "HTTP/1.1 without Host", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nX-A: a\r\n\r\n", 400 },
         // Control characters in a value were taken into it.
         { "a CR in a value", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nX-A: a\rb\r\n\r\n", 400 },
         { "a NUL in a value", QByteArray("GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nX-A: a") + '\0' + "b\r\n\r\n",
@@ -226,7 +229,7 @@ TEST_F(HttpConnectionTest, HeadsAreReadAsHttpReadsThem)
     const Case cases[] = {
         { "bare LF line ends", "GET /ProductDetail.aspx?id=7 HTTP/1.1\nHost: a\n\n", 200 },
         { "mixed line ends", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\n\r\n", 200 },
-        { "a path starting with //", "GET //host/ProductDetail.aspx?id=7 HTTP/1.1\r\n\r\n", 404 },
+        { "a path starting with //", "GET //host/ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\r\n\r\n", 404 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,13 +252,15 @@ TEST_F(HttpConnectionTest, AClientThatHalfClosesAfterItsRequestGetsItsAnswer)
         qsizetype length;
     };
     const Case cases[] = {
-        { "a description", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\n\r\n", false, -1 },
-        { "two requests", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\n\r\nHEAD /ProductDetail.aspx?id=7 HTTP/1.1\r\n\r\n",
+        { "a description", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\r\n\r\n", false, -1 },
+        { "two requests",
+            "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\r\n\r\n"
+            "HEAD /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\r\n\r\n",
             false, -1 },
         { "a slice of a package streamed in pieces",
-            "GET /download/downloadmodelfile.aspx?id=7 HTTP/1.1\r\nRange: bytes=0-999999\r\n\r\n", false,
+            "GET /download/downloadmodelfile.aspx?id=7 HTTP/1.1\r\nHost: a\r\nRange: bytes=0-999999\r\n\r\n", false,
             1000000 },
-        { "an answer held back", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\n\r\n", true, -1 },
+        { "an answer held back", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\r\n\r\n", true, -1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
