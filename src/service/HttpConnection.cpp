@@ -163,16 +163,20 @@ void HttpConnection::OnDisconnected()
 
 void HttpConnection::ReadInput()
 {
+    // The next request waits for this reply (its bytes stay with the system).
     if (m_state != State::Waiting)
-        return; // the next request waits for this reply (its bytes stay with the system)
-    const qint64 room = m_limits.maxHeadBytes + 4 - m_input.size();
-    if (room > 0) {
-        const QByteArray bytes = m_socket->read(room);
+        return;
+    // Read on while bytes wait: blank lines before a request are dropped, which makes room for
+    // more, and nothing signals again for bytes already taken from the system.
+    const qint64 inputLimit = m_limits.maxHeadBytes + 4;
+    do {
+        const QByteArray bytes = m_socket->read(std::max<qint64>(inputLimit - m_input.size(), 0));
         if (!bytes.isEmpty())
             m_lastActivity = Now();
         m_input += bytes;
-    }
-    ParseRequest();
+        ParseRequest();
+    } while (
+        m_state == State::Waiting && m_input.size() < inputLimit && m_socket->bytesAvailable() > 0);
 }
 
 void HttpConnection::HoldInput()

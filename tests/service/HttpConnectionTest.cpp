@@ -499,6 +499,43 @@ TEST_F(HttpConnectionTest, RequestsSentAheadAreAnsweredOnlyAsTheClientReads)
     EXPECT_LE(m_service->Service().RequestLog().size(), 2);
 }
 
+// More than 16 KB of blank lines before a request: the first read took only blank lines and
+// dropped them, the rest waited in the socket's buffer with nothing to read it, and the
+// connection was closed unanswered after 10 s.
+TEST_F(HttpConnectionTest, ARequestBehindManyBlankLinesIsAnswered)
+{
+    const QByteArray blank = QByteArray("\r\n").repeated(12 * 1024); // 24 KB
+    const QByteArray get = "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\r\n\r\n";
+    const QByteArray head = "HEAD /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\r\n\r\n";
+    struct Case
+    {
+        const char* name;
+        QList<QByteArray> writes;
+        QList<bool> heads; // the replies expected, true for a HEAD's
+    };
+    const Case cases[] = {
+        { "then a GET", { blank + get }, { false } },
+        { "then a HEAD", { blank + head }, { true } },
+        { "requests sent ahead", { blank + get + blank + head + blank + blank + get },
+            { false, true, false } },
+        { "in two writes", { blank.left(8 * 1024), blank + get }, { false } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawClient client(m_service->Port());
+        ASSERT_TRUE(client.Connected());
+        for (const QByteArray& bytes : c.writes)
+            client.SendRaw(bytes);
+        for (const bool isHead : c.heads) {
+            const RawReply reply = client.Read(isHead);
+            EXPECT_EQ(reply.status, 200);
+            if (!isHead) {
+                EXPECT_TRUE(QJsonDocument::fromJson(reply.body).isObject());
+            }
+        }
+    }
+}
+
 // Each login ran its password hash on the service's only thread: eight parallel wrong logins
 // made other requests wait for seconds. Here the service's two workers are held busy, so every
 // hash has to wait for them: a hash on the service's thread would be answered first, or would
