@@ -15,6 +15,8 @@ service's resident memory:
             downloads part of the package reading about 2 MB/s
   pipeline  50 clients send page requests one after the other and read nothing
   all       everything above at once
+  copies    on a service of its own over 4,000 items (a page of about 1 MB), 250 clients ask
+            for the page and read nothing; it passes when the service grows by less than 100 MB
 
 It passes when the service stays below 300 MB, every page comes within 1 s and the slow download
 of the churn load is never cut. Everything is on the loopback interface, every loop is bounded in
@@ -386,6 +388,58 @@ def run_phase(service, name, kinds, seconds):
     return ok
 
 
+COPIES_ITEMS = 4000
+COPIES_CLIENTS = 250
+COPIES_LIMIT_MB = 100
+
+
+def many_copies(program, seconds):
+    """COPIES_CLIENTS clients ask for the page of a COPIES_ITEMS-item catalogue and read nothing:
+    one page held in memory must not become a copy in every connection."""
+    with tempfile.TemporaryDirectory(prefix="service-copies-") as folder:
+        for number in range(COPIES_ITEMS):
+            item_id = str(20000 + number)
+            item = os.path.join(folder, "items", item_id)
+            os.makedirs(item)
+            with open(os.path.join(item, item_id + ".json"), "w", encoding="utf-8") as f:
+                json.dump({"name": f"产品 {number}", "categoryname": CATEGORIES[number % len(CATEGORIES)],
+                           "spec": "600*600", "price": str(10 + number), "unit": "件",
+                           "brandname": "品牌"}, f, ensure_ascii=False)
+            with open(os.path.join(item, "preview.png"), "wb") as f:
+                f.write(b"\x89PNG\r\n\x1a\n")
+        service = Service(program, folder)
+        clients = []
+        try:
+            status, page, _ = request(service.port, "/wendmoor/", timeout=30.0)  # built and kept
+            idle = service.rss_mb()
+            peak = idle
+            until = time.monotonic() + seconds
+            for _ in range(COPIES_CLIENTS):
+                if time.monotonic() > until:
+                    break
+                try:
+                    s = connect(service.port, 2.0)
+                    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+                    s.sendall(b"GET /wendmoor/ HTTP/1.1\r\nHost: a\r\n\r\n")
+                    clients.append(s)
+                except OSError:
+                    pass
+                peak = max(peak, service.rss_mb())
+            while time.monotonic() < until:
+                peak = max(peak, service.rss_mb())
+                time.sleep(0.1)
+            alive = service.process.poll() is None
+        finally:
+            for s in clients:
+                s.close()
+            service.stop()
+    ok = status == 200 and alive and peak - idle < COPIES_LIMIT_MB
+    print(f"copies   page {len(page) / 1048576:.2f} MB to {len(clients)} clients reading nothing: "
+          f"{idle:.1f} MB idle, peak {peak:.1f} MB (+{peak - idle:.1f}, limit +{COPIES_LIMIT_MB})   "
+          f"{'ok' if ok else 'FAILED'}", flush=True)
+    return ok
+
+
 def login_times(service):
     # Taken in turns, so a change in the machine's load falls on both alike.
     times = {"demo": [], "nobody": []}
@@ -401,7 +455,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--service", help="the service program (default: the one built under build/)")
     parser.add_argument("--seconds", type=float, default=6.0, help="length of each load (default 6)")
-    parser.add_argument("--phases", default="readers,post,headers,idle,logins,churn,pipeline,all",
+    parser.add_argument("--phases", default="readers,post,headers,idle,logins,churn,pipeline,all,copies",
                         help="the loads to run, comma-separated (default: all of them in turn)")
     args = parser.parse_args()
     wanted = [name for name in args.phases.split(",") if name]
@@ -421,12 +475,14 @@ def main():
                       ("idle", {"idle"}), ("logins", {"logins"}), ("churn", {"churn"}),
                       ("pipeline", {"pipeline"}),
                       ("all", {"readers", "post", "headers", "idle", "logins", "churn", "pipeline"})]
-            unknown = set(wanted) - {name for name, _ in phases}
+            unknown = set(wanted) - {name for name, _ in phases} - {"copies"}
             if unknown:
                 raise SystemExit(f"unknown phases: {', '.join(sorted(unknown))}")
             results = [run_phase(service, name, kinds, args.seconds) for name, kinds in phases if name in wanted]
         finally:
             service.stop()
+    if "copies" in wanted:
+        results.append(many_copies(program, args.seconds))
     ok = all(results)
     print("the service held" if ok else "the service did NOT hold")
     return 0 if ok else 1

@@ -12,8 +12,8 @@
 
 namespace {
 
-// A file body goes out this much at a time, and no more is queued while this much still waits
-// for the client: a client that reads nothing holds little of the service's memory.
+// A body goes out this much at a time, and no more is queued while this much still waits for
+// the client: a client that reads nothing holds little of the service's memory.
 constexpr qint64 kChunkBytes = 32 * 1024;
 // Qt stops taking bytes from the system for a connection whose buffer holds this much.
 constexpr qint64 kReadBufferBytes = 64 * 1024;
@@ -145,6 +145,7 @@ void HttpConnection::Close()
     m_timer.stop();
     m_catchUpTimer.stop();
     m_file.reset();
+    m_body.clear();
     m_socket->abort();
     OnDisconnected();
 }
@@ -260,13 +261,16 @@ void HttpConnection::Reply(const HttpReply& reply)
     head += "\r\n";
     m_answered = true;
     m_replyBytes = head.size() + bodyBytes;
-    // Head and a body held in memory leave in one piece.
-    if (!reply.file) {
-        if (bodyBytes > 0)
-            head.append(reply.body.constData(), bodyBytes);
-    } else {
+    m_bodyLeft = bodyBytes;
+    if (reply.file) {
         m_file = reply.file;
-        m_fileLeft = bodyBytes;
+    } else {
+        // A body held in memory (the catalogue page) is shared by every connection that sends it
+        // and goes out in pieces like a file. Its first piece leaves with the head.
+        m_body = reply.body;
+        m_bodyOffset = std::min(bodyBytes, kChunkBytes);
+        head.append(m_body.constData(), m_bodyOffset);
+        m_bodyLeft -= m_bodyOffset;
     }
     m_socket->write(head);
     m_state = State::Writing;
@@ -276,17 +280,24 @@ void HttpConnection::Reply(const HttpReply& reply)
 
 void HttpConnection::Pump()
 {
-    while (m_state == State::Writing && m_fileLeft > 0 && m_socket->bytesToWrite() < kChunkBytes) {
-        const QByteArray chunk = m_file->read(std::min(m_fileLeft, kChunkBytes));
+    while (m_state == State::Writing && m_bodyLeft > 0 && m_socket->bytesToWrite() < kChunkBytes) {
+        const qint64 size = std::min(m_bodyLeft, kChunkBytes);
+        if (!m_file) {
+            m_socket->write(m_body.constData() + m_bodyOffset, size);
+            m_bodyOffset += size;
+            m_bodyLeft -= size;
+            continue;
+        }
+        const QByteArray chunk = m_file->read(size);
         if (chunk.isEmpty()) {
             // The file shrank or cannot be read: the promised length cannot be kept.
             Close();
             return;
         }
         m_socket->write(chunk);
-        m_fileLeft -= chunk.size();
+        m_bodyLeft -= chunk.size();
     }
-    if (m_state != State::Writing || m_fileLeft > 0 || m_socket->bytesToWrite() > 0)
+    if (m_state != State::Writing || m_bodyLeft > 0 || m_socket->bytesToWrite() > 0)
         return;
     if (!m_closeAfter && !ClientCaughtUp()) {
         // Still writing as far as the limits go: one that never reads is dropped as stalled.
@@ -312,6 +323,7 @@ bool HttpConnection::ClientCaughtUp() const
 void HttpConnection::Finished()
 {
     m_file.reset();
+    m_body.clear();
     m_catchUpMs = kFirstCatchUpMs;
     if (m_closeAfter) {
         m_state = State::Closing;

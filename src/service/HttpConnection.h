@@ -15,9 +15,10 @@ class QFile;
 class QTcpSocket;
 
 // One client connection of the catalogue service: reads HTTP/1.1 requests one at a time and
-// writes their replies, the bodies of files streamed from disk in small pieces as the client
-// takes them. Everything a client sends is bounded (the head's size and time, no request bodies),
-// and a connection that sits idle, or stops reading a reply, is closed.
+// writes their replies, bodies streamed in small pieces as the client takes them (from disk, or
+// from a body held in memory that many connections share). Everything a client sends is bounded
+// (the head's size and time, no request bodies), and a connection that sits idle, or stops reading
+// a reply, is closed.
 //
 // The connection lives in the service's thread; its owner (the service) is told of each request
 // through the request callback and answers it with Reply, at once or later. The next request on
@@ -42,7 +43,7 @@ struct HttpReply
 {
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers; // besides Content-Length and Connection
-    QByteArray body; // a body held in memory ...
+    QByteArray body; // a body held in memory (shared, never copied whole) ...
     std::shared_ptr<QFile> file; // ... or this many bytes of an open file from its position
     qint64 fileLength = 0;
     bool head = false; // a reply to HEAD: the head only
@@ -112,9 +113,11 @@ private:
     bool m_keepAlive = true;
     bool m_headStarted = false;
     qint64 m_lastActivity = 0;
-    // The reply being written.
+    // The reply being written: the rest of its body comes from the file, else from m_body.
     std::shared_ptr<QFile> m_file;
-    qint64 m_fileLeft = 0;
+    QByteArray m_body;
+    qint64 m_bodyOffset = 0; // into m_body
+    qint64 m_bodyLeft = 0;
     qint64 m_replyBytes = 0; // head and body of the reply
     bool m_answered = false; // a reply was started on this connection
     bool m_requestWaiting = false; // the client sent bytes not read yet

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -602,6 +603,97 @@ TEST_F(HttpConnectionTest, PasswordHashesDoNotHoldUpOtherRequests)
         EXPECT_EQ(reply.status, 200);
         EXPECT_EQ(QJsonDocument::fromJson(reply.body).object().value("result").toInt(-1), 0);
     }
+}
+
+namespace {
+
+// Connections of our own accepted from clients of the test, in the test's thread.
+class ConnectionsOfTheTest
+{
+public:
+    ConnectionsOfTheTest(const HttpLimits& limits, HttpConnection::RequestHandler handler)
+        : m_limits(limits)
+        , m_handler(std::move(handler))
+    {
+        m_listening = m_server.listen(QHostAddress::LocalHost);
+    }
+
+    bool Listening() const { return m_listening; }
+    quint16 Port() const { return m_server.serverPort(); }
+
+    // Takes the next connection a client made; its socket, or null.
+    QTcpSocket* Accept()
+    {
+        if (!m_server.hasPendingConnections() && !m_server.waitForNewConnection(10000))
+            return nullptr;
+        QTcpSocket* socket = m_server.nextPendingConnection();
+        auto* connection = new HttpConnection(socket, m_limits, m_handler, &m_server);
+        QObject::connect(connection, &HttpConnection::closed, [this] { ++m_closed; });
+        m_connections.emplace_back(connection);
+        return socket;
+    }
+
+    // Runs the test's event loop until the condition holds.
+    template <typename Condition> static bool WaitUntil(Condition condition)
+    {
+        const QDeadlineTimer deadline(kHangMs);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return true;
+    }
+
+    const std::vector<QPointer<HttpConnection>>& Connections() const { return m_connections; }
+    int Closed() const { return m_closed; }
+
+private:
+    HttpLimits m_limits;
+    HttpConnection::RequestHandler m_handler;
+    QTcpServer m_server;
+    bool m_listening = false;
+    std::vector<QPointer<HttpConnection>> m_connections;
+    int m_closed = 0;
+};
+
+} // namespace
+
+// A reply body held in memory (the catalogue page) was appended to each connection's head, so
+// every client that asked for it and read nothing held a copy: 250 clients of a 0.95 MB page took
+// the service from 17 MB to 240 MB. The connections share the body and queue it piece by piece.
+TEST(HttpConnectionBody, ABodyHeldInMemoryIsSharedNotCopiedIntoEachConnection)
+{
+    const QByteArray body = Payload(16 * 1024 * 1024);
+    ConnectionsOfTheTest connections(
+        HttpLimits {}, [&body](HttpConnection* connection, const HttpRequest&) {
+            HttpReply reply;
+            reply.body = body;
+            connection->Reply(reply);
+        });
+    ASSERT_TRUE(connections.Listening());
+    constexpr int kClients = 4;
+    std::vector<std::unique_ptr<RawClient>> clients;
+    std::vector<QTcpSocket*> sockets;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<RawClient>(connections.Port()));
+        ASSERT_TRUE(clients.back()->Connected());
+        clients.back()->Socket().setReadBufferSize(1); // takes next to nothing
+        clients.back()->Send("GET", "/page");
+        sockets.push_back(connections.Accept());
+        ASSERT_NE(sockets.back(), nullptr);
+    }
+    // Every reply has been started once its connection's socket has something to write.
+    ASSERT_TRUE(ConnectionsOfTheTest::WaitUntil([&sockets] {
+        return std::all_of(sockets.begin(), sockets.end(),
+            [](QTcpSocket* socket) { return socket->bytesToWrite() > 0; });
+    }));
+    qint64 queued = 0;
+    for (QTcpSocket* socket : sockets)
+        queued += socket->bytesToWrite();
+    // Copies would be most of the body each (the system takes a few MB of it at most).
+    EXPECT_LT(queued, qint64(kClients) * 256 * 1024) << queued << " bytes queued";
 }
 
 // The connection read what came with it inside its constructor, before the service had it in its
