@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #ifdef Q_OS_LINUX
+#include <poll.h>
 #include <sys/ioctl.h>
 #endif
 
@@ -300,6 +301,11 @@ void HttpConnection::Pump()
     if (m_state != State::Writing || m_bodyLeft > 0 || m_socket->bytesToWrite() > 0)
         return;
     if (!m_closeAfter && !ClientCaughtUp()) {
+        // Nothing is read from the client meanwhile, so nothing else tells that it went.
+        if (ClientGone()) {
+            Close();
+            return;
+        }
         // Still writing as far as the limits go: one that never reads is dropped as stalled.
         m_catchUpTimer.start(m_catchUpMs);
         m_catchUpMs = std::min(m_catchUpMs * 2, kLastCatchUpMs);
@@ -318,6 +324,18 @@ bool HttpConnection::ClientCaughtUp() const
         return unsent <= m_replyBytes;
 #endif
     return true;
+}
+
+bool HttpConnection::ClientGone() const
+{
+#ifdef Q_OS_LINUX
+    // A reset or closed connection reports an error or a hang-up without being asked for either.
+    // A client that only shut its sending side is still there: it may be reading.
+    pollfd polled { int(m_socket->socketDescriptor()), 0, 0 };
+    return ::poll(&polled, 1, 0) == 1 && (polled.revents & (POLLERR | POLLHUP)) != 0;
+#else
+    return false;
+#endif
 }
 
 void HttpConnection::Finished()

@@ -22,9 +22,12 @@ class QTcpSocket;
 //
 // The connection lives in the service's thread; its owner (the service) is told of each request
 // through the request callback and answers it with Reply, at once or later. The next request on
-// the connection is read only after that reply was written whole, and only once the client has
-// taken the replies before it: a client that sends requests ahead gets at most one answered
-// beyond the reply it is reading.
+// the connection is read only after that reply was written whole, and only once the client's
+// system has acknowledged the replies before it. That is not the client reading them: a client
+// that sends requests ahead and reads nothing still gets answers until its receive window is full
+// (a dozen catalogue pages, some hundred HEAD replies), but those bytes wait in the systems'
+// buffers, not in the service's memory. A client that resets or closes its connection meanwhile is
+// noticed while the service waits for it, and its connection goes.
 
 // What a connection accepts and how long it waits.
 struct HttpLimits
@@ -97,8 +100,10 @@ private:
     // Answers a request that cannot be read (bad head, too large) and closes.
     void Refuse(int status);
     void Pump();
-    // True when the client has taken every reply before the last one written.
+    // True when the client's system has acknowledged every reply before the last one written.
     bool ClientCaughtUp() const;
+    // True when the client reset or closed the connection (checked while nothing is read).
+    bool ClientGone() const;
     void Finished();
     void ArmTimer(int ms);
     void OnTimeout();

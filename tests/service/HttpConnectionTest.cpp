@@ -28,7 +28,10 @@
 #include <mutex>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -658,6 +661,12 @@ private:
     int m_closed = 0;
 };
 
+// The descriptors this process has open.
+int OpenDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
 } // namespace
 
 // A reply body held in memory (the catalogue page) was appended to each connection's head, so
@@ -694,6 +703,65 @@ TEST(HttpConnectionBody, ABodyHeldInMemoryIsSharedNotCopiedIntoEachConnection)
         queued += socket->bytesToWrite();
     // Copies would be most of the body each (the system takes a few MB of it at most).
     EXPECT_LT(queued, qint64(kClients) * 256 * 1024) << queued << " bytes queued";
+}
+
+// A client that sent requests ahead and closed its socket while the service waited for it to
+// take the earlier replies kept its connection until the stall limit (30 s; 56 descriptors down
+// to 6 only then): nothing is read from such a client, so nothing told that it went.
+TEST(HttpConnectionPipeline, ClientsThatCloseWhileTheirRepliesWaitAreDropped)
+{
+    HttpLimits limits;
+    limits.stalledMs = 10 * kHangMs; // only noticing the close drops them in time
+    const QByteArray body(1000, 'x');
+    ConnectionsOfTheTest connections(
+        limits, [&body](HttpConnection* connection, const HttpRequest&) {
+            HttpReply reply;
+            reply.body = body;
+            connection->Reply(reply);
+        });
+    ASSERT_TRUE(connections.Listening());
+    const int descriptorsBefore = OpenDescriptors();
+    constexpr int kClients = 50;
+    const QByteArray requests = QByteArray("GET /a HTTP/1.1\r\nHost: a\r\n\r\n").repeated(500);
+    std::vector<int> clients;
+    std::vector<QTcpSocket*> sockets;
+    for (int i = 0; i < kClients; ++i) {
+        const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(client, 0);
+        clients.push_back(client);
+        // A small window, soon full: the client reads nothing.
+        const int window = 4096;
+        ASSERT_EQ(::setsockopt(client, SOL_SOCKET, SO_RCVBUF, &window, sizeof window), 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(connections.Port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(
+            ::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ASSERT_GT(::send(client, requests.constData(), size_t(requests.size()), MSG_DONTWAIT), 0);
+        sockets.push_back(connections.Accept());
+        ASSERT_NE(sockets.back(), nullptr);
+    }
+    // Each connection has handed its last reply to the system and waits for the client to take
+    // the replies before it.
+    ASSERT_TRUE(ConnectionsOfTheTest::WaitUntil([&connections, &sockets] {
+        for (std::size_t i = 0; i < sockets.size(); ++i) {
+            const HttpConnection* connection = connections.Connections()[i];
+            if (!connection || connection->Order() != HttpConnection::DropOrder::Writing
+                || sockets[i]->bytesToWrite() > 0)
+                return false;
+        }
+        return true;
+    }));
+    for (const int client : clients)
+        ::close(client); // unread replies: the client's system resets the connection
+    const bool dropped = ConnectionsOfTheTest::WaitUntil(
+        [&connections] { return connections.Closed() == kClients; });
+    EXPECT_TRUE(dropped) << connections.Closed() << " of " << kClients << " connections closed";
+    const bool released = ConnectionsOfTheTest::WaitUntil(
+        [descriptorsBefore] { return OpenDescriptors() <= descriptorsBefore; });
+    EXPECT_TRUE(released) << OpenDescriptors() << " descriptors open, " << descriptorsBefore
+                          << " before the clients";
 }
 
 // The connection read what came with it inside its constructor, before the service had it in its
