@@ -60,14 +60,14 @@ def find_service():
     return None
 
 
-def make_folder(folder):
+def make_folder(folder, items=ITEMS):
     item = os.path.join(folder, "items", "7")
     os.makedirs(item)
     with open(os.path.join(item, "7.json"), "w", encoding="utf-8") as f:
         json.dump({"name": "椅子", "categoryname": "家具/餐厅", "price": "99"}, f, ensure_ascii=False)
     with open(os.path.join(item, "7.zip"), "wb") as f:
         f.truncate(PACKAGE_BYTES)  # sparse: the disk stays empty
-    for number in range(1, ITEMS):
+    for number in range(1, items):
         item_id = str(10000 + number)
         item = os.path.join(folder, "items", item_id)
         os.makedirs(item)
@@ -397,16 +397,7 @@ def many_copies(program, seconds):
     """COPIES_CLIENTS clients ask for the page of a COPIES_ITEMS-item catalogue and read nothing:
     one page held in memory must not become a copy in every connection."""
     with tempfile.TemporaryDirectory(prefix="service-copies-") as folder:
-        for number in range(COPIES_ITEMS):
-            item_id = str(20000 + number)
-            item = os.path.join(folder, "items", item_id)
-            os.makedirs(item)
-            with open(os.path.join(item, item_id + ".json"), "w", encoding="utf-8") as f:
-                json.dump({"name": f"产品 {number}", "categoryname": CATEGORIES[number % len(CATEGORIES)],
-                           "spec": "600*600", "price": str(10 + number), "unit": "件",
-                           "brandname": "品牌"}, f, ensure_ascii=False)
-            with open(os.path.join(item, "preview.png"), "wb") as f:
-                f.write(b"\x89PNG\r\n\x1a\n")
+        make_folder(folder, COPIES_ITEMS)
         service = Service(program, folder)
         clients = []
         try:
