@@ -17,6 +17,8 @@ service's resident memory:
   all       everything above at once
   nowatch   50 clients fetch the page again and again from a service of its own that may watch
             only 100 folders of the 400 (as when the user's inotify watches are used up)
+  copies    on a service of its own over 4,000 items (a page of about 1 MB), 250 clients ask
+            for the page and read nothing; it passes when the service grows by less than 100 MB
 
 It passes when the service stays below 300 MB, every page comes within 1 s and the slow download
 of the churn load is never cut. Everything is on the loopback interface, every loop is bounded in
@@ -66,14 +68,14 @@ def find_service():
     return None
 
 
-def make_folder(folder):
+def make_folder(folder, items=ITEMS):
     item = os.path.join(folder, "items", "7")
     os.makedirs(item)
     with open(os.path.join(item, "7.json"), "w", encoding="utf-8") as f:
         json.dump({"name": "椅子", "categoryname": "家具/餐厅", "price": "99"}, f, ensure_ascii=False)
     with open(os.path.join(item, "7.zip"), "wb") as f:
         f.truncate(PACKAGE_BYTES)  # sparse: the disk stays empty
-    for number in range(1, ITEMS):
+    for number in range(1, items):
         item_id = str(10000 + number)
         item = os.path.join(folder, "items", item_id)
         os.makedirs(item)
@@ -439,6 +441,48 @@ def nowatch_phase(program, folder, seconds, watch_limit):
     print(f"nowatch  peak memory {peak[0]:7.1f} MB   pages {len(times):5d}   page ms median "
           f"{median * 1000:6.1f} max {worst * 1000:7.1f}   ({NOWATCH_CLIENTS} clients, "
           f"watch limit {limit})   {'ok' if ok else 'FAILED'}", flush=True)
+
+
+COPIES_ITEMS = 4000
+COPIES_CLIENTS = 250
+COPIES_LIMIT_MB = 100
+
+
+def many_copies(program, seconds):
+    """COPIES_CLIENTS clients ask for the page of a COPIES_ITEMS-item catalogue and read nothing:
+    one page held in memory must not become a copy in every connection."""
+    with tempfile.TemporaryDirectory(prefix="service-copies-") as folder:
+        make_folder(folder, COPIES_ITEMS)
+        service = Service(program, folder)
+        clients = []
+        try:
+            status, page, _ = request(service.port, "/wendmoor/", timeout=30.0)  # built and kept
+            idle = service.rss_mb()
+            peak = idle
+            until = time.monotonic() + seconds
+            for _ in range(COPIES_CLIENTS):
+                if time.monotonic() > until:
+                    break
+                try:
+                    s = connect(service.port, 2.0)
+                    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+                    s.sendall(b"GET /wendmoor/ HTTP/1.1\r\nHost: a\r\n\r\n")
+                    clients.append(s)
+                except OSError:
+                    pass
+                peak = max(peak, service.rss_mb())
+            while time.monotonic() < until:
+                peak = max(peak, service.rss_mb())
+                time.sleep(0.1)
+            alive = service.process.poll() is None
+        finally:
+            for s in clients:
+                s.close()
+            service.stop()
+    ok = status == 200 and alive and peak - idle < COPIES_LIMIT_MB
+    print(f"copies   page {len(page) / 1048576:.2f} MB to {len(clients)} clients reading nothing: "
+          f"{idle:.1f} MB idle, peak {peak:.1f} MB (+{peak - idle:.1f}, limit +{COPIES_LIMIT_MB})   "
+          f"{'ok' if ok else 'FAILED'}", flush=True)
     return ok
 
 
@@ -458,7 +502,7 @@ def main():
     parser.add_argument("--service", help="the service program (default: the one built under build/)")
     parser.add_argument("--seconds", type=float, default=6.0, help="length of each load (default 6)")
     parser.add_argument("--phases",
-                        default="readers,post,headers,idle,logins,churn,pipeline,all,nowatch",
+                        default="readers,post,headers,idle,logins,churn,pipeline,all,nowatch,copies",
                         help="the loads to run, comma-separated (default: all of them in turn)")
     parser.add_argument("--watch-limit", type=int, default=NOWATCH_LIMIT,
                         help=f"folders the nowatch load's service may watch (default "
@@ -481,7 +525,7 @@ def main():
                       ("idle", {"idle"}), ("logins", {"logins"}), ("churn", {"churn"}),
                       ("pipeline", {"pipeline"}),
                       ("all", {"readers", "post", "headers", "idle", "logins", "churn", "pipeline"})]
-            unknown = set(wanted) - {name for name, _ in phases} - {"nowatch"}
+            unknown = set(wanted) - {name for name, _ in phases} - {"nowatch", "copies"}
             if unknown:
                 raise SystemExit(f"unknown phases: {', '.join(sorted(unknown))}")
             results = [run_phase(service, name, kinds, args.seconds) for name, kinds in phases if name in wanted]
@@ -489,6 +533,8 @@ def main():
             service.stop()
         if "nowatch" in wanted:
             results.append(nowatch_phase(program, folder, args.seconds, args.watch_limit))
+    if "copies" in wanted:
+        results.append(many_copies(program, args.seconds))
     ok = all(results)
     print("the service held" if ok else "the service did NOT hold")
     return 0 if ok else 1

@@ -7,13 +7,14 @@
 #include <algorithm>
 
 #ifdef Q_OS_LINUX
+#include <poll.h>
 #include <sys/ioctl.h>
 #endif
 
 namespace {
 
-// A file body goes out this much at a time, and no more is queued while this much still waits
-// for the client: a client that reads nothing holds little of the service's memory.
+// A body goes out this much at a time, and no more is queued while this much still waits for
+// the client: a client that reads nothing holds little of the service's memory.
 constexpr qint64 kChunkBytes = 32 * 1024;
 // Qt stops taking bytes from the system for a connection whose buffer holds this much.
 constexpr qint64 kReadBufferBytes = 64 * 1024;
@@ -145,6 +146,7 @@ void HttpConnection::Close()
     m_timer.stop();
     m_catchUpTimer.stop();
     m_file.reset();
+    m_body.clear();
     m_socket->abort();
     OnDisconnected();
 }
@@ -163,16 +165,20 @@ void HttpConnection::OnDisconnected()
 
 void HttpConnection::ReadInput()
 {
+    // The next request waits for this reply (its bytes stay with the system).
     if (m_state != State::Waiting)
-        return; // the next request waits for this reply (its bytes stay with the system)
-    const qint64 room = m_limits.maxHeadBytes + 4 - m_input.size();
-    if (room > 0) {
-        const QByteArray bytes = m_socket->read(room);
+        return;
+    // Read on while bytes wait: blank lines before a request are dropped, which makes room for
+    // more, and nothing signals again for bytes already taken from the system.
+    const qint64 inputLimit = m_limits.maxHeadBytes + 4;
+    do {
+        const QByteArray bytes = m_socket->read(std::max<qint64>(inputLimit - m_input.size(), 0));
         if (!bytes.isEmpty())
             m_lastActivity = Now();
         m_input += bytes;
-    }
-    ParseRequest();
+        ParseRequest();
+    } while (
+        m_state == State::Waiting && m_input.size() < inputLimit && m_socket->bytesAvailable() > 0);
 }
 
 void HttpConnection::HoldInput()
@@ -256,13 +262,16 @@ void HttpConnection::Reply(const HttpReply& reply)
     head += "\r\n";
     m_answered = true;
     m_replyBytes = head.size() + bodyBytes;
-    // Head and a body held in memory leave in one piece.
-    if (!reply.file) {
-        if (bodyBytes > 0)
-            head.append(reply.body.constData(), bodyBytes);
-    } else {
+    m_bodyLeft = bodyBytes;
+    if (reply.file) {
         m_file = reply.file;
-        m_fileLeft = bodyBytes;
+    } else {
+        // A body held in memory (the catalogue page) is shared by every connection that sends it
+        // and goes out in pieces like a file. Its first piece leaves with the head.
+        m_body = reply.body;
+        m_bodyOffset = std::min(bodyBytes, kChunkBytes);
+        head.append(m_body.constData(), m_bodyOffset);
+        m_bodyLeft -= m_bodyOffset;
     }
     m_socket->write(head);
     m_state = State::Writing;
@@ -272,19 +281,31 @@ void HttpConnection::Reply(const HttpReply& reply)
 
 void HttpConnection::Pump()
 {
-    while (m_state == State::Writing && m_fileLeft > 0 && m_socket->bytesToWrite() < kChunkBytes) {
-        const QByteArray chunk = m_file->read(std::min(m_fileLeft, kChunkBytes));
+    while (m_state == State::Writing && m_bodyLeft > 0 && m_socket->bytesToWrite() < kChunkBytes) {
+        const qint64 size = std::min(m_bodyLeft, kChunkBytes);
+        if (!m_file) {
+            m_socket->write(m_body.constData() + m_bodyOffset, size);
+            m_bodyOffset += size;
+            m_bodyLeft -= size;
+            continue;
+        }
+        const QByteArray chunk = m_file->read(size);
         if (chunk.isEmpty()) {
             // The file shrank or cannot be read: the promised length cannot be kept.
             Close();
             return;
         }
         m_socket->write(chunk);
-        m_fileLeft -= chunk.size();
+        m_bodyLeft -= chunk.size();
     }
-    if (m_state != State::Writing || m_fileLeft > 0 || m_socket->bytesToWrite() > 0)
+    if (m_state != State::Writing || m_bodyLeft > 0 || m_socket->bytesToWrite() > 0)
         return;
     if (!m_closeAfter && !ClientCaughtUp()) {
+        // Nothing is read from the client meanwhile, so nothing else tells that it went.
+        if (ClientGone()) {
+            Close();
+            return;
+        }
         // Still writing as far as the limits go: one that never reads is dropped as stalled.
         m_catchUpTimer.start(m_catchUpMs);
         m_catchUpMs = std::min(m_catchUpMs * 2, kLastCatchUpMs);
@@ -305,9 +326,22 @@ bool HttpConnection::ClientCaughtUp() const
     return true;
 }
 
+bool HttpConnection::ClientGone() const
+{
+#ifdef Q_OS_LINUX
+    // A reset or closed connection reports an error or a hang-up without being asked for either.
+    // A client that only shut its sending side is still there: it may be reading.
+    pollfd polled { int(m_socket->socketDescriptor()), 0, 0 };
+    return ::poll(&polled, 1, 0) == 1 && (polled.revents & (POLLERR | POLLHUP)) != 0;
+#else
+    return false;
+#endif
+}
+
 void HttpConnection::Finished()
 {
     m_file.reset();
+    m_body.clear();
     m_catchUpMs = kFirstCatchUpMs;
     if (m_closeAfter) {
         m_state = State::Closing;

@@ -15,15 +15,19 @@ class QFile;
 class QTcpSocket;
 
 // One client connection of the catalogue service: reads HTTP/1.1 requests one at a time and
-// writes their replies, the bodies of files streamed from disk in small pieces as the client
-// takes them. Everything a client sends is bounded (the head's size and time, no request bodies),
-// and a connection that sits idle, or stops reading a reply, is closed.
+// writes their replies, bodies streamed in small pieces as the client takes them (from disk, or
+// from a body held in memory that many connections share). Everything a client sends is bounded
+// (the head's size and time, no request bodies), and a connection that sits idle, or stops reading
+// a reply, is closed.
 //
 // The connection lives in the service's thread; its owner (the service) is told of each request
 // through the request callback and answers it with Reply, at once or later. The next request on
-// the connection is read only after that reply was written whole, and only once the client has
-// taken the replies before it: a client that sends requests ahead gets at most one answered
-// beyond the reply it is reading.
+// the connection is read only after that reply was written whole, and only once the client's
+// system has acknowledged the replies before it. That is not the client reading them: a client
+// that sends requests ahead and reads nothing still gets answers until its receive window is full
+// (a dozen catalogue pages, some hundred HEAD replies), but those bytes wait in the systems'
+// buffers, not in the service's memory. A client that resets or closes its connection meanwhile is
+// noticed while the service waits for it, and its connection goes.
 
 // What a connection accepts and how long it waits.
 struct HttpLimits
@@ -42,7 +46,7 @@ struct HttpReply
 {
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers; // besides Content-Length and Connection
-    QByteArray body; // a body held in memory ...
+    QByteArray body; // a body held in memory (shared, never copied whole) ...
     std::shared_ptr<QFile> file; // ... or this many bytes of an open file from its position
     qint64 fileLength = 0;
     bool head = false; // a reply to HEAD: the head only
@@ -96,8 +100,10 @@ private:
     // Answers a request that cannot be read (bad head, too large) and closes.
     void Refuse(int status);
     void Pump();
-    // True when the client has taken every reply before the last one written.
+    // True when the client's system has acknowledged every reply before the last one written.
     bool ClientCaughtUp() const;
+    // True when the client reset or closed the connection (checked while nothing is read).
+    bool ClientGone() const;
     void Finished();
     void ArmTimer(int ms);
     void OnTimeout();
@@ -112,9 +118,11 @@ private:
     bool m_keepAlive = true;
     bool m_headStarted = false;
     qint64 m_lastActivity = 0;
-    // The reply being written.
+    // The reply being written: the rest of its body comes from the file, else from m_body.
     std::shared_ptr<QFile> m_file;
-    qint64 m_fileLeft = 0;
+    QByteArray m_body;
+    qint64 m_bodyOffset = 0; // into m_body
+    qint64 m_bodyLeft = 0;
     qint64 m_replyBytes = 0; // head and body of the reply
     bool m_answered = false; // a reply was started on this connection
     bool m_requestWaiting = false; // the client sent bytes not read yet

@@ -131,6 +131,7 @@ HttpHeadParse ParseRequestHead(const QByteArray& input, qsizetype maxHeadBytes)
     request.target = parts[1];
 
     QByteArray contentLength;
+    int hosts = 0;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray& line = lines[i];
         const qsizetype colon = line.indexOf(':');
@@ -147,9 +148,14 @@ HttpHeadParse ParseRequestHead(const QByteArray& input, qsizetype maxHeadBytes)
             contentLength = value;
         } else if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0) {
             request.hasBody = true;
+        } else if (name.compare("Host", Qt::CaseInsensitive) == 0) {
+            ++hosts;
         }
         request.headers.append(qMakePair(name, value));
     }
+    // HTTP/1.1 names the host it asks; no request names two (RFC 9112, 3.2).
+    if (hosts > 1 || (hosts == 0 && parts[2] == "HTTP/1.1"))
+        return Refusal(400, end);
     if (!contentLength.isEmpty())
         request.hasBody = request.hasBody || contentLength.toLongLong() > 0;
 

@@ -9,7 +9,8 @@
 // The head of an HTTP/1.1 request read from the bytes a client sent, with nothing of the socket:
 // the connection hands its input here, and the fuzzer does the same. Lines end with CRLF or a bare
 // LF; a CR anywhere else, a NUL or another control character in the head refuses it, and so does
-// a target that is not a path ("/..."), so that nothing a client sends is read two ways.
+// a target that is not a path ("/..."), so that nothing a client sends is read two ways. An
+// HTTP/1.1 request without a Host header, and any with two, is refused as HTTP asks.
 
 struct HttpRequest
 {

@@ -6,9 +6,16 @@
 #include <cerrno>
 
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+// Older system headers lack the kernel's beneath-open: the folder-by-folder walk serves then.
+#if __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#endif
+#if defined(SYS_openat2) && defined(RESOLVE_BENEATH)
+#define WENDMOOR_KERNEL_OPEN_BENEATH 1
+#endif
 
 namespace {
 
@@ -23,7 +30,7 @@ bool IsPlainComponent(const QByteArray& name)
 
 int KernelOpen(int folderFd, const QByteArray& relative, int flags)
 {
-#ifdef SYS_openat2
+#ifdef WENDMOOR_KERNEL_OPEN_BENEATH
     open_how how {};
     how.flags = quint64(flags);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;

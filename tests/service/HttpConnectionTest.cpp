@@ -21,13 +21,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -152,9 +156,10 @@ TEST_F(HttpConnectionTest, ConnectionsCloseWhenTheRequestAsks)
     };
     const Case cases[] = {
         { "HTTP/1.1", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\r\n\r\n", false },
-        { "HTTP/1.1 close", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nConnection: close\r\n\r\n", true },
+        { "HTTP/1.1 close", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n",
+            true },
         { "HTTP/1.1 close among others",
-            "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nconnection: TE, Close\r\n\r\n", true },
+            "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\r\nconnection: TE, Close\r\n\r\n", true },
         { "HTTP/1.0", "GET /ProductDetail.aspx?id=7 HTTP/1.0\r\n\r\n", true },
         { "HTTP/1.0 keep-alive", "GET /ProductDetail.aspx?id=7 HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
             false },
@@ -186,16 +191,18 @@ TEST_F(HttpConnectionTest, RequestsThatCannotBeReadAreRefusedWithoutReadingThem)
         int status;
     };
     const Case cases[] = {
-        { "a POST announcing 1 GB", "POST /ProductDetail.aspx?id=7 HTTP/1.1\r\nContent-Length: 1073741824\r\n\r\nabc",
+        { "a POST announcing 1 GB", "POST /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\r\nContent-Length: 1073741824\r\n\r\nabc",
             405 },
-        { "a chunked POST", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n", 405 },
-        { "a GET with a body", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nContent-Length: 5000000\r\n\r\n", 413 },
+        { "a chunked POST", "POST / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n", 405 },
+        { "a GET with a body", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\r\nContent-Length: 5000000\r\n\r\n", 413 },
         { "a head without end", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nX-Fill: " + QByteArray(40000, 'x'), 431 },
         { "a huge head", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nX-Fill: " + QByteArray(40000, 'x') + "\r\n\r\n",
             431 },
         { "no request line", "\x01\x02 garbage\r\n\r\n", 400 },
         { "two lengths", "GET / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n", 400 },
         { "not HTTP", "GET / SPDY/3\r\n\r\n", 400 },
+        // Answered 200 though HTTP/1.1 asks for a Host.
+        { "HTTP/1.1 without Host", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nX-A: a\r\n\r\n", 400 },
         // Control characters in a value were taken into it.
         { "a CR in a value", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nX-A: a\rb\r\n\r\n", 400 },
         { "a NUL in a value", QByteArray("GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nX-A: a") + '\0' + "b\r\n\r\n",
@@ -226,7 +233,7 @@ TEST_F(HttpConnectionTest, HeadsAreReadAsHttpReadsThem)
     const Case cases[] = {
         { "bare LF line ends", "GET /ProductDetail.aspx?id=7 HTTP/1.1\nHost: a\n\n", 200 },
         { "mixed line ends", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\n\r\n", 200 },
-        { "a path starting with //", "GET //host/ProductDetail.aspx?id=7 HTTP/1.1\r\n\r\n", 404 },
+        { "a path starting with //", "GET //host/ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\r\n\r\n", 404 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,13 +256,15 @@ TEST_F(HttpConnectionTest, AClientThatHalfClosesAfterItsRequestGetsItsAnswer)
         qsizetype length;
     };
     const Case cases[] = {
-        { "a description", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\n\r\n", false, -1 },
-        { "two requests", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\n\r\nHEAD /ProductDetail.aspx?id=7 HTTP/1.1\r\n\r\n",
+        { "a description", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\r\n\r\n", false, -1 },
+        { "two requests",
+            "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\r\n\r\n"
+            "HEAD /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\r\n\r\n",
             false, -1 },
         { "a slice of a package streamed in pieces",
-            "GET /download/downloadmodelfile.aspx?id=7 HTTP/1.1\r\nRange: bytes=0-999999\r\n\r\n", false,
+            "GET /download/downloadmodelfile.aspx?id=7 HTTP/1.1\r\nHost: a\r\nRange: bytes=0-999999\r\n\r\n", false,
             1000000 },
-        { "an answer held back", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\n\r\n", true, -1 },
+        { "an answer held back", "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\r\n\r\n", true, -1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -494,6 +503,43 @@ TEST_F(HttpConnectionTest, RequestsSentAheadAreAnsweredOnlyAsTheClientReads)
     EXPECT_LE(m_service->Service().RequestLog().size(), 2);
 }
 
+// More than 16 KB of blank lines before a request: the first read took only blank lines and
+// dropped them, the rest waited in the socket's buffer with nothing to read it, and the
+// connection was closed unanswered after 10 s.
+TEST_F(HttpConnectionTest, ARequestBehindManyBlankLinesIsAnswered)
+{
+    const QByteArray blank = QByteArray("\r\n").repeated(12 * 1024); // 24 KB
+    const QByteArray get = "GET /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\r\n\r\n";
+    const QByteArray head = "HEAD /ProductDetail.aspx?id=7 HTTP/1.1\r\nHost: a\r\n\r\n";
+    struct Case
+    {
+        const char* name;
+        QList<QByteArray> writes;
+        QList<bool> heads; // the replies expected, true for a HEAD's
+    };
+    const Case cases[] = {
+        { "then a GET", { blank + get }, { false } },
+        { "then a HEAD", { blank + head }, { true } },
+        { "requests sent ahead", { blank + get + blank + head + blank + blank + get },
+            { false, true, false } },
+        { "in two writes", { blank.left(8 * 1024), blank + get }, { false } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawClient client(m_service->Port());
+        ASSERT_TRUE(client.Connected());
+        for (const QByteArray& bytes : c.writes)
+            client.SendRaw(bytes);
+        for (const bool isHead : c.heads) {
+            const RawReply reply = client.Read(isHead);
+            EXPECT_EQ(reply.status, 200);
+            if (!isHead) {
+                EXPECT_TRUE(QJsonDocument::fromJson(reply.body).isObject());
+            }
+        }
+    }
+}
+
 // Each login ran its password hash on the service's only thread: eight parallel wrong logins
 // made other requests wait for seconds. Here the service's two workers are held busy, so every
 // hash has to wait for them: a hash on the service's thread would be answered first, or would
@@ -560,6 +606,162 @@ TEST_F(HttpConnectionTest, PasswordHashesDoNotHoldUpOtherRequests)
         EXPECT_EQ(reply.status, 200);
         EXPECT_EQ(QJsonDocument::fromJson(reply.body).object().value("result").toInt(-1), 0);
     }
+}
+
+namespace {
+
+// Connections of our own accepted from clients of the test, in the test's thread.
+class ConnectionsOfTheTest
+{
+public:
+    ConnectionsOfTheTest(const HttpLimits& limits, HttpConnection::RequestHandler handler)
+        : m_limits(limits)
+        , m_handler(std::move(handler))
+    {
+        m_listening = m_server.listen(QHostAddress::LocalHost);
+    }
+
+    bool Listening() const { return m_listening; }
+    quint16 Port() const { return m_server.serverPort(); }
+
+    // Takes the next connection a client made; its socket, or null.
+    QTcpSocket* Accept()
+    {
+        if (!m_server.hasPendingConnections() && !m_server.waitForNewConnection(10000))
+            return nullptr;
+        QTcpSocket* socket = m_server.nextPendingConnection();
+        auto* connection = new HttpConnection(socket, m_limits, m_handler, &m_server);
+        QObject::connect(connection, &HttpConnection::closed, [this] { ++m_closed; });
+        m_connections.emplace_back(connection);
+        return socket;
+    }
+
+    // Runs the test's event loop until the condition holds.
+    template <typename Condition> static bool WaitUntil(Condition condition)
+    {
+        const QDeadlineTimer deadline(kHangMs);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return true;
+    }
+
+    const std::vector<QPointer<HttpConnection>>& Connections() const { return m_connections; }
+    int Closed() const { return m_closed; }
+
+private:
+    HttpLimits m_limits;
+    HttpConnection::RequestHandler m_handler;
+    QTcpServer m_server;
+    bool m_listening = false;
+    std::vector<QPointer<HttpConnection>> m_connections;
+    int m_closed = 0;
+};
+
+// The descriptors this process has open.
+int OpenDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+} // namespace
+
+// A reply body held in memory (the catalogue page) was appended to each connection's head, so
+// every client that asked for it and read nothing held a copy: 250 clients of a 0.95 MB page took
+// the service from 17 MB to 240 MB. The connections share the body and queue it piece by piece.
+TEST(HttpConnectionBody, ABodyHeldInMemoryIsSharedNotCopiedIntoEachConnection)
+{
+    const QByteArray body = Payload(16 * 1024 * 1024);
+    ConnectionsOfTheTest connections(
+        HttpLimits {}, [&body](HttpConnection* connection, const HttpRequest&) {
+            HttpReply reply;
+            reply.body = body;
+            connection->Reply(reply);
+        });
+    ASSERT_TRUE(connections.Listening());
+    constexpr int kClients = 4;
+    std::vector<std::unique_ptr<RawClient>> clients;
+    std::vector<QTcpSocket*> sockets;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<RawClient>(connections.Port()));
+        ASSERT_TRUE(clients.back()->Connected());
+        clients.back()->Socket().setReadBufferSize(1); // takes next to nothing
+        clients.back()->Send("GET", "/page");
+        sockets.push_back(connections.Accept());
+        ASSERT_NE(sockets.back(), nullptr);
+    }
+    // Every reply has been started once its connection's socket has something to write.
+    ASSERT_TRUE(ConnectionsOfTheTest::WaitUntil([&sockets] {
+        return std::all_of(sockets.begin(), sockets.end(),
+            [](QTcpSocket* socket) { return socket->bytesToWrite() > 0; });
+    }));
+    qint64 queued = 0;
+    for (QTcpSocket* socket : sockets)
+        queued += socket->bytesToWrite();
+    // Copies would be most of the body each (the system takes a few MB of it at most).
+    EXPECT_LT(queued, qint64(kClients) * 256 * 1024) << queued << " bytes queued";
+}
+
+// A client that sent requests ahead and closed its socket while the service waited for it to
+// take the earlier replies kept its connection until the stall limit (30 s; 56 descriptors down
+// to 6 only then): nothing is read from such a client, so nothing told that it went.
+TEST(HttpConnectionPipeline, ClientsThatCloseWhileTheirRepliesWaitAreDropped)
+{
+    HttpLimits limits;
+    limits.stalledMs = 10 * kHangMs; // only noticing the close drops them in time
+    const QByteArray body(1000, 'x');
+    ConnectionsOfTheTest connections(
+        limits, [&body](HttpConnection* connection, const HttpRequest&) {
+            HttpReply reply;
+            reply.body = body;
+            connection->Reply(reply);
+        });
+    ASSERT_TRUE(connections.Listening());
+    const int descriptorsBefore = OpenDescriptors();
+    constexpr int kClients = 50;
+    const QByteArray requests = QByteArray("GET /a HTTP/1.1\r\nHost: a\r\n\r\n").repeated(500);
+    std::vector<int> clients;
+    std::vector<QTcpSocket*> sockets;
+    for (int i = 0; i < kClients; ++i) {
+        const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(client, 0);
+        clients.push_back(client);
+        // A small window, soon full: the client reads nothing.
+        const int window = 4096;
+        ASSERT_EQ(::setsockopt(client, SOL_SOCKET, SO_RCVBUF, &window, sizeof window), 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(connections.Port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(
+            ::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ASSERT_GT(::send(client, requests.constData(), size_t(requests.size()), MSG_DONTWAIT), 0);
+        sockets.push_back(connections.Accept());
+        ASSERT_NE(sockets.back(), nullptr);
+    }
+    // Each connection has handed its last reply to the system and waits for the client to take
+    // the replies before it.
+    ASSERT_TRUE(ConnectionsOfTheTest::WaitUntil([&connections, &sockets] {
+        for (std::size_t i = 0; i < sockets.size(); ++i) {
+            const HttpConnection* connection = connections.Connections()[i];
+            if (!connection || connection->Order() != HttpConnection::DropOrder::Writing
+                || sockets[i]->bytesToWrite() > 0)
+                return false;
+        }
+        return true;
+    }));
+    for (const int client : clients)
+        ::close(client); // unread replies: the client's system resets the connection
+    const bool dropped = ConnectionsOfTheTest::WaitUntil(
+        [&connections] { return connections.Closed() == kClients; });
+    EXPECT_TRUE(dropped) << connections.Closed() << " of " << kClients << " connections closed";
+    const bool released = ConnectionsOfTheTest::WaitUntil(
+        [descriptorsBefore] { return OpenDescriptors() <= descriptorsBefore; });
+    EXPECT_TRUE(released) << OpenDescriptors() << " descriptors open, " << descriptorsBefore
+                          << " before the clients";
 }
 
 // The connection read what came with it inside its constructor, before the service had it in its

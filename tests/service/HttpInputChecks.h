@@ -3,7 +3,8 @@
 // What must hold for any bytes a client sends the catalogue service: the head parser waits for
 // more, refuses, or gives a request whose parts HTTP allows (a target that is a path, header
 // names and values without line ends or NULs), and a Range header answered for any size names
-// bytes inside the resource. The fuzz target and the test that replays its findings both ask.
+// bytes inside the resource; an HTTP/1.1 request names its one Host. The fuzz target and the test
+// that replays its findings both ask.
 
 #include "service/ByteRange.h"
 #include "service/HttpRequestHead.h"
@@ -63,6 +64,13 @@ inline QString BrokenHeadProperty(const QByteArray& input, qsizetype maxHeadByte
             ++blank;
         if (parse.consumed - blank > maxHeadBytes)
             return QStringLiteral("a request from a head over the limit");
+        int hosts = 0;
+        for (const auto& header : request.headers)
+            hosts += header.first.compare("Host", Qt::CaseInsensitive) == 0 ? 1 : 0;
+        const qsizetype lineEnd = input.indexOf('\n', blank);
+        const bool http11 = input.mid(blank, lineEnd - blank).trimmed().endsWith(" HTTP/1.1");
+        if (hosts > 1 || (http11 && hosts == 0))
+            return QStringLiteral("a request without its one Host");
         return BrokenRangeProperty(request.Header("Range"));
     }
     }

@@ -23,13 +23,21 @@ TEST(HttpRequestHeadTest, HeadsAreReadOrRefusedAsHttpSays)
         { "CRLF line ends", get + "\r\nHost: a\r\n\r\n", Outcome::Request, 0,
             "/ProductDetail.aspx" },
         { "bare LF line ends", get + "\nHost: a\n\n", Outcome::Request, 0, "/ProductDetail.aspx" },
-        { "blank lines before", "\r\n\n" + get + "\r\n\r\n", Outcome::Request, 0,
+        { "blank lines before", "\r\n\n" + get + "\r\nHost: a\r\n\r\n", Outcome::Request, 0,
             "/ProductDetail.aspx" },
-        { "a tab in a value", get + "\r\nX-A: a\tb\r\n\r\n", Outcome::Request, 0,
+        { "a tab in a value", get + "\r\nHost: a\r\nX-A: a\tb\r\n\r\n", Outcome::Request, 0,
             "/ProductDetail.aspx" },
-        { "a path starting with //", "GET //host/a?id=7 HTTP/1.1\r\n\r\n", Outcome::Request, 0,
-            "//host/a" },
-        { "an encoded slash", "GET /a%2Fb HTTP/1.1\r\n\r\n", Outcome::Request, 0, "/a/b" },
+        { "a path starting with //", "GET //host/a?id=7 HTTP/1.1\r\nHost: a\r\n\r\n",
+            Outcome::Request, 0, "//host/a" },
+        { "an encoded slash", "GET /a%2Fb HTTP/1.1\r\nHost: a\r\n\r\n", Outcome::Request, 0,
+            "/a/b" },
+        // HTTP/1.1 without a Host was answered (RFC 9112, 3.2 asks for 400).
+        { "HTTP/1.1 without Host", get + "\r\nX-A: a\r\n\r\n", Outcome::Refused, 400, nullptr },
+        { "HTTP/1.1 with two Hosts", get + "\r\nHost: a\r\nhost: b\r\n\r\n", Outcome::Refused, 400,
+            nullptr },
+        { "HTTP/1.0 without Host", "GET /a HTTP/1.0\r\n\r\n", Outcome::Request, 0, "/a" },
+        { "HTTP/1.0 with an empty Host", "GET /a HTTP/1.0\r\nHost:\r\n\r\n", Outcome::Request, 0,
+            "/a" },
         { "not ended yet", get + "\r\nHost: a\r\n", Outcome::Incomplete, 0, nullptr },
         { "a CR last, its LF to come", get + "\r", Outcome::Incomplete, 0, nullptr },
         { "a bare CR in a value", get + "\r\nX-A: a\rb\r\n\r\n", Outcome::Refused, 400, nullptr },
@@ -77,8 +85,8 @@ TEST(HttpRequestHeadTest, ARequestEndsAtItsHeadAndSaysWhetherTheConnectionStays)
     EXPECT_EQ(parse.request.method, "GET");
     EXPECT_EQ(parse.request.target, "/a?id=7");
     EXPECT_EQ(parse.request.Header("connection"), "keep-alive");
-    const HttpHeadParse body
-        = ParseRequestHead("GET / HTTP/1.1\r\nContent-Length: 3\r\n\r\n", kCheckedHeadBytes);
+    const HttpHeadParse body = ParseRequestHead(
+        "GET / HTTP/1.1\r\nHost: a\r\nContent-Length: 3\r\n\r\n", kCheckedHeadBytes);
     EXPECT_TRUE(body.request.hasBody);
     EXPECT_FALSE(body.keepAlive);
 }

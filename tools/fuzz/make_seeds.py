@@ -120,8 +120,8 @@ def http():
         "package-part": "GET /download/downloadmodelfile.aspx?id=7 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                         "Range: Bytes=99-200\r\n\r\n",
         "size-query": "HEAD /templates/flat.zip HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
-        "two-requests": "\r\nGET /wendmoor/ HTTP/1.1\nRange: bytes=-1-0\n\nGET /wendmoor/catalogue.js"
-                        " HTTP/1.1\r\n\r\n",
+        "two-requests": "\r\nGET /wendmoor/ HTTP/1.1\nHost: a\nRange: bytes=-1-0\n\nGET /wendmoor/catalogue.js"
+                        " HTTP/1.1\r\nHost: a\r\n\r\n",
         "post": "POST /external/externalAction!login.action HTTP/1.1\r\nContent-Length: 5\r\n\r\nabcde",
         "range": "bytes=-3",
     }
