@@ -1,10 +1,7 @@
-#include "render/WalkerPlacement.h"
+#include "building/WalkerPlacement.h"
 
 #include "building/Room.h"
 #include "building/Wall.h"
-#include "core/FrameRequest.h"
-#include "render/Camera.h"
-#include "render/Scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -311,17 +308,4 @@ std::optional<WalkerPlace> FindWalkerPlace(
             return WalkerPlace { view->eye.x, view->eye.z, view->direction.x, view->direction.z };
     }
     return std::nullopt;
-}
-
-void PlaceWalker(CScene& scene, const WalkerPlace& place)
-{
-    // The look-at point only gives the direction; a metre ahead keeps it well off the eye.
-    constexpr float kAhead = 100.0f;
-    for (CCamera* camera : scene.GetCameras(CScene::kWalkThroughView)) {
-        const float height = camera->GetEye().y;
-        const CVector3 eye(float(place.x), height, float(place.z));
-        const CVector3 ahead(float(place.lookX) * kAhead, 0.0f, float(place.lookZ) * kAhead);
-        camera->SetEyeLookAt(eye, eye + ahead);
-    }
-    RequestFrame();
 }

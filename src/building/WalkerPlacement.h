@@ -8,7 +8,6 @@
 #include <vector>
 
 class CRoom;
-class CScene;
 class CWall;
 
 // A plan point (x along the scene's x, z along its z) and a unit viewing direction in the plan.
@@ -29,7 +28,3 @@ struct WalkerPlace
 // place.
 std::optional<WalkerPlace> FindWalkerPlace(
     const std::vector<CRoom*>& rooms, const std::vector<CWall*>& walls, double x, double z);
-
-// Every walk-through camera of the scene stands at the place at its own eye height, looking level
-// along the place's direction.
-void PlaceWalker(CScene& scene, const WalkerPlace& place);

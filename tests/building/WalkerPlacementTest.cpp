@@ -1,6 +1,6 @@
 // Where the walk-through starts in a design: inside a room, clear of the walls, looking into it.
 
-#include "render/WalkerPlacement.h"
+#include "building/WalkerPlacement.h"
 
 #include "building/support/DocumentFixtures.h"
 #include "core/PointTests.h"
