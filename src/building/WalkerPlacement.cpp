@@ -22,13 +22,21 @@ constexpr double kClearances[] = { 50.0, 25.0, 10.0, 2.0 };
 // About this many places are tried over a room's bounds, no closer together than the spacing.
 constexpr double kPlacesTried = 600.0;
 constexpr double kFinestSpacing = 5.0;
-// Rooms this much nearer or farther than another count as equally near.
-constexpr double kTie = 1.0;
+// Distances and view depths compare in steps of this many centimetres.
+constexpr double kLengthStep = 1.0;
 // Viewing directions tried, and how many on each side are averaged: about the view's width.
 constexpr int kDirections = 72;
 constexpr int kViewHalfWidth = 5;
 constexpr double kFar = 1.0e6;
 constexpr double kFullTurn = 6.283185307179586;
+
+// Lengths within the same step count as equal. A tolerance on the difference instead is not
+// transitive (a ties b, b ties c, a is shorter than c), which the sort and the choice of place
+// need; whole steps are.
+long long Steps(double length)
+{
+    return std::llround(std::floor(length / kLengthStep));
+}
 
 Polygon OutlineOf(const CRoom& room)
 {
@@ -193,13 +201,15 @@ public:
                 }
             }
             std::optional<View> best;
+            long long bestDepth = 0;
             double bestOff = kFar;
             for (const Point& place : places) {
                 const View view = DeepestView(place);
+                const long long depth = Steps(view.depth);
                 const double off = std::hypot(place.x - centroid.x, place.z - centroid.z);
-                if (!best || view.depth > best->depth + kTie
-                    || (view.depth > best->depth - kTie && off < bestOff)) {
+                if (!best || depth > bestDepth || (depth == bestDepth && off < bestOff)) {
                     best = view;
+                    bestDepth = depth;
                     bestOff = off;
                 }
             }
@@ -281,7 +291,7 @@ std::optional<WalkerPlace> FindWalkerPlace(
     struct Candidate
     {
         Polygon outline;
-        double distance = 0.0;
+        long long distance = 0;
         double area = 0.0;
     };
     std::vector<Candidate> candidates;
@@ -294,11 +304,11 @@ std::optional<WalkerPlace> FindWalkerPlace(
             continue;
         const double distance = Inside(outline, centre) ? 0.0 : EdgeDistance(outline, centre);
         const double area = std::fabs(Area(outline));
-        candidates.push_back({ std::move(outline), distance, area });
+        candidates.push_back({ std::move(outline), Steps(distance), area });
     }
     std::stable_sort(
         candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-            if (std::fabs(a.distance - b.distance) > kTie)
+            if (a.distance != b.distance)
                 return a.distance < b.distance;
             return a.area > b.area;
         });
