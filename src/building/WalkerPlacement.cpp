@@ -4,6 +4,7 @@
 #include "building/Wall.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -71,7 +72,7 @@ bool Inside(const Polygon& polygon, const Point& p)
     return n >= 3 && inside;
 }
 
-double SegmentDistance(const Point& p, const Point& a, const Point& b)
+double SegmentDistanceSquared(const Point& p, const Point& a, const Point& b)
 {
     const double dx = b.x - a.x;
     const double dz = b.z - a.z;
@@ -79,15 +80,28 @@ double SegmentDistance(const Point& p, const Point& a, const Point& b)
     double t = 0.0;
     if (lengthSquared > 0.0)
         t = std::clamp(((p.x - a.x) * dx + (p.z - a.z) * dz) / lengthSquared, 0.0, 1.0);
-    return std::hypot(p.x - (a.x + t * dx), p.z - (a.z + t * dz));
+    const double ox = p.x - (a.x + t * dx);
+    const double oz = p.z - (a.z + t * dz);
+    return ox * ox + oz * oz;
 }
 
 double EdgeDistance(const Polygon& polygon, const Point& p)
 {
     double best = std::numeric_limits<double>::infinity();
     for (size_t i = 0; i < polygon.size(); ++i)
-        best = std::min(best, SegmentDistance(p, polygon[i], polygon[(i + 1) % polygon.size()]));
-    return best;
+        best = std::min(
+            best, SegmentDistanceSquared(p, polygon[i], polygon[(i + 1) % polygon.size()]));
+    return std::sqrt(best);
+}
+
+bool NearAnEdge(const Polygon& polygon, const Point& p, double clearance)
+{
+    for (size_t i = 0; i < polygon.size(); ++i) {
+        if (SegmentDistanceSquared(p, polygon[i], polygon[(i + 1) % polygon.size()])
+            < clearance * clearance)
+            return true;
+    }
+    return false;
 }
 
 // Distance along the unit direction d from p to the segment a-b; kFar when the ray misses it.
@@ -103,6 +117,44 @@ double RayDistance(const Point& p, const Point& d, const Point& a, const Point& 
     const double t = (ex * wz - ez * wx) / det;
     const double s = (d.x * wz - d.z * wx) / det;
     return t >= 0.0 && s >= 0.0 && s <= 1.0 ? t : kFar;
+}
+
+// The viewing directions tried: unit vectors a whole turn round from +x in equal steps.
+const std::array<Point, kDirections>& Directions()
+{
+    static const std::array<Point, kDirections> directions = [] {
+        std::array<Point, kDirections> made {};
+        for (size_t i = 0; i < made.size(); ++i) {
+            const double a = kFullTurn * double(i) / kDirections;
+            made[i] = { std::cos(a), std::sin(a) };
+        }
+        return made;
+    }();
+    return directions;
+}
+
+// Lowers the open distances (one per direction tried) of the directions from p that can meet the
+// edge a-b: those between the directions to its ends, seen at the angles from and to (radians).
+// An edge clear of p spans less than half a turn.
+void StopAtEdge(const Point& p, const Point& a, const Point& b, double from, double to,
+    std::array<double, kDirections>& open)
+{
+    constexpr double kStep = kFullTurn / kDirections;
+    // A hair wider, so that a direction through an end is still tried.
+    constexpr double kSlack = 1e-6;
+    double span = to - from;
+    if (span > kFullTurn / 2.0)
+        span -= kFullTurn;
+    else if (span < -kFullTurn / 2.0)
+        span += kFullTurn;
+    const double start = std::min(from, from + span);
+    const int first = int(std::ceil((start - kSlack) / kStep));
+    const int last = int(std::floor((start + std::fabs(span) + kSlack) / kStep));
+    const std::array<Point, kDirections>& directions = Directions();
+    for (int k = first; k <= last; ++k) {
+        const size_t i = size_t((k % kDirections + kDirections) % kDirections);
+        open[i] = std::min(open[i], RayDistance(p, directions[i], a, b));
+    }
 }
 
 double Area(const Polygon& polygon)
@@ -222,52 +274,63 @@ public:
 private:
     bool IsFree(const Point& p, double clearance) const
     {
-        if (!Inside(m_outline, p) || EdgeDistance(m_outline, p) < clearance)
+        if (!Inside(m_outline, p) || NearAnEdge(m_outline, p, clearance))
             return false;
         for (const Polygon* wall : m_walls) {
-            if (Inside(*wall, p) || EdgeDistance(*wall, p) < clearance)
+            if (Inside(*wall, p) || NearAnEdge(*wall, p, clearance))
                 return false;
         }
         return true;
     }
 
-    // How far the view stays open from p along d: up to the nearest wall or outline edge.
-    double OpenDistance(const Point& p, const Point& d) const
+    // How far the view stays open from p in each direction tried: up to the nearest wall or
+    // outline edge. Each edge is met only by the few directions that can reach it, not by all.
+    std::array<double, kDirections> OpenDistances(const Point& p) const
     {
-        double nearest = kFar;
+        std::array<double, kDirections> open;
+        open.fill(kFar);
         const auto edges = [&](const Polygon& polygon) {
-            for (size_t i = 0; i < polygon.size(); ++i)
-                nearest = std::min(
-                    nearest, RayDistance(p, d, polygon[i], polygon[(i + 1) % polygon.size()]));
+            const size_t n = polygon.size();
+            if (n == 0)
+                return;
+            const double first = std::atan2(polygon[0].z - p.z, polygon[0].x - p.x);
+            double from = first;
+            for (size_t i = 0; i < n; ++i) {
+                const Point& b = polygon[(i + 1) % n];
+                const double to = i + 1 == n ? first : std::atan2(b.z - p.z, b.x - p.x);
+                StopAtEdge(p, polygon[i], b, from, to, open);
+                from = to;
+            }
         };
         edges(m_outline);
         for (const Polygon* wall : m_walls)
             edges(*wall);
-        return nearest;
+        return open;
     }
 
     View DeepestView(const Point& p) const
     {
-        double open[kDirections];
-        for (int i = 0; i < kDirections; ++i) {
-            const double a = kFullTurn * i / kDirections;
-            open[i] = OpenDistance(p, { std::cos(a), std::sin(a) });
-        }
+        const std::array<double, kDirections> open = OpenDistances(p);
+        // The open distances with the view's half width repeated at both ends: the view in
+        // direction i takes in the run starting at i.
+        constexpr int kViewWidth = 2 * kViewHalfWidth + 1;
+        std::array<double, kDirections + kViewWidth - 1> around;
+        for (size_t j = 0; j < around.size(); ++j)
+            around[j] = open[(j + kDirections - kViewHalfWidth) % kDirections];
         View view;
         view.eye = p;
         int best = 0;
         for (int i = 0; i < kDirections; ++i) {
             double sum = 0.0;
-            for (int k = -kViewHalfWidth; k <= kViewHalfWidth; ++k)
-                sum += open[(i + k + kDirections) % kDirections];
-            const double depth = sum / (2 * kViewHalfWidth + 1);
+            for (int k = 0; k < kViewWidth; ++k)
+                sum += around[size_t(i + k)];
+            const double depth = sum / kViewWidth;
             if (depth > view.depth) {
                 view.depth = depth;
                 best = i;
             }
         }
-        const double a = kFullTurn * best / kDirections;
-        view.direction = { std::cos(a), std::sin(a) };
+        view.direction = Directions()[size_t(best)];
         return view;
     }
 
