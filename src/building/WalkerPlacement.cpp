@@ -20,8 +20,9 @@ using Polygon = std::vector<Point>;
 
 // Clearances tried in turn, centimetres: a narrow room or corridor still gets a place.
 constexpr double kClearances[] = { 50.0, 25.0, 10.0, 2.0 };
-// About this many places are tried over a room's bounds, no closer together than the spacing.
-constexpr double kPlacesTried = 600.0;
+// About this many places are tried over a room's bounds, no closer together than the spacing;
+// then places ever closer round the best of them, down to half the spacing.
+constexpr double kPlacesTried = 150.0;
 constexpr double kFinestSpacing = 5.0;
 // Distances and view depths compare in steps of this many centimetres.
 constexpr double kLengthStep = 1.0;
@@ -44,6 +45,7 @@ Polygon OutlineOf(const CRoom& room)
     Polygon outline;
     const std::vector<CPlanPoint>& nodes = room.GetNodeArray();
     const size_t count = std::min(nodes.size(), size_t(std::max(room.GetNodeCount(), 0)));
+    outline.reserve(count);
     for (size_t i = 0; i < count; ++i)
         outline.push_back({ double(nodes[i].x), double(nodes[i].y) });
     return outline;
@@ -53,10 +55,8 @@ Polygon Footprint(const CWall& wall)
 {
     CPlanPoint c[4];
     wall.GetCorners(c);
-    Polygon footprint;
-    for (const CPlanPoint& corner : c)
-        footprint.push_back({ double(corner.x), double(corner.y) });
-    return footprint;
+    return { { double(c[0].x), double(c[0].y) }, { double(c[1].x), double(c[1].y) },
+        { double(c[2].x), double(c[2].y) }, { double(c[3].x), double(c[3].y) } };
 }
 
 bool Inside(const Polygon& polygon, const Point& p)
@@ -148,11 +148,12 @@ void StopAtEdge(const Point& p, const Point& a, const Point& b, double from, dou
     else if (span < -kFullTurn / 2.0)
         span += kFullTurn;
     const double start = std::min(from, from + span);
-    const int first = int(std::ceil((start - kSlack) / kStep));
-    const int last = int(std::floor((start + std::fabs(span) + kSlack) / kStep));
+    // The start lies from a turn below +x to half a turn above it.
+    const int first = int(std::ceil((start + kFullTurn - kSlack) / kStep));
+    const int last = int(std::floor((start + kFullTurn + std::fabs(span) + kSlack) / kStep));
     const std::array<Point, kDirections>& directions = Directions();
-    for (int k = first; k <= last; ++k) {
-        const size_t i = size_t((k % kDirections + kDirections) % kDirections);
+    for (int k = std::max(first, 0); k <= last; ++k) {
+        const size_t i = size_t(k) % kDirections;
         open[i] = std::min(open[i], RayDistance(p, directions[i], a, b));
     }
 }
@@ -220,6 +221,35 @@ struct View
     double depth = -1.0;
 };
 
+// The deepest of the views offered; of views as deep to the whole step, the one from nearer the
+// room's centroid.
+class Choice
+{
+public:
+    explicit Choice(const Point& centroid)
+        : m_centroid(centroid)
+    {
+    }
+
+    void Offer(const View& view)
+    {
+        const long long depth = Steps(view.depth);
+        const double off = std::hypot(view.eye.x - m_centroid.x, view.eye.z - m_centroid.z);
+        if (!m_best || depth > m_depth || (depth == m_depth && off < m_off)) {
+            m_best = view;
+            m_depth = depth;
+            m_off = off;
+        }
+    }
+    const std::optional<View>& Best() const { return m_best; }
+
+private:
+    Point m_centroid;
+    std::optional<View> m_best;
+    long long m_depth = 0;
+    double m_off = kFar;
+};
+
 class Room
 {
 public:
@@ -235,7 +265,9 @@ public:
     }
 
     // The place with the deepest view into the room; nearer the centroid on a tie. The widest
-    // clearance that leaves a free place wins.
+    // clearance that leaves a free place wins. A grid over the room finds about where the view is
+    // deepest; the eight places round the best one so far, at half the distance each round, find
+    // it closer.
     std::optional<View> BestView() const
     {
         const Point centroid = Centroid(m_outline);
@@ -243,30 +275,28 @@ public:
         const double depth = m_bounds.maxZ - m_bounds.minZ;
         const double spacing = std::max(kFinestSpacing, std::sqrt(width * depth / kPlacesTried));
         for (double clearance : kClearances) {
-            std::vector<Point> places;
-            if (IsFree(centroid, clearance))
-                places.push_back(centroid);
+            Choice choice(centroid);
+            const auto offer = [&](const Point& place) {
+                if (IsFree(place, clearance))
+                    choice.Offer(DeepestView(place));
+            };
+            offer(centroid);
             for (double x = m_bounds.minX + spacing / 2.0; x < m_bounds.maxX; x += spacing) {
-                for (double z = m_bounds.minZ + spacing / 2.0; z < m_bounds.maxZ; z += spacing) {
-                    if (IsFree({ x, z }, clearance))
-                        places.push_back({ x, z });
+                for (double z = m_bounds.minZ + spacing / 2.0; z < m_bounds.maxZ; z += spacing)
+                    offer({ x, z });
+            }
+            for (double step = spacing / 2.0; choice.Best() && step >= kFinestSpacing / 2.0;
+                 step /= 2.0) {
+                const Point around = choice.Best()->eye;
+                for (int dx = -1; dx <= 1; ++dx) {
+                    for (int dz = -1; dz <= 1; ++dz) {
+                        if (dx != 0 || dz != 0)
+                            offer({ around.x + dx * step, around.z + dz * step });
+                    }
                 }
             }
-            std::optional<View> best;
-            long long bestDepth = 0;
-            double bestOff = kFar;
-            for (const Point& place : places) {
-                const View view = DeepestView(place);
-                const long long depth = Steps(view.depth);
-                const double off = std::hypot(place.x - centroid.x, place.z - centroid.z);
-                if (!best || depth > bestDepth || (depth == bestDepth && off < bestOff)) {
-                    best = view;
-                    bestDepth = depth;
-                    bestOff = off;
-                }
-            }
-            if (best)
-                return best;
+            if (choice.Best())
+                return choice.Best();
         }
         return std::nullopt;
     }
@@ -345,6 +375,7 @@ std::optional<WalkerPlace> FindWalkerPlace(
     const std::vector<CRoom*>& rooms, const std::vector<CWall*>& walls, double x, double z)
 {
     std::vector<Polygon> footprints;
+    footprints.reserve(walls.size());
     for (const CWall* wall : walls) {
         if (wall && wall->GetLength() > 0.0)
             footprints.push_back(Footprint(*wall));
@@ -358,6 +389,7 @@ std::optional<WalkerPlace> FindWalkerPlace(
         double area = 0.0;
     };
     std::vector<Candidate> candidates;
+    candidates.reserve(rooms.size());
     const Point centre { x, z };
     for (const CRoom* room : rooms) {
         if (!room)
