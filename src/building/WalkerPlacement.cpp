@@ -20,8 +20,8 @@ using Polygon = std::vector<Point>;
 
 // Clearances tried in turn, centimetres: a narrow room or corridor still gets a place.
 constexpr double kClearances[] = { 50.0, 25.0, 10.0, 2.0 };
-// About this many places are tried over a room's bounds, no closer together than the spacing;
-// then places ever closer round the best of them, down to half the spacing.
+// About this many places are tried over a room's bounds, no closer together than the finest
+// spacing; then places ever closer round the best of them, down to half the finest spacing.
 constexpr double kPlacesTried = 150.0;
 constexpr double kFinestSpacing = 5.0;
 // Distances and view depths compare in steps of this many centimetres.
@@ -33,8 +33,8 @@ constexpr double kFar = 1.0e6;
 constexpr double kFullTurn = 6.283185307179586;
 
 // Lengths within the same step count as equal. A tolerance on the difference instead is not
-// transitive (a ties b, b ties c, a is shorter than c), which the sort and the choice of place
-// need; whole steps are.
+// transitive (a ties b, b ties c, yet a is shorter than c), and the sort and the choice of place
+// need an order that is; whole steps give one.
 long long Steps(double length)
 {
     return std::llround(std::floor(length / kLengthStep));
