@@ -2,6 +2,7 @@
 
 #include "building/DataModel.h"
 #include "building/Furniture.h"
+#include "building/WalkerPlacement.h"
 #include "building/Wall.h"
 #include "building/WallDoor.h"
 #include "building/WallWindow.h"
@@ -18,8 +19,8 @@
 #include "projectfiles/XMLLoaderThreads.h"
 #include "projectfiles/XMLNumbers.h"
 #include "projectfiles/XMLProject.h"
+#include "render/Camera.h"
 #include "render/Scene.h"
-#include "render/WalkerPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -824,8 +825,18 @@ void ProjectCommands::placeWalkerInRoom()
     double x = 0.0;
     double z = 0.0;
     model().GetViewCentre(x, z);
-    if (const auto place = FindWalkerPlace(model().GetRooms(), model().GetWalls(), x, z))
-        PlaceWalker(*scene, *place);
+    const auto place = FindWalkerPlace(model().GetRooms(), model().GetWalls(), x, z);
+    if (!place)
+        return;
+    // Each walk-through camera keeps its eye height and looks level; the look-at point only gives
+    // the direction, and a metre ahead keeps it well off the eye.
+    constexpr float kAhead = 100.0f;
+    for (CCamera* camera : scene->GetCameras(CScene::kWalkThroughView)) {
+        const CVector3 eye(float(place->x), camera->GetEye().y, float(place->z));
+        const CVector3 ahead(float(place->lookX) * kAhead, 0.0f, float(place->lookZ) * kAhead);
+        camera->SetEyeLookAt(eye, eye + ahead);
+    }
+    RequestFrame();
 }
 
 void ProjectCommands::reportDropped(const XMLLoadReport& report, bool keptOnSave)

@@ -1,12 +1,10 @@
-#include "render/WalkerPlacement.h"
+#include "building/WalkerPlacement.h"
 
 #include "building/Room.h"
 #include "building/Wall.h"
-#include "core/FrameRequest.h"
-#include "render/Camera.h"
-#include "render/Scene.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -22,22 +20,32 @@ using Polygon = std::vector<Point>;
 
 // Clearances tried in turn, centimetres: a narrow room or corridor still gets a place.
 constexpr double kClearances[] = { 50.0, 25.0, 10.0, 2.0 };
-// About this many places are tried over a room's bounds, no closer together than the spacing.
-constexpr double kPlacesTried = 600.0;
+// About this many places are tried over a room's bounds, no closer together than the finest
+// spacing; then places ever closer round the best of them, down to half the finest spacing.
+constexpr double kPlacesTried = 150.0;
 constexpr double kFinestSpacing = 5.0;
-// Rooms this much nearer or farther than another count as equally near.
-constexpr double kTie = 1.0;
+// Distances and view depths compare in steps of this many centimetres.
+constexpr double kLengthStep = 1.0;
 // Viewing directions tried, and how many on each side are averaged: about the view's width.
 constexpr int kDirections = 72;
 constexpr int kViewHalfWidth = 5;
 constexpr double kFar = 1.0e6;
 constexpr double kFullTurn = 6.283185307179586;
 
+// Lengths within the same step count as equal. A tolerance on the difference instead is not
+// transitive (a ties b, b ties c, yet a is shorter than c), and the sort and the choice of place
+// need an order that is; whole steps give one.
+long long Steps(double length)
+{
+    return std::llround(std::floor(length / kLengthStep));
+}
+
 Polygon OutlineOf(const CRoom& room)
 {
     Polygon outline;
     const std::vector<CPlanPoint>& nodes = room.GetNodeArray();
     const size_t count = std::min(nodes.size(), size_t(std::max(room.GetNodeCount(), 0)));
+    outline.reserve(count);
     for (size_t i = 0; i < count; ++i)
         outline.push_back({ double(nodes[i].x), double(nodes[i].y) });
     return outline;
@@ -47,10 +55,8 @@ Polygon Footprint(const CWall& wall)
 {
     CPlanPoint c[4];
     wall.GetCorners(c);
-    Polygon footprint;
-    for (const CPlanPoint& corner : c)
-        footprint.push_back({ double(corner.x), double(corner.y) });
-    return footprint;
+    return { { double(c[0].x), double(c[0].y) }, { double(c[1].x), double(c[1].y) },
+        { double(c[2].x), double(c[2].y) }, { double(c[3].x), double(c[3].y) } };
 }
 
 bool Inside(const Polygon& polygon, const Point& p)
@@ -66,7 +72,7 @@ bool Inside(const Polygon& polygon, const Point& p)
     return n >= 3 && inside;
 }
 
-double SegmentDistance(const Point& p, const Point& a, const Point& b)
+double SegmentDistanceSquared(const Point& p, const Point& a, const Point& b)
 {
     const double dx = b.x - a.x;
     const double dz = b.z - a.z;
@@ -74,15 +80,28 @@ double SegmentDistance(const Point& p, const Point& a, const Point& b)
     double t = 0.0;
     if (lengthSquared > 0.0)
         t = std::clamp(((p.x - a.x) * dx + (p.z - a.z) * dz) / lengthSquared, 0.0, 1.0);
-    return std::hypot(p.x - (a.x + t * dx), p.z - (a.z + t * dz));
+    const double ox = p.x - (a.x + t * dx);
+    const double oz = p.z - (a.z + t * dz);
+    return ox * ox + oz * oz;
 }
 
 double EdgeDistance(const Polygon& polygon, const Point& p)
 {
     double best = std::numeric_limits<double>::infinity();
     for (size_t i = 0; i < polygon.size(); ++i)
-        best = std::min(best, SegmentDistance(p, polygon[i], polygon[(i + 1) % polygon.size()]));
-    return best;
+        best = std::min(
+            best, SegmentDistanceSquared(p, polygon[i], polygon[(i + 1) % polygon.size()]));
+    return std::sqrt(best);
+}
+
+bool NearAnEdge(const Polygon& polygon, const Point& p, double clearance)
+{
+    for (size_t i = 0; i < polygon.size(); ++i) {
+        if (SegmentDistanceSquared(p, polygon[i], polygon[(i + 1) % polygon.size()])
+            < clearance * clearance)
+            return true;
+    }
+    return false;
 }
 
 // Distance along the unit direction d from p to the segment a-b; kFar when the ray misses it.
@@ -98,6 +117,45 @@ double RayDistance(const Point& p, const Point& d, const Point& a, const Point& 
     const double t = (ex * wz - ez * wx) / det;
     const double s = (d.x * wz - d.z * wx) / det;
     return t >= 0.0 && s >= 0.0 && s <= 1.0 ? t : kFar;
+}
+
+// The viewing directions tried: unit vectors a whole turn round from +x in equal steps.
+const std::array<Point, kDirections>& Directions()
+{
+    static const std::array<Point, kDirections> directions = [] {
+        std::array<Point, kDirections> made {};
+        for (size_t i = 0; i < made.size(); ++i) {
+            const double a = kFullTurn * double(i) / kDirections;
+            made[i] = { std::cos(a), std::sin(a) };
+        }
+        return made;
+    }();
+    return directions;
+}
+
+// Lowers the open distances (one per direction tried) of the directions from p that can meet the
+// edge a-b: those between the directions to its ends, seen at the angles from and to (radians).
+// An edge clear of p spans less than half a turn.
+void StopAtEdge(const Point& p, const Point& a, const Point& b, double from, double to,
+    std::array<double, kDirections>& open)
+{
+    constexpr double kStep = kFullTurn / kDirections;
+    // A hair wider, so that a direction through an end is still tried.
+    constexpr double kSlack = 1e-6;
+    double span = to - from;
+    if (span > kFullTurn / 2.0)
+        span -= kFullTurn;
+    else if (span < -kFullTurn / 2.0)
+        span += kFullTurn;
+    const double start = std::min(from, from + span);
+    // The start lies from a turn below +x to half a turn above it.
+    const int first = int(std::ceil((start + kFullTurn - kSlack) / kStep));
+    const int last = int(std::floor((start + kFullTurn + std::fabs(span) + kSlack) / kStep));
+    const std::array<Point, kDirections>& directions = Directions();
+    for (int k = std::max(first, 0); k <= last; ++k) {
+        const size_t i = size_t(k) % kDirections;
+        open[i] = std::min(open[i], RayDistance(p, directions[i], a, b));
+    }
 }
 
 double Area(const Polygon& polygon)
@@ -163,6 +221,35 @@ struct View
     double depth = -1.0;
 };
 
+// The deepest of the views offered; of views as deep to the whole step, the one from nearer the
+// room's centroid.
+class Choice
+{
+public:
+    explicit Choice(const Point& centroid)
+        : m_centroid(centroid)
+    {
+    }
+
+    void Offer(const View& view)
+    {
+        const long long depth = Steps(view.depth);
+        const double off = std::hypot(view.eye.x - m_centroid.x, view.eye.z - m_centroid.z);
+        if (!m_best || depth > m_depth || (depth == m_depth && off < m_off)) {
+            m_best = view;
+            m_depth = depth;
+            m_off = off;
+        }
+    }
+    const std::optional<View>& Best() const { return m_best; }
+
+private:
+    Point m_centroid;
+    std::optional<View> m_best;
+    long long m_depth = 0;
+    double m_off = kFar;
+};
+
 class Room
 {
 public:
@@ -178,7 +265,9 @@ public:
     }
 
     // The place with the deepest view into the room; nearer the centroid on a tie. The widest
-    // clearance that leaves a free place wins.
+    // clearance that leaves a free place wins. A grid over the room finds about where the view is
+    // deepest; the eight places round the best one so far, at half the distance each round, find
+    // it closer.
     std::optional<View> BestView() const
     {
         const Point centroid = Centroid(m_outline);
@@ -186,28 +275,28 @@ public:
         const double depth = m_bounds.maxZ - m_bounds.minZ;
         const double spacing = std::max(kFinestSpacing, std::sqrt(width * depth / kPlacesTried));
         for (double clearance : kClearances) {
-            std::vector<Point> places;
-            if (IsFree(centroid, clearance))
-                places.push_back(centroid);
+            Choice choice(centroid);
+            const auto offer = [&](const Point& place) {
+                if (IsFree(place, clearance))
+                    choice.Offer(DeepestView(place));
+            };
+            offer(centroid);
             for (double x = m_bounds.minX + spacing / 2.0; x < m_bounds.maxX; x += spacing) {
-                for (double z = m_bounds.minZ + spacing / 2.0; z < m_bounds.maxZ; z += spacing) {
-                    if (IsFree({ x, z }, clearance))
-                        places.push_back({ x, z });
+                for (double z = m_bounds.minZ + spacing / 2.0; z < m_bounds.maxZ; z += spacing)
+                    offer({ x, z });
+            }
+            for (double step = spacing / 2.0; choice.Best() && step >= kFinestSpacing / 2.0;
+                 step /= 2.0) {
+                const Point around = choice.Best()->eye;
+                for (int dx = -1; dx <= 1; ++dx) {
+                    for (int dz = -1; dz <= 1; ++dz) {
+                        if (dx != 0 || dz != 0)
+                            offer({ around.x + dx * step, around.z + dz * step });
+                    }
                 }
             }
-            std::optional<View> best;
-            double bestOff = kFar;
-            for (const Point& place : places) {
-                const View view = DeepestView(place);
-                const double off = std::hypot(place.x - centroid.x, place.z - centroid.z);
-                if (!best || view.depth > best->depth + kTie
-                    || (view.depth > best->depth - kTie && off < bestOff)) {
-                    best = view;
-                    bestOff = off;
-                }
-            }
-            if (best)
-                return best;
+            if (choice.Best())
+                return choice.Best();
         }
         return std::nullopt;
     }
@@ -215,52 +304,63 @@ public:
 private:
     bool IsFree(const Point& p, double clearance) const
     {
-        if (!Inside(m_outline, p) || EdgeDistance(m_outline, p) < clearance)
+        if (!Inside(m_outline, p) || NearAnEdge(m_outline, p, clearance))
             return false;
         for (const Polygon* wall : m_walls) {
-            if (Inside(*wall, p) || EdgeDistance(*wall, p) < clearance)
+            if (Inside(*wall, p) || NearAnEdge(*wall, p, clearance))
                 return false;
         }
         return true;
     }
 
-    // How far the view stays open from p along d: up to the nearest wall or outline edge.
-    double OpenDistance(const Point& p, const Point& d) const
+    // How far the view stays open from p in each direction tried: up to the nearest wall or
+    // outline edge. Each edge is met only by the few directions that can reach it, not by all.
+    std::array<double, kDirections> OpenDistances(const Point& p) const
     {
-        double nearest = kFar;
+        std::array<double, kDirections> open;
+        open.fill(kFar);
         const auto edges = [&](const Polygon& polygon) {
-            for (size_t i = 0; i < polygon.size(); ++i)
-                nearest = std::min(
-                    nearest, RayDistance(p, d, polygon[i], polygon[(i + 1) % polygon.size()]));
+            const size_t n = polygon.size();
+            if (n == 0)
+                return;
+            const double first = std::atan2(polygon[0].z - p.z, polygon[0].x - p.x);
+            double from = first;
+            for (size_t i = 0; i < n; ++i) {
+                const Point& b = polygon[(i + 1) % n];
+                const double to = i + 1 == n ? first : std::atan2(b.z - p.z, b.x - p.x);
+                StopAtEdge(p, polygon[i], b, from, to, open);
+                from = to;
+            }
         };
         edges(m_outline);
         for (const Polygon* wall : m_walls)
             edges(*wall);
-        return nearest;
+        return open;
     }
 
     View DeepestView(const Point& p) const
     {
-        double open[kDirections];
-        for (int i = 0; i < kDirections; ++i) {
-            const double a = kFullTurn * i / kDirections;
-            open[i] = OpenDistance(p, { std::cos(a), std::sin(a) });
-        }
+        const std::array<double, kDirections> open = OpenDistances(p);
+        // The open distances with the view's half width repeated at both ends: the view in
+        // direction i takes in the run starting at i.
+        constexpr int kViewWidth = 2 * kViewHalfWidth + 1;
+        std::array<double, kDirections + kViewWidth - 1> around;
+        for (size_t j = 0; j < around.size(); ++j)
+            around[j] = open[(j + kDirections - kViewHalfWidth) % kDirections];
         View view;
         view.eye = p;
         int best = 0;
         for (int i = 0; i < kDirections; ++i) {
             double sum = 0.0;
-            for (int k = -kViewHalfWidth; k <= kViewHalfWidth; ++k)
-                sum += open[(i + k + kDirections) % kDirections];
-            const double depth = sum / (2 * kViewHalfWidth + 1);
+            for (int k = 0; k < kViewWidth; ++k)
+                sum += around[size_t(i + k)];
+            const double depth = sum / kViewWidth;
             if (depth > view.depth) {
                 view.depth = depth;
                 best = i;
             }
         }
-        const double a = kFullTurn * best / kDirections;
-        view.direction = { std::cos(a), std::sin(a) };
+        view.direction = Directions()[size_t(best)];
         return view;
     }
 
@@ -275,6 +375,7 @@ std::optional<WalkerPlace> FindWalkerPlace(
     const std::vector<CRoom*>& rooms, const std::vector<CWall*>& walls, double x, double z)
 {
     std::vector<Polygon> footprints;
+    footprints.reserve(walls.size());
     for (const CWall* wall : walls) {
         if (wall && wall->GetLength() > 0.0)
             footprints.push_back(Footprint(*wall));
@@ -284,10 +385,11 @@ std::optional<WalkerPlace> FindWalkerPlace(
     struct Candidate
     {
         Polygon outline;
-        double distance = 0.0;
+        long long distance = 0;
         double area = 0.0;
     };
     std::vector<Candidate> candidates;
+    candidates.reserve(rooms.size());
     const Point centre { x, z };
     for (const CRoom* room : rooms) {
         if (!room)
@@ -297,11 +399,11 @@ std::optional<WalkerPlace> FindWalkerPlace(
             continue;
         const double distance = Inside(outline, centre) ? 0.0 : EdgeDistance(outline, centre);
         const double area = std::fabs(Area(outline));
-        candidates.push_back({ std::move(outline), distance, area });
+        candidates.push_back({ std::move(outline), Steps(distance), area });
     }
     std::stable_sort(
         candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-            if (std::fabs(a.distance - b.distance) > kTie)
+            if (a.distance != b.distance)
                 return a.distance < b.distance;
             return a.area > b.area;
         });
@@ -311,17 +413,4 @@ std::optional<WalkerPlace> FindWalkerPlace(
             return WalkerPlace { view->eye.x, view->eye.z, view->direction.x, view->direction.z };
     }
     return std::nullopt;
-}
-
-void PlaceWalker(CScene& scene, const WalkerPlace& place)
-{
-    // The look-at point only gives the direction; a metre ahead keeps it well off the eye.
-    constexpr float kAhead = 100.0f;
-    for (CCamera* camera : scene.GetCameras(CScene::kWalkThroughView)) {
-        const float height = camera->GetEye().y;
-        const CVector3 eye(float(place.x), height, float(place.z));
-        const CVector3 ahead(float(place.lookX) * kAhead, 0.0f, float(place.lookZ) * kAhead);
-        camera->SetEyeLookAt(eye, eye + ahead);
-    }
-    RequestFrame();
 }

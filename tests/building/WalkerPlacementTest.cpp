@@ -1,7 +1,8 @@
 // Where the walk-through starts in a design: inside a room, clear of the walls, looking into it.
 
-#include "render/WalkerPlacement.h"
+#include "building/WalkerPlacement.h"
 
+#include "building/Room.h"
 #include "building/support/DocumentFixtures.h"
 #include "core/PointTests.h"
 
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -134,4 +137,41 @@ TEST_F(WalkerPlacementTest, DesignsWithoutRoomsHaveNoPlace)
     RebuildRooms(model);
     ASSERT_TRUE(model.GetRooms().empty());
     EXPECT_FALSE(FindWalkerPlace(model.GetRooms(), model.GetWalls(), 0.0, 0.0).has_value());
+}
+
+// Fault: rooms whose distances lay within a centimetre of each other counted as equally near, an
+// order that is not transitive (A ties B, B ties C, A is nearer than C), so the sort's result and
+// the walker's room followed the order the document kept its rooms in. Of three rooms 0, 0.3 and
+// 1.3 from the point, the nearer two share the whole centimetre and the larger of them wins.
+TEST(WalkerPlacementOrder, TheRoomTakenDoesNotFollowTheOrderOfTheRooms)
+{
+    const auto rectangle = [](int x1, int z1, int x2, int z2) {
+        auto room = std::make_unique<CRoom>();
+        const CPlanPoint nodes[] = { { x1, z1 }, { x2, z1 }, { x2, z2 }, { x1, z2 } };
+        room->SetNodes(4, nodes);
+        return room;
+    };
+    const double x = -0.3;
+    const double z = 0.3;
+    std::unique_ptr<CRoom> rooms[] = {
+        rectangle(-100, 0, 0, 100), // holds the point, the smallest
+        rectangle(0, 0, 300, 300), // 0.3 away
+        rectangle(-400, -400, 400, -1), // 1.3 away, the largest
+    };
+    const CRoom& expected = *rooms[1];
+    std::vector<int> order = { 0, 1, 2 };
+    do {
+        std::vector<CRoom*> given;
+        std::string names;
+        for (int i : order) {
+            given.push_back(rooms[i].get());
+            names += char('A' + i);
+        }
+        SCOPED_TRACE("rooms in the order " + names);
+        const auto place = FindWalkerPlace(given, {}, x, z);
+        ASSERT_TRUE(place.has_value());
+        EXPECT_TRUE(PtInPolygon(int(std::lround(place->x)), int(std::lround(place->z)),
+            expected.GetNodeArray().data(), expected.GetNodeCount()))
+            << "stands at " << place->x << ", " << place->z;
+    } while (std::next_permutation(order.begin(), order.end()));
 }
