@@ -441,6 +441,7 @@ def nowatch_phase(program, folder, seconds, watch_limit):
     print(f"nowatch  peak memory {peak[0]:7.1f} MB   pages {len(times):5d}   page ms median "
           f"{median * 1000:6.1f} max {worst * 1000:7.1f}   ({NOWATCH_CLIENTS} clients, "
           f"watch limit {limit})   {'ok' if ok else 'FAILED'}", flush=True)
+    return ok
 
 
 COPIES_ITEMS = 4000
