@@ -49,6 +49,8 @@ constexpr int kCells = 16;
 constexpr int kCellSize = 400;
 constexpr int kFurniture = 1000;
 constexpr int kModels = 10;
+// Reopens of one project over which memory in use must stay flat.
+constexpr int kReopens = 15;
 
 // A side x side grid of vertices, every face of the one material "skin", textured with the
 // picture beside the model.
@@ -333,7 +335,8 @@ int main(int argc, char** argv)
         if (lightOnly && size.side > 2)
             continue;
         WriteModels(folder, size.side);
-        std::vector<double> openMs, ratios, readMs, threadsMs, commitMs, textureMs, frameMs;
+        std::vector<double> openMs, ratios, readMs, threadsMs, commitMs, textureMs, frameMs,
+            throughFrameMs;
         size_t walls = 0;
         size_t furniture = 0;
         size_t sceneObjects = 0;
@@ -341,7 +344,9 @@ int main(int argc, char** argv)
         const double residentBefore = ResidentMb();
         std::vector<double> residentOpen;
         std::vector<HeapMb> heapsOpen;
-        for (int r = 0; r < runs; ++r) {
+        // The first open and kReopens more at least, for the memory rows.
+        const int opens = std::max(runs, kReopens + 1);
+        for (int r = 0; r < opens; ++r) {
             // A bare parse right before each open: on a shared machine the speed drifts, and
             // the ratio of neighbouring runs follows the open's own cost.
             const double bare = BareParseMs(path);
@@ -360,6 +365,7 @@ int main(int argc, char** argv)
             commitMs.push_back(phases.committed);
             textureMs.push_back(phases.textured - phases.committed);
             frameMs.push_back(phases.firstFrame - phases.done);
+            throughFrameMs.push_back(phases.firstFrame);
             residentOpen.push_back(ResidentMb());
             heapsOpen.push_back(AllocatorMb());
             model.Clear();
@@ -376,6 +382,14 @@ int main(int argc, char** argv)
                     "later\n",
             Median(readMs), Median(threadsMs), Median(commitMs), Median(textureMs),
             Median(frameMs));
+        // As the user sees it: from the call until the view has painted the design once.
+        std::printf("    open through its first frame: %.2f ms (median of %zu opens)\n",
+            Median(throughFrameMs), throughFrameMs.size());
+        std::printf("    allocator in use with the design open, MB, open by open:");
+        for (const HeapMb& held : heapsOpen)
+            std::printf(" %.1f", held.inUse);
+        std::printf("\n    in use over %zu reopens: %+.1f MB (last open against the first)\n",
+            heapsOpen.size() - 1, heapsOpen.back().inUse - heapsOpen.front().inUse);
         if (residentOpen.size() >= 2) {
             std::printf("    memory with the design open: +%.1f MB after the first open (goal <= "
                         "+100 MB); last open %+.1f MB against the second\n",

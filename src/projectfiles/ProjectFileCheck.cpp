@@ -64,7 +64,8 @@ QStringList ProjectFilePaths(const XMLProjectDocuments& documents)
     return paths;
 }
 
-bool ParseAndCheckProject(const QString& path, ParsedProject& parsed)
+bool ParseAndCheckProject(const QString& path, ParsedProject& parsed,
+    const std::function<bool(const QString& location)>& unusable)
 {
     parsed = ParsedProject();
     if (!ParseXMLProjectParts(path, parsed.documents, parsed.error))
@@ -79,7 +80,8 @@ bool ParseAndCheckProject(const QString& path, ParsedProject& parsed)
         if (seen.contains(normalised))
             continue;
         seen.insert(normalised);
-        if (!QFileInfo::exists(ProjectFileLocation(normalised)))
+        const QString location = ProjectFileLocation(normalised);
+        if (!QFileInfo::exists(location) || (unusable && unusable(location)))
             parsed.missing.append(normalised);
     }
     return true;

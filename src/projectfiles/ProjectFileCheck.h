@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 // Files larger than this are refused before they are read: parsed, a project takes several times
 // its size in memory, and no home needs more.
 constexpr qint64 kMaxProjectBytes = qint64(128) << 20;
@@ -24,6 +26,8 @@ struct ParsedProject
 // door and window models, furniture models, floor materials. Texts as they stand in the file.
 QStringList ProjectFilePaths(const XMLProjectDocuments& documents);
 
-// Reads, parses and checks the project; any thread. False with the reason in parsed.error when
-// the file cannot be read or parsed.
-bool ParseAndCheckProject(const QString& path, ParsedProject& parsed);
+// Reads, parses and checks the project; any thread. A file that exists but for which unusable
+// (given the file's place on disk) says true counts as missing too. False with the reason in
+// parsed.error when the file cannot be read or parsed.
+bool ParseAndCheckProject(const QString& path, ParsedProject& parsed,
+    const std::function<bool(const QString& location)>& unusable = nullptr);

@@ -30,6 +30,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -113,25 +114,33 @@ std::vector<CObject*> TexturedModels(const XMLProjectBatch& batch)
 
 namespace {
 
-// True for a file of a downloaded item whose unpack was cut short: it is not used as it is.
-bool InUnfinishedItem(const QString& projectPath)
+// Which files lie in a downloaded item whose unpack was cut short: they are not used as they are.
+// An item folder is looked at once, however many of the project's files lie in it; the verdicts
+// hold for one check of a project, so a new one is made for each.
+class UnfinishedItems
 {
-    const QString folder
-        = ItemFolderOf(ProjectFileLocation(projectPath), DownloadControl::DefaultModelRoot());
-    return !folder.isEmpty() && IsItemUnpackUnfinished(folder);
-}
-
-// Adds the files of items whose unpack was cut short to what the project misses, so that they
-// are fetched whole.
-void AddFilesOfUnfinishedItems(ParsedProject& parsed)
-{
-    for (const QString& raw : ProjectFilePaths(parsed.documents)) {
-        QString normalised;
-        if (NormaliseProjectPath(raw, normalised) && !normalised.isEmpty()
-            && !parsed.missing.contains(normalised) && InUnfinishedItem(normalised))
-            parsed.missing.append(normalised);
+public:
+    UnfinishedItems()
+        : m_modelRoot(DownloadControl::DefaultModelRoot())
+    {
     }
-}
+
+    // location: the file on disk (ProjectFileLocation).
+    bool Hold(const QString& location)
+    {
+        const QString folder = ItemFolderOf(location, m_modelRoot);
+        if (folder.isEmpty())
+            return false;
+        auto known = m_folders.constFind(folder);
+        if (known == m_folders.constEnd())
+            known = m_folders.insert(folder, IsItemUnpackUnfinished(folder));
+        return known.value();
+    }
+
+private:
+    QString m_modelRoot;
+    QHash<QString, bool> m_folders;
+};
 
 // Why the file at path cannot be made at all, or empty when its folder looks fine.
 QString FolderProblem(const QString& path)
@@ -497,8 +506,10 @@ bool ProjectCommands::checkXML(const QString& file)
 void ProjectCommands::tellStillMissing(const QStringList& missing)
 {
     QStringList still;
+    UnfinishedItems unfinished;
     for (const QString& path : missing) {
-        if (!QFileInfo::exists(ProjectFileLocation(path)) || InUnfinishedItem(path))
+        const QString location = ProjectFileLocation(path);
+        if (!QFileInfo::exists(location) || unfinished.Hold(location))
             still.append(path);
     }
     if (still.isEmpty())
@@ -672,10 +683,13 @@ std::shared_ptr<ParsedProject> ProjectCommands::parseInBackground(const QString&
         ParsedProject parsed;
         // On a kept thread: the parsed file is freed into the same heap on every open.
         RunOnKeptThread(KeptThreadWork::ProjectRead, [&] {
-            if (!ParseAndCheckProject(file, parsed) && parsed.error.isEmpty())
+            // A file of an item whose unpack was cut short counts as missing, so that the item
+            // is fetched whole.
+            UnfinishedItems unfinished;
+            const auto unusable
+                = [&unfinished](const QString& location) { return unfinished.Hold(location); };
+            if (!ParseAndCheckProject(file, parsed, unusable) && parsed.error.isEmpty())
                 parsed.error = QStringLiteral("the file could not be read");
-            else if (parsed.error.isEmpty())
-                AddFilesOfUnfinishedItems(parsed);
         });
         std::lock_guard<std::mutex> lock(job->mutex);
         job->parsed = std::move(parsed);

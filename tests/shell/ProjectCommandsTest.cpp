@@ -526,6 +526,61 @@ TEST_F(ProjectCommandsTest, AModelOfAnItemLeftHalfUnpackedCountsAsMissing)
     EXPECT_EQ(m_messages[1].buttons.value(0).text, QStringLiteral("确定"));
 }
 
+// Whether an item is half unpacked is looked at once per item folder and open, however many
+// pieces name its model: each open still sees the marks as they are then, whichever item has one.
+TEST_F(ProjectCommandsTest, EachOpenRefusesTheModelsOfItemsHalfUnpackedThen)
+{
+    Document source;
+    BuildFixtureDesign(source.model());
+    for (int i = 0; i < 2; ++i) {
+        auto* chair = new CFurniture();
+        chair->SetLength(120.0);
+        chair->SetWidth(60.0);
+        chair->SetHeight(80.0);
+        chair->SetElevation(0.0);
+        chair->SetCentre(200.0 + 50.0 * i, 40.0, 150.0);
+        chair->SetModelName(kChairModel);
+        chair->UpdateTransform();
+        source.model().AddFurniture(chair);
+    }
+    m_space.Write(QStringLiteral("house.xml"), WriteXMLProject(source.model()));
+    const QString path = m_space.Path(QStringLiteral("house.xml"));
+
+    const struct
+    {
+        QStringList marked; // item folders under model/ left half unpacked before the open
+        QStringList missing; // what the open then asks to fetch
+    } opens[] = {
+        { { "c1" }, { kChairModel } },
+        { {}, {} },
+        { { "d1" }, { kDoorModel } },
+        { { "d1", "c1" }, { kDoorModel, kChairModel } },
+        { { "c1" }, { kChairModel } },
+    };
+    for (const auto& open : opens) {
+        SCOPED_TRACE(qPrintable(open.marked.join(u',')));
+        for (const QString& item : { QStringLiteral("c1"), QStringLiteral("d1") }) {
+            const QString mark = QStringLiteral("model/%1/.unpacking").arg(item);
+            if (open.marked.contains(item))
+                m_space.Write(mark, "");
+            else
+                QFile::remove(m_space.Path(mark));
+        }
+        m_messages.clear();
+        m_answers = { 2 }; // 取消: not loaded
+        const bool loaded = m_commands->loadXML(path);
+        if (open.missing.isEmpty()) {
+            EXPECT_TRUE(loaded);
+            EXPECT_TRUE(m_messages.empty()) << qPrintable(m_messages.front().informativeText);
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        ASSERT_EQ(Titles(), QStringList { QStringLiteral("模型文件缺失") });
+        EXPECT_TRUE(m_messages[0].informativeText.startsWith(open.missing.join(u'\n') + u'\n'))
+            << qPrintable(m_messages[0].informativeText);
+    }
+}
+
 TEST_F(ProjectCommandsTest, TemplateMenuListsEveryFileSortedIgnoringCase)
 {
     m_space.Write(QStringLiteral("HouseTmpl/B.XML"), "x");
