@@ -67,7 +67,7 @@ QStringList ProjectFilePaths(const XMLProjectDocuments& documents)
 bool ParseAndCheckProject(const QString& path, ParsedProject& parsed)
 {
     parsed = ParsedProject();
-    if (!ParseXMLProjectParts(path, parsed.documents, parsed.error))
+    if (!ParseXMLProjectParts(path, parsed.documents, parsed.refusal))
         return false;
     // A project names few files many times: each is looked for once.
     QSet<QString> seen;

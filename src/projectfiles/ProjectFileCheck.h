@@ -17,13 +17,13 @@ struct ParsedProject
     XMLProjectDocuments documents;
     // Paths the file names (working-folder relative, each once, in file order) that do not exist.
     QStringList missing;
-    QString error;
+    ProjectRefusal refusal;
 };
 
 // The model and texture paths a project names, in file order: wall side materials ("matPath"),
 // door and window models, furniture models, floor materials. Texts as they stand in the file.
 QStringList ProjectFilePaths(const XMLProjectDocuments& documents);
 
-// Reads, parses and checks the project; any thread. False with the reason in parsed.error when
-// the file cannot be read or parsed.
+// Reads, parses and checks the project; any thread. False with the refusal in parsed.refusal
+// when the file cannot be read or parsed.
 bool ParseAndCheckProject(const QString& path, ParsedProject& parsed);

@@ -92,7 +92,7 @@ bool ProjectCommands::loadBinaryProject(const QString& file)
     BinaryProject project;
     BinaryProjectError error;
     if (!ReadBinaryProject(bytes, tags, project, error)) {
-        qWarning().noquote() << "Binary project" << file << "refused:" << error.reason;
+        qWarning().noquote() << "Binary project" << file << "refused:" << error.refusal.detail;
         if (error.kind == BinaryProjectError::Kind::NotAProject)
             ask(YesNoBox(QStringLiteral("Warning"),
                 QStringLiteral("This file is not Corvessa Project File !")));

@@ -456,8 +456,8 @@ bool ProjectCommands::checkXML(const QString& file)
     std::shared_ptr<ParsedProject> parsed = parseInBackground(file);
     if (!parsed)
         return false; // cancelled
-    if (!parsed->error.isEmpty()) {
-        m_loadError = parsed->error;
+    if (!parsed->refusal.IsEmpty()) {
+        m_loadRefusal = parsed->refusal;
         return false;
     }
     const QStringList missing = parsed->missing;
@@ -523,7 +523,7 @@ bool ProjectCommands::loadXML(const QString& file)
     emit loadXMLtoScreen(false);
     emit show3DView();
     m_currentFile = file;
-    m_loadError.clear();
+    m_loadRefusal = ProjectRefusal();
     m_bReadCancelled = false;
     // One busy dialog from the first byte read to the last object committed.
     struct DialogRelease
@@ -534,11 +534,11 @@ bool ProjectCommands::loadXML(const QString& file)
     if (!checkXML(file)) {
         m_pParsed.reset();
         if (m_bReadCancelled) {
-            abandonLoad(file, false, QString());
+            abandonLoad(file, false, ProjectRefusal());
             return false;
         }
         m_currentFile.clear();
-        if (!m_loadError.isEmpty())
+        if (!m_loadRefusal.IsEmpty())
             showError(file);
         return false;
     }
@@ -566,7 +566,7 @@ bool ProjectCommands::loadXML(const QString& file)
     m_pWallLoader->preLoad(file, std::move(documents));
     if (m_loadState == LoadState::Succeeded)
         return commitLoad(file);
-    abandonLoad(file, m_loadState == LoadState::Failed, m_loadError);
+    abandonLoad(file, m_loadState == LoadState::Failed, m_loadRefusal);
     return false;
 }
 
@@ -625,9 +625,9 @@ void ProjectCommands::showError(const QString& file)
         if (from && from != m_pWallLoader && from != m_pFurnitureLoader)
             return;
         if (auto* walls = qobject_cast<WALLLoaderThread*>(from))
-            m_loadError = walls->Report().error;
+            m_loadRefusal = walls->Report().Refusal();
         else if (auto* furniture = qobject_cast<FurnitureLoaderThread*>(from))
-            m_loadError = furniture->Report().error;
+            m_loadRefusal = furniture->Report().Refusal();
         m_loadState = LoadState::Failed;
         if (m_pLoadingDialog)
             m_pLoadingDialog->done(QDialog::Rejected);
@@ -637,9 +637,9 @@ void ProjectCommands::showError(const QString& file)
     message.withParent = true;
     message.title = tr("失败!");
     message.text = file + tr(" 无法成功加载.");
-    // What the reader refused and where, below the text.
-    if (!m_loadError.isEmpty())
-        message.informativeText = tr("原因：%1").arg(m_loadError);
+    // What the reader refused and where, below the text; the English detail is in the log.
+    if (!m_loadRefusal.reason.isEmpty())
+        message.informativeText = tr("原因：%1").arg(m_loadRefusal.reason);
     message.buttons = { { QStringLiteral("Yes"), QMessageBox::AcceptRole } };
     ask(message);
 }
@@ -671,9 +671,9 @@ std::shared_ptr<ParsedProject> ProjectCommands::parseInBackground(const QString&
         ParsedProject parsed;
         // On a kept thread: the parsed file is freed into the same heap on every open.
         RunOnKeptThread(KeptThreadWork::ProjectRead, [&] {
-            if (!ParseAndCheckProject(file, parsed) && parsed.error.isEmpty())
-                parsed.error = QStringLiteral("the file could not be read");
-            else if (parsed.error.isEmpty())
+            if (!ParseAndCheckProject(file, parsed) && parsed.refusal.IsEmpty())
+                parsed.refusal = FileOpenRefusal(file, QStringLiteral("not read"));
+            else if (parsed.refusal.IsEmpty())
                 AddFilesOfUnfinishedItems(parsed);
         });
         std::lock_guard<std::mutex> lock(job->mutex);
@@ -765,7 +765,7 @@ void ProjectCommands::releaseLoaders()
     m_pFurnitureLoader = nullptr;
 }
 
-void ProjectCommands::abandonLoad(const QString& file, bool failed, const QString& reason)
+void ProjectCommands::abandonLoad(const QString& file, bool failed, const ProjectRefusal& refusal)
 {
     stopLoaders();
     m_loadState = LoadState::Idle;
@@ -776,8 +776,8 @@ void ProjectCommands::abandonLoad(const QString& file, bool failed, const QStrin
     if (m_setTitle)
         m_setTitle(kNewDocumentTitle);
     if (failed) {
-        qWarning().noquote() << "XML project" << file << "was not loaded:" << reason;
-        m_loadError = reason;
+        qWarning().noquote() << "XML project" << file << "was not loaded:" << refusal.detail;
+        m_loadRefusal = refusal;
         showError(file);
     } else {
         qInfo().noquote() << "Loading of" << file << "was cancelled; the document is empty";
@@ -804,7 +804,7 @@ bool ProjectCommands::commitLoad(const QString& file)
     if (!committed) {
         m_pCommittedTextures.reset();
         m_loadState = LoadState::Running; // so abandonLoad reports it as a failure
-        abandonLoad(file, true, commitReport.error);
+        abandonLoad(file, true, commitReport.Refusal());
         return false;
     }
     reportDropped(report, true);
