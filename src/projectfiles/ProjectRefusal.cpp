@@ -1,5 +1,7 @@
 #include "projectfiles/ProjectRefusal.h"
 
+#include "projectfiles/XMLNumbers.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -139,16 +141,18 @@ ProjectRefusal XMLValueRefusal(const XMLOwner& owner, XMLProblem problem,
     }
     if (problem == XMLProblem::Missing) // asked for, but there after all
         problem = XMLProblem::OutOfRange;
+    const char* value = attribute ? element->Attribute(attribute) : element->GetText();
+    double number = 0.0;
+    if (problem == XMLProblem::NotAWholeNumber && !ParseXmlDouble(value, number))
+        problem = XMLProblem::NotANumber;
     const QString subjectEnglish = attribute ? name + u' ' + Latin(attribute) : name;
     const QString subjectChinese
         = attribute ? Tr("%1 元素的 %2 属性").arg(name, Latin(attribute)) : Tr("%1 元素").arg(name);
     const ProblemText& text = TextOf(problem);
     QString english = QString::fromUtf8(text.english);
     // The text itself only in the log: it may be anything.
-    if (problem == XMLProblem::NotANumber || problem == XMLProblem::NotAWholeNumber) {
-        const char* value = attribute ? element->Attribute(attribute) : element->GetText();
+    if (problem == XMLProblem::NotANumber || problem == XMLProblem::NotAWholeNumber)
         english += QStringLiteral(": \"%1\"").arg(Latin(value));
-    }
     return Compose(owner, subjectEnglish, subjectChinese, line, english, Tr(text.chinese));
 }
 
@@ -278,6 +282,7 @@ ProjectRefusal BinaryRefusal(BinaryProblem problem, BinarySection section, qint6
     const QString english = QString::fromLatin1(name.english);
     const QString chinese = Tr(name.chinese);
     const QString at = offset == 0 ? Tr("文件开头") : Tr("第 %1 字节处").arg(offset);
+    const QString from = offset == 0 ? Tr("从文件开头起") : Tr("从第 %1 字节起").arg(offset);
     ProjectRefusal refusal;
     switch (problem) {
     case BinaryProblem::TagMissing:
@@ -305,18 +310,18 @@ ProjectRefusal BinaryRefusal(BinaryProblem problem, BinarySection section, qint6
         if (section == BinarySection::Floor) {
             refusal.detail
                 = QStringLiteral("the ground record from byte %1 is malformed").arg(offset);
-            refusal.reason = Tr("从第 %1 字节起的地面记录不完整或已损坏").arg(offset);
+            refusal.reason = Tr("%1的地面记录不完整或已损坏").arg(from);
         } else {
             refusal.detail = QStringLiteral("%1 %2 of %3 from byte %4 is malformed")
                                  .arg(english)
                                  .arg(index)
                                  .arg(count)
                                  .arg(offset);
-            refusal.reason = Tr("第 %1 个%2记录（共 %3 个，从第 %4 字节起）不完整或已损坏")
+            refusal.reason = Tr("第 %1 个%2记录（共 %3 个，%4）不完整或已损坏")
                                  .arg(index)
                                  .arg(chinese)
                                  .arg(count)
-                                 .arg(offset);
+                                 .arg(from);
         }
         break;
     }
