@@ -58,42 +58,26 @@ const ProblemText& TextOf(XMLProblem problem)
     return kProblems[0];
 }
 
-QString OwnerEnglish(const XMLOwner& owner)
+// The project itself (ViewCenter) has no owner text.
+const struct
 {
-    const int n = owner.index + 1;
-    switch (owner.kind) {
-    case XMLOwner::Kind::Project:
-        return QString();
-    case XMLOwner::Kind::Wall:
-        return QStringLiteral("Wall %1").arg(n);
-    case XMLOwner::Kind::WallDoor:
-        return QStringLiteral("Wall %1 WallDoor").arg(n);
-    case XMLOwner::Kind::WallWindow:
-        return QStringLiteral("Wall %1 WallWindow").arg(n);
-    case XMLOwner::Kind::Furniture:
-        return QStringLiteral("Furniture %1").arg(n);
-    case XMLOwner::Kind::Room:
-        return QStringLiteral("Room %1").arg(n);
-    }
-    return QString();
-}
+    XMLOwner::Kind kind;
+    const char* english;
+    const char* chinese;
+} kOwners[] = {
+    { XMLOwner::Kind::Wall, "Wall %1", "墙 %1" },
+    { XMLOwner::Kind::WallDoor, "Wall %1 WallDoor", "墙 %1 的门" },
+    { XMLOwner::Kind::WallWindow, "Wall %1 WallWindow", "墙 %1 的窗" },
+    { XMLOwner::Kind::Furniture, "Furniture %1", "家具 %1" },
+    { XMLOwner::Kind::Room, "Room %1", "房间 %1" },
+};
 
-QString OwnerChinese(const XMLOwner& owner)
+QString OwnerText(const XMLOwner& owner, bool chinese)
 {
-    const int n = owner.index + 1;
-    switch (owner.kind) {
-    case XMLOwner::Kind::Project:
-        return QString();
-    case XMLOwner::Kind::Wall:
-        return Tr("墙 %1").arg(n);
-    case XMLOwner::Kind::WallDoor:
-        return Tr("墙 %1 的门").arg(n);
-    case XMLOwner::Kind::WallWindow:
-        return Tr("墙 %1 的窗").arg(n);
-    case XMLOwner::Kind::Furniture:
-        return Tr("家具 %1").arg(n);
-    case XMLOwner::Kind::Room:
-        return Tr("房间 %1").arg(n);
+    for (const auto& text : kOwners) {
+        if (text.kind == owner.kind)
+            return (chinese ? Tr(text.chinese) : QString::fromLatin1(text.english))
+                .arg(owner.index + 1);
     }
     return QString();
 }
@@ -107,8 +91,8 @@ ProjectRefusal Compose(const XMLOwner& owner, const QString& subjectEnglish,
     const QString& subjectChinese, int line, const QString& problemEnglish,
     const QString& problemChinese)
 {
-    const QString ownerEnglish = OwnerEnglish(owner);
-    const QString ownerChinese = OwnerChinese(owner);
+    const QString ownerEnglish = OwnerText(owner, false);
+    const QString ownerChinese = OwnerText(owner, true);
     ProjectRefusal refusal;
     refusal.detail = (ownerEnglish.isEmpty() ? QString() : ownerEnglish + QStringLiteral(": "))
         + subjectEnglish + problemEnglish
