@@ -82,7 +82,7 @@ QString OwnerText(const XMLOwner& owner, bool chinese)
     return QString();
 }
 
-QString Latin(const char* text)
+QString Utf8(const char* text)
 {
     return QString::fromUtf8(text ? text : "");
 }
@@ -110,18 +110,18 @@ ProjectRefusal XMLValueRefusal(const XMLOwner& owner, XMLProblem problem,
     const tinyxml2::XMLElement* element
         = parent && child ? parent->FirstChildElement(child) : parent;
     if (!element) {
-        const QString parentName = parent ? Latin(parent->Name()) : QString();
+        const QString parentName = parent ? Utf8(parent->Name()) : QString();
         return Compose(owner, parentName, parent ? Tr("%1 元素").arg(parentName) : QString(),
             parent ? parent->GetLineNum() : 0,
-            QStringLiteral(" lacks the element %1").arg(Latin(child)),
-            Tr("缺少 %1 元素").arg(Latin(child)));
+            QStringLiteral(" lacks the element %1").arg(Utf8(child)),
+            Tr("缺少 %1 元素").arg(Utf8(child)));
     }
-    const QString name = Latin(element->Name());
+    const QString name = Utf8(element->Name());
     const int line = element->GetLineNum();
     if (attribute && !element->Attribute(attribute)) {
         return Compose(owner, name, Tr("%1 元素").arg(name), line,
-            QStringLiteral(" lacks the attribute %1").arg(Latin(attribute)),
-            Tr("缺少 %1 属性").arg(Latin(attribute)));
+            QStringLiteral(" lacks the attribute %1").arg(Utf8(attribute)),
+            Tr("缺少 %1 属性").arg(Utf8(attribute)));
     }
     if (problem == XMLProblem::Missing) // asked for, but there after all
         problem = XMLProblem::OutOfRange;
@@ -129,21 +129,21 @@ ProjectRefusal XMLValueRefusal(const XMLOwner& owner, XMLProblem problem,
     double number = 0.0;
     if (problem == XMLProblem::NotAWholeNumber && !ParseXmlDouble(value, number))
         problem = XMLProblem::NotANumber;
-    const QString subjectEnglish = attribute ? name + u' ' + Latin(attribute) : name;
+    const QString subjectEnglish = attribute ? name + u' ' + Utf8(attribute) : name;
     const QString subjectChinese
-        = attribute ? Tr("%1 元素的 %2 属性").arg(name, Latin(attribute)) : Tr("%1 元素").arg(name);
+        = attribute ? Tr("%1 元素的 %2 属性").arg(name, Utf8(attribute)) : Tr("%1 元素").arg(name);
     const ProblemText& text = TextOf(problem);
     QString english = QString::fromUtf8(text.english);
     // The text itself only in the log: it may be anything.
     if (problem == XMLProblem::NotANumber || problem == XMLProblem::NotAWholeNumber)
-        english += QStringLiteral(": \"%1\"").arg(Latin(value));
+        english += QStringLiteral(": \"%1\"").arg(Utf8(value));
     return Compose(owner, subjectEnglish, subjectChinese, line, english, Tr(text.chinese));
 }
 
 ProjectRefusal XMLParseRefusal(const tinyxml2::XMLDocument& document)
 {
     ProjectRefusal refusal;
-    refusal.detail = Latin(document.ErrorStr());
+    refusal.detail = Utf8(document.ErrorStr());
     // TinyXML names the element it stopped in as "name=...".
     static const QRegularExpression namePattern(QStringLiteral("name=(\\S+)"));
     const QRegularExpressionMatch match = namePattern.match(refusal.detail);
@@ -203,9 +203,9 @@ ProjectRefusal XMLRootRefusal(const tinyxml2::XMLDocument& document)
         return refusal;
     }
     refusal.detail
-        += QStringLiteral(" but %1 (line %2)").arg(Latin(root->Name())).arg(root->GetLineNum());
+        += QStringLiteral(" but %1 (line %2)").arg(Utf8(root->Name())).arg(root->GetLineNum());
     refusal.reason = Tr("根元素 %1（第 %2 行）不是项目文件的根元素，这不是项目文件")
-                         .arg(Latin(root->Name()))
+                         .arg(Utf8(root->Name()))
                          .arg(root->GetLineNum());
     return refusal;
 }
