@@ -42,6 +42,7 @@ public:
     }
 
     qint64 Left() const { return m_in.device()->bytesAvailable(); }
+    qint64 Offset() const { return m_in.device()->pos(); }
 
     // Skips the tag when the next bytes are the tag; an empty tag always matches.
     bool Tag(const QByteArray& tag)
@@ -57,28 +58,33 @@ public:
     // A section that may be missing: its tag, or without a tag the file going on.
     bool OptionalTag(const QByteArray& tag) { return tag.isEmpty() ? Left() > 0 : Tag(tag); }
 
-    bool RequiredTag(const QByteArray& tag, const char* section)
+    bool RequiredTag(const QByteArray& tag, BinarySection section)
     {
         if (Tag(tag))
             return true;
         return Fail(BinaryProjectError::Kind::NotAProject,
-            QStringLiteral("the %1 tag is missing").arg(QLatin1String(section)));
+            BinaryRefusal(BinaryProblem::TagMissing, section, Offset()));
     }
 
     // An int32 count of records no smaller than recordSize each, all within the bytes left.
-    bool Count(qint32& count, qint64 recordSize, const char* section)
+    bool Count(qint32& count, qint64 recordSize, BinarySection section)
     {
+        const qint64 offset = Offset();
         if (Left() < 4)
             return Fail(BinaryProjectError::Kind::Malformed,
-                QStringLiteral("the %1 count is missing").arg(QLatin1String(section)));
+                BinaryRefusal(BinaryProblem::CountMissing, section, offset));
         m_in >> count;
         if (count < 0 || count > Left() / recordSize)
             return Fail(BinaryProjectError::Kind::Malformed,
-                QStringLiteral("%1 %2 records cannot fit in the %3 bytes left")
-                    .arg(count)
-                    .arg(QLatin1String(section))
-                    .arg(Left()));
+                BinaryRefusal(BinaryProblem::CountTooLarge, section, offset, 0, count, Left()));
         return true;
+    }
+
+    // Record index (from 0) of count, read from offset on, is cut short or impossible.
+    bool Malformed(BinarySection section, qint64 offset, qint32 index = 0, qint32 count = 0)
+    {
+        return Fail(BinaryProjectError::Kind::Malformed,
+            BinaryRefusal(BinaryProblem::RecordMalformed, section, offset, index + 1, count));
     }
 
     bool Int32(qint32& value)
@@ -91,10 +97,10 @@ public:
 
     QDataStream& Stream() { return m_in; }
 
-    bool Fail(BinaryProjectError::Kind kind, const QString& reason)
+    bool Fail(BinaryProjectError::Kind kind, const ProjectRefusal& refusal)
     {
         m_error.kind = kind;
-        m_error.reason = reason;
+        m_error.refusal = refusal;
         return false;
     }
 
@@ -105,49 +111,50 @@ private:
 
 bool ReadSections(ProjectReader& reader, const BinaryProjectTags& tags, BinaryProject& project)
 {
-    using Kind = BinaryProjectError::Kind;
-    if (!reader.RequiredTag(tags.title, "title") || !reader.RequiredTag(tags.floor, "floor"))
+    if (!reader.RequiredTag(tags.title, BinarySection::Title)
+        || !reader.RequiredTag(tags.floor, BinarySection::Floor))
         return false;
     project.ground = std::make_unique<CFloor>();
+    qint64 offset = reader.Offset();
     if (!project.ground->Read(reader.Stream()))
-        return reader.Fail(Kind::Malformed, QStringLiteral("the ground record is malformed"));
+        return reader.Malformed(BinarySection::Floor, offset);
 
-    if (!reader.RequiredTag(tags.wall, "wall"))
+    if (!reader.RequiredTag(tags.wall, BinarySection::Wall))
         return false;
     qint32 count = 0;
-    if (!reader.Count(count, kMinWallRecord, "wall"))
+    if (!reader.Count(count, kMinWallRecord, BinarySection::Wall))
         return false;
     for (qint32 i = 0; i < count; ++i) {
         auto wall = std::make_unique<CWall>();
+        offset = reader.Offset();
         if (!wall->Read(reader.Stream()))
-            return reader.Fail(Kind::Malformed,
-                QStringLiteral("wall %1 of %2 is malformed").arg(i + 1).arg(count));
+            return reader.Malformed(BinarySection::Wall, offset, i, count);
         project.walls.push_back(std::move(wall));
     }
 
     // The room and furniture sections may be missing; then their tags are not there.
     if (reader.OptionalTag(tags.room)) {
-        if (!reader.Count(count, kMinRoomRecord, "room"))
+        if (!reader.Count(count, kMinRoomRecord, BinarySection::Room))
             return false;
         for (qint32 i = 0; i < count; ++i) {
             auto room = std::make_unique<CRoom>();
+            offset = reader.Offset();
             if (!room->Read(reader.Stream()))
-                return reader.Fail(Kind::Malformed,
-                    QStringLiteral("room %1 of %2 is malformed").arg(i + 1).arg(count));
+                return reader.Malformed(BinarySection::Room, offset, i, count);
             project.rooms.push_back(std::move(room));
         }
     }
     if (reader.OptionalTag(tags.furniture)) {
-        if (!reader.Count(count, kMinFurnitureEntry, "furniture"))
+        if (!reader.Count(count, kMinFurnitureEntry, BinarySection::Furniture))
             return false;
         for (qint32 i = 0; i < count; ++i) {
             qint32 classCode = 0;
             qint32 subType = 0;
             auto furniture = std::make_unique<CFurniture>();
+            offset = reader.Offset();
             if (!reader.Int32(classCode) || !reader.Int32(subType)
                 || !furniture->Read(reader.Stream()))
-                return reader.Fail(Kind::Malformed,
-                    QStringLiteral("furniture %1 of %2 is malformed").arg(i + 1).arg(count));
+                return reader.Malformed(BinarySection::Furniture, offset, i, count);
             furniture->UpdateTransform();
             project.furniture.push_back(std::move(furniture));
         }

@@ -14,6 +14,8 @@
 // loading any model or touching the document; CommitBinaryProject then replaces the document with
 // it. Both run on the GUI thread.
 
+#include "projectfiles/ProjectRefusal.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -63,7 +65,7 @@ struct BinaryProjectError
 {
     enum class Kind { None, NotAProject, Malformed };
     Kind kind = Kind::None;
-    QString reason;
+    ProjectRefusal refusal;
 };
 
 // Parses the file's bytes. A title, floor or wall tag that does not match gives NotAProject; a

@@ -108,7 +108,7 @@ int FurnitureXMLStrategy::DescriptionScale(const QMap<QString, QString>& descrip
 bool FurnitureXMLStrategy::load(const tinyxml2::XMLElement* root)
 {
     if (!root)
-        return Refuse(QStringLiteral("no root element"));
+        return Refuse(NotParsedRefusal());
     int count = 0;
     for (const tinyxml2::XMLElement* element = root->FirstChildElement("Furniture"); element;
          element = element->NextSiblingElement("Furniture"))
@@ -131,7 +131,7 @@ bool FurnitureXMLStrategy::load(const tinyxml2::XMLElement* root)
 
 bool FurnitureXMLStrategy::loadOne(const tinyxml2::XMLElement* element, int index)
 {
-    const auto label = [index] { return QStringLiteral("Furniture %1").arg(index + 1); };
+    m_owner = { XMLOwner::Kind::Furniture, index };
     // The line the user reads in the warning about elements shown without their models.
     const auto leftOut = [index](const QString& path) {
         return QStringLiteral("家具 %1：%2").arg(index + 1).arg(path);
@@ -140,32 +140,39 @@ bool FurnitureXMLStrategy::loadOne(const tinyxml2::XMLElement* element, int inde
     double angle = 0.0, width = 0.0, bottom = 0.0, length = 0.0, height = 0.0;
     QString rawPath;
     const tinyxml2::XMLElement* centreElement = element->FirstChildElement("center");
-    if (!XmlAttributeDouble(centreElement, "x", centre[0])
-        || !XmlAttributeDouble(centreElement, "y", centre[1])
-        || !XmlAttributeDouble(centreElement, "z", centre[2])
-        || !XmlChildDouble(element, "yAngle", angle) || !XmlChildDouble(element, "width", width)
-        || !XmlChildDouble(element, "bottom", bottom) || !XmlChildDouble(element, "length", length)
-        || !XmlChildDouble(element, "height", height)
-        || !XmlChildText(element, "filePath", rawPath))
-        return Refuse(
-            label() + QStringLiteral(": a number or the filePath is missing or malformed"));
-    for (double value : { centre[0], centre[1], centre[2], bottom }) {
-        if (!IsPlanCoordinate(value))
-            return Refuse(label() + QStringLiteral(": center or bottom beyond the plan"));
+    const char* const axes[] = { "x", "y", "z" };
+    for (int i = 0; i < 3; ++i) {
+        if (!XmlAttributeDouble(centreElement, axes[i], centre[i]))
+            return Refuse(XMLProblem::NotANumber, element, "center", axes[i]);
     }
-    for (double value : { width, length, height }) {
-        if (!IsPlanSize(value))
-            return Refuse(
-                label() + QStringLiteral(": width, length and height must be positive sizes"));
+    const std::pair<const char*, double*> numbers[] = { { "yAngle", &angle }, { "width", &width },
+        { "bottom", &bottom }, { "length", &length }, { "height", &height } };
+    for (const auto& [name, value] : numbers) {
+        if (!XmlChildDouble(element, name, *value))
+            return Refuse(XMLProblem::NotANumber, element, name);
+    }
+    if (!XmlChildText(element, "filePath", rawPath))
+        return Refuse(XMLProblem::Missing, element, "filePath");
+    for (int i = 0; i < 3; ++i) {
+        if (!IsPlanCoordinate(centre[i]))
+            return Refuse(XMLProblem::BeyondThePlan, element, "center", axes[i]);
+    }
+    if (!IsPlanCoordinate(bottom))
+        return Refuse(XMLProblem::BeyondThePlan, element, "bottom");
+    for (const auto& [name, value] : numbers) {
+        if (value != &angle && value != &bottom && !IsPlanSize(*value))
+            return Refuse(XMLProblem::NotAPositiveSize, element, name);
     }
     if (!(std::fabs(angle) <= kMaxAngle))
-        return Refuse(label() + QStringLiteral(": yAngle out of range"));
+        return Refuse(XMLProblem::OutOfRange, element, "yAngle");
     // Optional: files written before it existed scale by the description. The factor is the
     // model's size in plan units.
     double savedScale = 0.0;
     if (element->FirstChildElement("scale")) {
-        if (!XmlChildDouble(element, "scale", savedScale) || !IsPlanSize(savedScale))
-            return Refuse(label() + QStringLiteral(": the scale is malformed or out of range"));
+        if (!XmlChildDouble(element, "scale", savedScale))
+            return Refuse(XMLProblem::NotANumber, element, "scale");
+        if (!IsPlanSize(savedScale))
+            return Refuse(XMLProblem::NotAPositiveSize, element, "scale");
     }
 
     QString path;

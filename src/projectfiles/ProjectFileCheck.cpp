@@ -68,7 +68,7 @@ bool ParseAndCheckProject(const QString& path, ParsedProject& parsed,
     const std::function<bool(const QString& location)>& unusable)
 {
     parsed = ParsedProject();
-    if (!ParseXMLProjectParts(path, parsed.documents, parsed.error))
+    if (!ParseXMLProjectParts(path, parsed.documents, parsed.refusal))
         return false;
     // A project names few files many times: each is looked for once.
     QSet<QString> seen;

@@ -19,7 +19,7 @@ struct ParsedProject
     XMLProjectDocuments documents;
     // Paths the file names (working-folder relative, each once, in file order) that do not exist.
     QStringList missing;
-    QString error;
+    ProjectRefusal refusal;
 };
 
 // The model and texture paths a project names, in file order: wall side materials ("matPath"),
@@ -27,7 +27,7 @@ struct ParsedProject
 QStringList ProjectFilePaths(const XMLProjectDocuments& documents);
 
 // Reads, parses and checks the project; any thread. A file that exists but for which unusable
-// (given the file's place on disk) says true counts as missing too. False with the reason in
-// parsed.error when the file cannot be read or parsed.
+// (given the file's place on disk) says true counts as missing too. False with the refusal in
+// parsed.refusal when the file cannot be read or parsed.
 bool ParseAndCheckProject(const QString& path, ParsedProject& parsed,
     const std::function<bool(const QString& location)>& unusable = nullptr);

@@ -163,7 +163,7 @@ tinyxml2::XMLElement* RoomXMLStrategy::saveOne(CObject* object, tinyxml2::XMLEle
 bool RoomXMLStrategy::load(const tinyxml2::XMLElement* root)
 {
     if (!root)
-        return Refuse(QStringLiteral("no root element"));
+        return Refuse(NotParsedRefusal());
     int index = 0;
     for (const tinyxml2::XMLElement* element = root->FirstChildElement("Room"); element;
          element = element->NextSiblingElement("Room"), ++index) {
@@ -174,8 +174,9 @@ bool RoomXMLStrategy::load(const tinyxml2::XMLElement* root)
         // A room saved without a floor is written empty and names nothing.
         if (!element->FirstChildElement())
             continue;
-        const QString label = QStringLiteral("Room %1").arg(index + 1);
+        m_owner = { XMLOwner::Kind::Room, index };
         XMLRoomRecord record;
+        record.line = element->GetLineNum();
         if (const tinyxml2::XMLElement* ids = element->FirstChildElement("RelatedWallIds")) {
             record.hasIds = true;
             record.ids = XmlAttributeText(ids, "ids");
@@ -183,21 +184,26 @@ bool RoomXMLStrategy::load(const tinyxml2::XMLElement* root)
         if (const tinyxml2::XMLElement* floor = element->FirstChildElement("Floor")) {
             RoomEvent& event = record.floor;
             record.hasFloor = true;
-            if ((floor->Attribute("Type") && !XmlAttributeInt(floor, "Type", event.type))
-                || !XmlAttributeDouble(floor, "texWidth", event.texWidth)
-                || !XmlAttributeDouble(floor, "texHeight", event.texHeight)
-                || (floor->Attribute("angle")
-                    && !XmlAttributeDouble(floor, "angle", event.angle))) {
+            const auto refuse = [&](XMLProblem problem, const char* attribute) {
                 m_aRecord.clear();
-                return Refuse(label + QStringLiteral(": Floor numbers missing or malformed"));
-            }
+                return Refuse(problem, element, "Floor", attribute);
+            };
+            if (floor->Attribute("Type") && !XmlAttributeInt(floor, "Type", event.type))
+                return refuse(XMLProblem::NotAWholeNumber, "Type");
+            if (!XmlAttributeDouble(floor, "texWidth", event.texWidth))
+                return refuse(XMLProblem::NotANumber, "texWidth");
+            if (!XmlAttributeDouble(floor, "texHeight", event.texHeight))
+                return refuse(XMLProblem::NotANumber, "texHeight");
+            if (floor->Attribute("angle") && !XmlAttributeDouble(floor, "angle", event.angle))
+                return refuse(XMLProblem::NotANumber, "angle");
             // A floor without tiles is written with size 0.
             const auto tileSize = [](double size) { return size == 0.0 || IsPlanSize(size); };
-            if (!tileSize(event.texWidth) || !tileSize(event.texHeight)
-                || !IsPlanCoordinate(event.angle)) {
-                m_aRecord.clear();
-                return Refuse(label + QStringLiteral(": Floor texWidth, texHeight or angle out of range"));
-            }
+            if (!tileSize(event.texWidth))
+                return refuse(XMLProblem::OutOfRange, "texWidth");
+            if (!tileSize(event.texHeight))
+                return refuse(XMLProblem::OutOfRange, "texHeight");
+            if (!IsPlanCoordinate(event.angle))
+                return refuse(XMLProblem::BeyondThePlan, "angle");
             QStringList pieces = XmlAttributeText(floor, "matPath").split(u',');
             for (QString& piece : pieces) {
                 QString normalised;
@@ -235,7 +241,7 @@ bool RoomXMLStrategy::applyRecords(
         return true;
     const std::vector<CRoom*>& rooms = m_model.GetRooms();
     if (rooms.empty()) {
-        report.error = QStringLiteral("the file names rooms, but its walls enclose none");
+        report.Refuse(XMLRoomsWithoutRoomsRefusal(records.front().line));
         return false;
     }
     // Each room's text once, looked up by text: a project has many rooms and records. A text

@@ -17,6 +17,7 @@ struct XMLRoomRecord
     QString ids;
     bool hasFloor = false;
     RoomEvent floor; // roomIndex is set when the record is matched
+    int line = 0; // of the "Room" element
 };
 
 // Rooms and their floors. The rooms themselves are rebuilt from the walls; the file only says

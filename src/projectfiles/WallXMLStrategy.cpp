@@ -107,9 +107,14 @@ int CornerOffset(const CPlanPoint& origin, const double joint[2], const CPlanPoi
     return best;
 }
 
-bool ReadPair(const tinyxml2::XMLElement* element, const char* a, const char* b, double v[2])
+// Null when both are numbers, else the name of the first that is not.
+const char* ReadPair(const tinyxml2::XMLElement* element, const char* a, const char* b, double v[2])
 {
-    return XmlAttributeDouble(element, a, v[0]) && XmlAttributeDouble(element, b, v[1]);
+    if (!XmlAttributeDouble(element, a, v[0]))
+        return a;
+    if (!XmlAttributeDouble(element, b, v[1]))
+        return b;
+    return nullptr;
 }
 
 // "a;b" into two parts; false with fewer than two.
@@ -129,11 +134,6 @@ bool PartDouble(const QString& text, double& value)
 bool PartInt(const QString& text, int& value)
 {
     return ParseXmlInt(text.toUtf8().constData(), value);
-}
-
-QString WallLabel(int index)
-{
-    return QStringLiteral("Wall %1").arg(index + 1);
 }
 
 // A wall's children, found in one pass: the first of each kind, the corners, the openings.
@@ -188,14 +188,17 @@ struct WallChildren
     }
 };
 
-bool ReadPoint(const tinyxml2::XMLElement* element, CPlanPoint& point)
+// Null when x and y are whole numbers, else the name of the first that is not.
+const char* ReadPoint(const tinyxml2::XMLElement* element, CPlanPoint& point)
 {
     int x = 0;
     int y = 0;
-    if (!XmlAttributeInt(element, "x", x) || !XmlAttributeInt(element, "y", y))
-        return false;
+    if (!XmlAttributeInt(element, "x", x))
+        return "x";
+    if (!XmlAttributeInt(element, "y", y))
+        return "y";
     point = CPlanPoint(x, y);
-    return true;
+    return nullptr;
 }
 
 bool TextDouble(const tinyxml2::XMLElement* element, double& value)
@@ -357,13 +360,15 @@ bool WallXMLStrategy::loadViewCenter(const tinyxml2::XMLElement* root)
     if (centre) {
         double x = 0.0;
         double y = 0.0;
-        if (!XmlAttributeDouble(centre, "viewCenterX", x)
-            || !XmlAttributeDouble(centre, "viewCenterY", y)) {
-            return Refuse(
-                QStringLiteral("ViewCenter: viewCenterX and viewCenterY must be numbers"));
+        m_owner = XMLOwner();
+        const std::pair<const char*, double*> values[]
+            = { { "viewCenterX", &x }, { "viewCenterY", &y } };
+        for (const auto& [name, value] : values) {
+            if (!XmlAttributeDouble(centre, name, *value))
+                return Refuse(XMLProblem::NotANumber, centre, nullptr, name);
+            if (!IsPlanCoordinate(*value))
+                return Refuse(XMLProblem::BeyondThePlan, centre, nullptr, name);
         }
-        if (!IsPlanCoordinate(x) || !IsPlanCoordinate(y))
-            return Refuse(QStringLiteral("ViewCenter: the centre lies beyond the plan"));
         m_dViewCenterX = x;
         m_dViewCenterY = y;
     }
@@ -374,7 +379,7 @@ bool WallXMLStrategy::loadViewCenter(const tinyxml2::XMLElement* root)
 bool WallXMLStrategy::load(const tinyxml2::XMLElement* root)
 {
     if (!root)
-        return Refuse(QStringLiteral("no root element"));
+        return Refuse(NotParsedRefusal());
     int index = 0;
     for (const tinyxml2::XMLElement* element = root->FirstChildElement("Wall"); element;
          element = element->NextSiblingElement("Wall"), ++index) {
@@ -394,74 +399,89 @@ bool WallXMLStrategy::load(const tinyxml2::XMLElement* root)
 
 bool WallXMLStrategy::loadWall(const tinyxml2::XMLElement* element, int index)
 {
-    // Made only for a message: most walls never need it.
-    const auto label = [index] { return WallLabel(index); };
+    m_owner = { XMLOwner::Kind::Wall, index };
     const WallChildren children(element);
     CPlanPoint start;
     CPlanPoint end;
-    if (!ReadPoint(children.start, start) || !ReadPoint(children.end, end))
-        return Refuse(label() + QStringLiteral(": startPoint and endPoint need whole x and y"));
-    if (!WithinPlan(start.x) || !WithinPlan(start.y) || !WithinPlan(end.x) || !WithinPlan(end.y))
-        return Refuse(label() + QStringLiteral(": end point beyond the plan"));
+    const std::pair<const char*, CPlanPoint*> ends[]
+        = { { "startPoint", &start }, { "endPoint", &end } };
+    for (const auto& [name, read] : ends) {
+        const tinyxml2::XMLElement* point = read == &start ? children.start : children.end;
+        if (const char* bad = ReadPoint(point, *read))
+            return Refuse(XMLProblem::NotAWholeNumber, element, name, bad);
+        if (!WithinPlan(read->x) || !WithinPlan(read->y))
+            return Refuse(XMLProblem::BeyondThePlan, element, name);
+    }
     if (start == end)
-        return Refuse(label() + QStringLiteral(": wall of no length"));
+        return Refuse(XMLProblem::NoLength, element, "endPoint");
 
     double thickness = 0.0;
     double length = 0.0;
     int height = 0;
-    if (!TextDouble(children.thickness, thickness) || !(thickness >= 1.0)
-        || thickness > kMaxHalfThickness)
-        return Refuse(label() + QStringLiteral(": thickness missing or out of range"));
-    if (!TextDouble(children.length, length) || !(length > 0.0))
-        return Refuse(label() + QStringLiteral(": length missing or not positive"));
-    if (!TextInt(children.height, height) || height <= 0 || height > kMaxHeight)
-        return Refuse(label() + QStringLiteral(": height missing or out of range"));
+    if (!TextDouble(children.thickness, thickness))
+        return Refuse(XMLProblem::NotANumber, element, "thickness");
+    if (!(thickness >= 1.0) || thickness > kMaxHalfThickness)
+        return Refuse(XMLProblem::OutOfRange, element, "thickness");
+    if (!TextDouble(children.length, length))
+        return Refuse(XMLProblem::NotANumber, element, "length");
+    if (!(length > 0.0))
+        return Refuse(XMLProblem::NotAPositiveSize, element, "length");
+    if (!TextInt(children.height, height))
+        return Refuse(XMLProblem::NotAWholeNumber, element, "height");
+    if (height <= 0 || height > kMaxHeight)
+        return Refuse(XMLProblem::OutOfRange, element, "height");
 
     CPlanPoint corners[CWall::kCornerCount];
     int cornerCount = 0;
     for (const tinyxml2::XMLElement* c : children.corners) {
         if (cornerCount == CWall::kCornerCount)
             break;
-        if (!ReadPoint(c, corners[cornerCount++]))
-            return Refuse(label() + QStringLiteral(": cornerPoint needs whole x and y"));
+        if (const char* bad = ReadPoint(c, corners[cornerCount++]))
+            return Refuse(XMLProblem::NotAWholeNumber, c, nullptr, bad);
         if (!WithinCornerReach(corners[cornerCount - 1]))
-            return Refuse(label() + QStringLiteral(": cornerPoint beyond the plan"));
+            return Refuse(XMLProblem::BeyondThePlan, c, nullptr);
     }
     if (cornerCount < 4)
-        return Refuse(label() + QStringLiteral(": fewer than four cornerPoint elements"));
+        return Refuse(XMLProblem::FewerThanFourCorners, element, nullptr);
 
     const tinyxml2::XMLElement* slope = children.slope;
+    if (!slope)
+        return Refuse(XMLProblem::Missing, element, "sideSlope");
     double joints[2][2] = {};
-    if (!slope || !ReadPair(slope->FirstChildElement("side1"), "x", "y", joints[0])
-        || !ReadPair(slope->FirstChildElement("side2"), "x", "y", joints[1]))
-        return Refuse(label() + QStringLiteral(": sideSlope needs side1 and side2 with numbers"));
-    if (!IsJointDirection(joints[0]) || !IsJointDirection(joints[1]))
-        return Refuse(label() + QStringLiteral(": sideSlope is not a unit direction"));
+    for (int e = 0; e < 2; ++e) {
+        const char* side = e == 0 ? "side1" : "side2";
+        const tinyxml2::XMLElement* joint = slope->FirstChildElement(side);
+        if (const char* bad = ReadPair(joint, "x", "y", joints[e]))
+            return Refuse(XMLProblem::NotANumber, slope, side, bad);
+        if (!IsJointDirection(joints[e]))
+            return Refuse(XMLProblem::NotAUnitDirection, slope, side);
+    }
     double normal[2] = {};
-    if (!ReadPair(children.normal, "p1", "p2", normal))
-        return Refuse(label() + QStringLiteral(": normal needs numbers p1 and p2"));
-    if (!IsPlanCoordinate(normal[0]) || !IsPlanCoordinate(normal[1]))
-        return Refuse(label() + QStringLiteral(": normal out of range"));
+    if (const char* bad = ReadPair(children.normal, "p1", "p2", normal))
+        return Refuse(XMLProblem::NotANumber, element, "normal", bad);
+    for (int i = 0; i < 2; ++i) {
+        if (!IsPlanCoordinate(normal[i]))
+            return Refuse(XMLProblem::BeyondThePlan, element, "normal", i == 0 ? "p1" : "p2");
+    }
 
     const tinyxml2::XMLElement* boundaryElement = children.boundaries;
     if (!boundaryElement || !boundaryElement->Attribute("points"))
-        return Refuse(label() + QStringLiteral(": doorOrWindowInWall points missing"));
+        return Refuse(XMLProblem::Missing, element, "doorOrWindowInWall", "points");
     const QString pointsText = XmlAttributeText(boundaryElement, "points").trimmed();
     std::vector<double> boundaries;
     if (!pointsText.isEmpty()) {
         for (const QString& part : pointsText.split(u' ')) {
             double value = 0.0;
             if (!part.isEmpty() && !PartDouble(part, value))
-                return Refuse(
-                    label() + QStringLiteral(": doorOrWindowInWall holds \"%1\"").arg(part));
+                return Refuse(XMLProblem::NotANumber, boundaryElement, nullptr, "points");
             boundaries.push_back(value);
         }
     }
     if (boundaries.size() > size_t(CWall::kBoundaryCount))
-        return Refuse(label() + QStringLiteral(": more than ten openings"));
+        return Refuse(XMLProblem::TooManyOpenings, boundaryElement, nullptr, "points");
 
     if (children.openings.size() > size_t(kMaxOpenings))
-        return Refuse(label() + QStringLiteral(": more than ten openings"));
+        return Refuse(XMLProblem::TooManyOpenings, element, nullptr);
 
     auto wall = std::make_unique<CWall>();
     CWall& w = *wall;
@@ -471,7 +491,7 @@ bool WallXMLStrategy::loadWall(const tinyxml2::XMLElement* element, int index)
 
     const double tolerance = LengthTolerance(w.GetLength());
     if (std::fabs(length - w.GetLength()) > tolerance + 1.0)
-        return Refuse(label() + QStringLiteral(": length does not match the end points"));
+        return Refuse(XMLProblem::LengthMismatch, element, "length");
     if (!boundaries.empty()) {
         bool ascending = boundaries.size() >= 2 && boundaries.size() % 2 == 0
             && std::fabs(boundaries.front()) <= tolerance
@@ -479,17 +499,17 @@ bool WallXMLStrategy::loadWall(const tinyxml2::XMLElement* element, int index)
         for (size_t i = 1; ascending && i < boundaries.size(); ++i)
             ascending = boundaries[i] >= boundaries[i - 1];
         if (!ascending)
-            return Refuse(label()
-                + QStringLiteral(": opening boundaries do not ascend within the wall length"));
+            return Refuse(XMLProblem::BoundariesNotAscending, boundaryElement, nullptr, "points");
     }
 
     // A joint along the wall puts both corners of its end on the centre line, and the wall saves
     // corners it does not read back the same.
     const double along[2] = { (end.x - start.x) / w.GetLength(), (end.y - start.y) / w.GetLength() };
-    for (const double* joint : joints) {
+    for (int e = 0; e < 2; ++e) {
+        const double* joint = joints[e];
         if (std::fabs(along[0] * joint[1] - along[1] * joint[0]) < CWall::kMinJointCrossing
             && (joint[0] != 0.0 || joint[1] != 0.0))
-            return Refuse(label() + QStringLiteral(": sideSlope runs along the wall"));
+            return Refuse(XMLProblem::AlongTheWall, slope, e == 0 ? "side1" : "side2");
     }
 
     const CPlanPoint& c3 = cornerCount > 3 ? corners[3] : corners[0];
@@ -508,9 +528,11 @@ bool WallXMLStrategy::loadWall(const tinyxml2::XMLElement* element, int index)
         const CPlanPoint& placedOne = w.GetCorner(e == 0 ? 0 : 3);
         const CPlanPoint& placedTwo = w.GetCorner(e == 0 ? 1 : 2);
         const double reach = 1.0 + std::abs(offset) * kJointDigitsError;
-        if (!Near(placedOne, sideOne, reach) || !Near(placedTwo, sideTwo, reach))
+        if (!Near(placedOne, sideOne, reach) || !Near(placedTwo, sideTwo, reach)) {
+            const CPlanPoint* off = !Near(placedOne, sideOne, reach) ? &sideOne : &sideTwo;
             return Refuse(
-                label() + QStringLiteral(": cornerPoint does not lie on the sideSlope of its end"));
+                XMLProblem::CornerOffItsJoint, children.corners[size_t(off - corners)], nullptr);
+        }
         w.SetEndCorners(e, sideOne, sideTwo);
     }
 
@@ -531,27 +553,41 @@ bool WallXMLStrategy::loadWallMaterial(const tinyxml2::XMLElement* material, int
 {
     if (!material)
         return true;
-    const QString label = WallLabel(index) + QStringLiteral(" WallMaterial");
+    m_owner = { XMLOwner::Kind::Wall, index };
     QStringList paths, widths, heights, faces, types;
     QStringList angles = { QStringLiteral("0.0"), QStringLiteral("0.0") };
-    if (!SplitPair(material, "matPath", paths) || !SplitPair(material, "texWidth", widths)
-        || !SplitPair(material, "texHeight", heights) || !SplitPair(material, "Face", faces)
-        || !SplitPair(material, "Type", types)
-        || (material->Attribute("angle") && !SplitPair(material, "angle", angles)))
-        return Refuse(label + QStringLiteral(": every attribute needs two parts joined by \";\""));
+    const std::pair<const char*, QStringList*> parts[]
+        = { { "matPath", &paths }, { "texWidth", &widths }, { "texHeight", &heights },
+              { "Face", &faces }, { "Type", &types }, { "angle", &angles } };
+    for (const auto& [name, list] : parts) {
+        if (list == &angles && !material->Attribute("angle"))
+            continue;
+        if (!SplitPair(material, name, *list))
+            return Refuse(XMLProblem::NotTwoParts, material, nullptr, name);
+    }
 
     XMLWallMaterial record;
     record.wallIndex = index;
     for (int i = 0; i < 2; ++i) {
         WallEvent& side = record.sides[size_t(i)];
-        if (!PartDouble(widths[i], side.texWidth) || !PartDouble(heights[i], side.texHeight)
-            || !PartDouble(angles[i], side.angle) || !PartInt(faces[i], side.face)
-            || !PartInt(types[i], side.type))
-            return Refuse(label + QStringLiteral(": a number is missing or malformed"));
-        if (!IsPlanSize(side.texWidth) || !IsPlanSize(side.texHeight))
-            return Refuse(label + QStringLiteral(": texWidth and texHeight must be positive sizes"));
-        if (!IsPlanCoordinate(side.angle) || (side.face != 1 && side.face != 2))
-            return Refuse(label + QStringLiteral(": angle or Face out of range"));
+        if (!PartDouble(widths[i], side.texWidth))
+            return Refuse(XMLProblem::NotANumber, material, nullptr, "texWidth");
+        if (!PartDouble(heights[i], side.texHeight))
+            return Refuse(XMLProblem::NotANumber, material, nullptr, "texHeight");
+        if (!PartDouble(angles[i], side.angle))
+            return Refuse(XMLProblem::NotANumber, material, nullptr, "angle");
+        if (!PartInt(faces[i], side.face))
+            return Refuse(XMLProblem::NotAWholeNumber, material, nullptr, "Face");
+        if (!PartInt(types[i], side.type))
+            return Refuse(XMLProblem::NotAWholeNumber, material, nullptr, "Type");
+        if (!IsPlanSize(side.texWidth))
+            return Refuse(XMLProblem::NotAPositiveSize, material, nullptr, "texWidth");
+        if (!IsPlanSize(side.texHeight))
+            return Refuse(XMLProblem::NotAPositiveSize, material, nullptr, "texHeight");
+        if (!IsPlanCoordinate(side.angle))
+            return Refuse(XMLProblem::BeyondThePlan, material, nullptr, "angle");
+        if (side.face != 1 && side.face != 2)
+            return Refuse(XMLProblem::OutOfRange, material, nullptr, "Face");
         QStringList pieces = paths[i].split(u',');
         bool safe = true;
         for (QString& piece : pieces) {
@@ -573,10 +609,7 @@ bool WallXMLStrategy::loadWallMaterial(const tinyxml2::XMLElement* material, int
 bool WallXMLStrategy::loadOpening(
     CWall& wall, const tinyxml2::XMLElement* element, bool door, int index)
 {
-    const auto label = [index, door] {
-        return WallLabel(index)
-            + (door ? QStringLiteral(" WallDoor") : QStringLiteral(" WallWindow"));
-    };
+    m_owner = { door ? XMLOwner::Kind::WallDoor : XMLOwner::Kind::WallWindow, index };
     // The line the user reads in the warning about elements shown without their models.
     const auto leftOut = [index, door](const QString& path) {
         return (door ? QStringLiteral("墙 %1 的门：%2") : QStringLiteral("墙 %1 的窗：%2"))
@@ -588,21 +621,26 @@ bool WallXMLStrategy::loadOpening(
     double third = 0.0; // door: height, window: top
     double bottom = 0.0;
     QString rawPath;
-    if (!XmlChildDouble(element, "position", position) || !XmlChildDouble(element, "width", width)
-        || !XmlChildDouble(element, door ? "height" : "top", third)
-        || !XmlChildDouble(element, "bottom", bottom)
-        || !XmlChildText(element, "filePath", rawPath))
-        return Refuse(
-            label() + QStringLiteral(": a number or the filePath is missing or malformed"));
+    const char* thirdName = door ? "height" : "top";
+    const std::pair<const char*, double*> numbers[] = { { "position", &position },
+        { "width", &width }, { thirdName, &third }, { "bottom", &bottom } };
+    for (const auto& [name, value] : numbers) {
+        if (!XmlChildDouble(element, name, *value))
+            return Refuse(XMLProblem::NotANumber, element, name);
+    }
+    if (!XmlChildText(element, "filePath", rawPath))
+        return Refuse(XMLProblem::Missing, element, "filePath");
     if (!IsPlanSize(width))
-        return Refuse(label() + QStringLiteral(": width must be a positive size"));
-    if (!IsPlanCoordinate(position) || !IsPlanCoordinate(bottom))
-        return Refuse(label() + QStringLiteral(": position or bottom beyond the plan"));
+        return Refuse(XMLProblem::NotAPositiveSize, element, "width");
+    if (!IsPlanCoordinate(position))
+        return Refuse(XMLProblem::BeyondThePlan, element, "position");
+    if (!IsPlanCoordinate(bottom))
+        return Refuse(XMLProblem::BeyondThePlan, element, "bottom");
     // A door's height is a size; a window's top lies above its bottom.
-    if (door ? !IsPlanSize(third) : !(IsPlanCoordinate(third) && third > bottom))
-        return Refuse(label()
-            + (door ? QStringLiteral(": height must be a positive size")
-                    : QStringLiteral(": top must lie above bottom, within the plan")));
+    if (door && !IsPlanSize(third))
+        return Refuse(XMLProblem::NotAPositiveSize, element, thirdName);
+    if (!door && !(IsPlanCoordinate(third) && third > bottom))
+        return Refuse(XMLProblem::TopNotAboveBottom, element, thirdName);
 
     QString path;
     if (!NormalisePath(rawPath, path)) {
@@ -633,7 +671,7 @@ bool WallXMLStrategy::loadOpening(
     const double tolerance = LengthTolerance(wall.GetLength());
     const double halfExtent = opening->GetWidth();
     if (position - halfExtent < -tolerance || position + halfExtent > wall.GetLength() + tolerance)
-        return Refuse(label() + QStringLiteral(": the opening reaches beyond the wall"));
+        return Refuse(XMLProblem::BeyondTheWall, element, nullptr);
 
     if (!m_cache.Load(*opening, path)) {
         m_report.dropped.append(leftOut(path));
@@ -643,7 +681,7 @@ bool WallXMLStrategy::loadOpening(
     const bool inserted
         = door ? wall.InsertDoor(position, newDoor) : wall.InsertWindow(position, newWindow);
     if (!inserted)
-        return Refuse(label() + QStringLiteral(": the opening overlaps another one"));
+        return Refuse(XMLProblem::OverlapsAnother, element, nullptr);
     opening->UpdateTransform();
 
     XMLModelCache::Records records = m_cache.ModelRecords(path, false);

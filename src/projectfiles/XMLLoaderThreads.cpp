@@ -29,8 +29,10 @@ void TraceStart()
 void AppendDropped(XMLLoadReport& report, const XMLLoadReport& from)
 {
     report.dropped += from.dropped;
-    if (report.error.isEmpty())
+    if (report.error.isEmpty()) {
         report.error = from.error;
+        report.reason = from.reason;
+    }
     report.cancelled = report.cancelled || from.cancelled;
 }
 
@@ -138,7 +140,7 @@ void XMLLoaderThreadBase::RunLoad(KeptThreadWork kind, const std::function<void(
     if (m_path.isEmpty()) {
         {
             std::lock_guard<std::mutex> lock(m_resultMutex);
-            m_report.error = QStringLiteral("no project file given");
+            m_report.Refuse(NoProjectGivenRefusal());
         }
         reportNoPath();
     } else {
@@ -153,9 +155,9 @@ bool XMLLoaderThreadBase::ParseOwnCopy(
     const QString& path, std::shared_ptr<const tinyxml2::XMLDocument>& parsed)
 {
     auto own = std::make_shared<tinyxml2::XMLDocument>();
-    QString error;
-    if (!ParseXMLProjectFile(path, *own, error)) {
-        m_report.error = error;
+    ProjectRefusal refusal;
+    if (!ParseXMLProjectFile(path, *own, refusal)) {
+        m_report.Refuse(refusal);
         return false;
     }
     parsed = std::move(own);
@@ -191,9 +193,9 @@ WALLLoaderThread::~WALLLoaderThread()
 bool WALLLoaderThread::preLoad(const QString& path)
 {
     XMLProjectDocuments documents;
-    QString error;
-    if (!ParseXMLProjectParts(path, documents, error)) {
-        m_report.error = error;
+    ProjectRefusal refusal;
+    if (!ParseXMLProjectParts(path, documents, refusal)) {
+        m_report.Refuse(refusal);
         emit WallLoadFailed(path);
         return false;
     }
@@ -202,14 +204,14 @@ bool WALLLoaderThread::preLoad(const QString& path)
 
 bool WALLLoaderThread::preLoad(const QString& path, XMLProjectDocuments documents)
 {
-    QString error;
+    XMLLoadReport refused;
     bool ok = documents.walls && documents.furniture;
     if (!ok)
-        error = QStringLiteral("the file was not parsed");
+        refused.Refuse(NotParsedRefusal());
     if (ok) {
         WallXMLStrategy walls(Document(m_pModel));
         ok = walls.loadViewCenter(documents.walls->RootElement());
-        error = walls.Report().error;
+        refused = walls.Report();
     }
     if (ok) {
         if (documents.walls == documents.furniture)
@@ -221,7 +223,8 @@ bool WALLLoaderThread::preLoad(const QString& path, XMLProjectDocuments document
             m_pMeshShare });
     }
     if (!ok) {
-        m_report.error = error;
+        m_report.error = refused.error;
+        m_report.reason = refused.reason;
         emit WallLoadFailed(path);
         return false;
     }

@@ -38,7 +38,7 @@ bool CommitXMLProject(
 
     RebuildRooms(model);
     if (!batch.rooms.empty() && model.GetRooms().empty()) {
-        report.error = QStringLiteral("the file names rooms, but its walls enclose none");
+        report.Refuse(XMLRoomsWithoutRoomsRefusal(batch.rooms.front().line));
         qWarning().noquote() << "XML project refused:" << report.error;
         model.Clear();
         return false;

@@ -187,9 +187,8 @@ XMLStrategy::XMLStrategy(CDataModel& model, QObject* parent)
 
 XMLStrategy::~XMLStrategy() = default;
 
-bool XMLStrategy::StopRequested(const tinyxml2::XMLElement* element)
+bool XMLStrategy::StopRequested(const tinyxml2::XMLElement*)
 {
-    m_elementLine = element ? element->GetLineNum() : 0;
     if (m_elementHook)
         m_elementHook();
     if (m_pStop && m_pStop->load(std::memory_order_acquire)) {
@@ -199,13 +198,16 @@ bool XMLStrategy::StopRequested(const tinyxml2::XMLElement* element)
     return false;
 }
 
-bool XMLStrategy::Refuse(const QString& reason)
+bool XMLStrategy::Refuse(XMLProblem problem, const tinyxml2::XMLElement* parent, const char* child,
+    const char* attribute)
 {
-    if (m_report.error.isEmpty())
-        m_report.error = m_elementLine > 0
-            ? reason + QStringLiteral(" (line %1)").arg(m_elementLine)
-            : reason;
-    qWarning().noquote() << "XML project refused:" << reason;
+    return Refuse(XMLValueRefusal(m_owner, problem, parent, child, attribute));
+}
+
+bool XMLStrategy::Refuse(const ProjectRefusal& refusal)
+{
+    m_report.Refuse(refusal);
+    qWarning().noquote() << "XML project refused:" << refusal.detail;
     return false;
 }
 
@@ -227,7 +229,7 @@ namespace {
 std::mutex g_parseObserverMutex;
 ProjectParseObserver g_parseObserver;
 
-bool ReadProjectFile(const QString& path, QByteArray& bytes, QString& error)
+bool ReadProjectFile(const QString& path, QByteArray& bytes, ProjectRefusal& refusal)
 {
     {
         std::lock_guard<std::mutex> lock(g_parseObserverMutex);
@@ -236,29 +238,30 @@ bool ReadProjectFile(const QString& path, QByteArray& bytes, QString& error)
     }
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("the file cannot be opened");
+        refusal = FileOpenRefusal(path, file.errorString());
         return false;
     }
     bytes = file.readAll();
     return true;
 }
 
-bool ParseProjectText(const QByteArray& bytes, tinyxml2::XMLDocument& document, QString& error)
+bool ParseProjectText(
+    const QByteArray& bytes, tinyxml2::XMLDocument& document, ProjectRefusal& refusal)
 {
     if (document.Parse(bytes.constData(), size_t(bytes.size())) != tinyxml2::XML_SUCCESS)
-        error = QString::fromUtf8(document.ErrorStr());
+        refusal = XMLParseRefusal(document);
     else if (!document.RootElement()
         || std::strcmp(document.RootElement()->Name(), "WendmoorProject") != 0)
-        error = QStringLiteral("the root element is not WendmoorProject");
+        refusal = XMLRootRefusal(document);
     else
         return true;
     return false;
 }
 
-void SayParseFailure(const QString& path, const QString& error)
+void SayParseFailure(const QString& path, const ProjectRefusal& refusal)
 {
     qWarning().noquote()
-        << QStringLiteral("Could not load XML project '%1'. Error='%2'.").arg(path, error);
+        << QStringLiteral("Could not load XML project '%1'. Error='%2'.").arg(path, refusal.detail);
 }
 
 // Whether the root's children are all furniture, or none is: a child in the wrong half would be
@@ -280,7 +283,7 @@ bool ParseSplitText(const ProjectTextParts& parts, XMLProjectDocuments& document
 {
     auto walls = std::make_shared<tinyxml2::XMLDocument>();
     auto furniture = std::make_shared<tinyxml2::XMLDocument>();
-    QString ignored;
+    ProjectRefusal ignored;
     bool furnitureParsed = false;
     // Standard locks rather than Qt ones, for the thread checkers too.
     std::mutex doneMutex;
@@ -293,7 +296,7 @@ bool ParseSplitText(const ProjectTextParts& parts, XMLProjectDocuments& document
         // Under the lock: this function, and the condition with it, cannot end before.
         doneChanged.notify_one();
     });
-    QString wallsError;
+    ProjectRefusal wallsError;
     const bool wallsParsed = ParseProjectText(parts.walls, *walls, wallsError);
     {
         std::unique_lock<std::mutex> lock(doneMutex);
@@ -315,21 +318,22 @@ void SetProjectParseObserver(ProjectParseObserver observer)
     g_parseObserver = std::move(observer);
 }
 
-bool ParseXMLProjectFile(const QString& path, tinyxml2::XMLDocument& document, QString& error)
+bool ParseXMLProjectFile(
+    const QString& path, tinyxml2::XMLDocument& document, ProjectRefusal& refusal)
 {
     QByteArray bytes;
-    if (ReadProjectFile(path, bytes, error) && ParseProjectText(bytes, document, error))
+    if (ReadProjectFile(path, bytes, refusal) && ParseProjectText(bytes, document, refusal))
         return true;
-    SayParseFailure(path, error);
+    SayParseFailure(path, refusal);
     return false;
 }
 
-bool ParseXMLProjectParts(
-    const QString& path, XMLProjectDocuments& documents, QString& error, qsizetype splitFrom)
+bool ParseXMLProjectParts(const QString& path, XMLProjectDocuments& documents,
+    ProjectRefusal& refusal, qsizetype splitFrom)
 {
     QByteArray bytes;
-    if (!ReadProjectFile(path, bytes, error)) {
-        SayParseFailure(path, error);
+    if (!ReadProjectFile(path, bytes, refusal)) {
+        SayParseFailure(path, refusal);
         return false;
     }
     ProjectTextParts parts;
@@ -338,8 +342,8 @@ bool ParseXMLProjectParts(
         && ParseSplitText(parts, documents))
         return true;
     auto whole = std::make_shared<tinyxml2::XMLDocument>();
-    if (!ParseProjectText(bytes, *whole, error)) {
-        SayParseFailure(path, error);
+    if (!ParseProjectText(bytes, *whole, refusal)) {
+        SayParseFailure(path, refusal);
         return false;
     }
     documents.walls = whole;

@@ -6,6 +6,7 @@
 // (XMLProject.h). A file that breaks the format is refused as a whole with a reason.
 
 #include "core/MaterialInfo.h"
+#include "projectfiles/ProjectRefusal.h"
 
 #include <QMap>
 #include <functional>
@@ -63,10 +64,20 @@ struct XMLCatalogueRecords
 struct XMLLoadReport
 {
     QStringList dropped;
-    QString error;
+    QString error; // the refusal's detail, for the log
+    QString reason; // the refusal as the user reads it
     bool cancelled = false;
 
     bool Failed() const { return cancelled || !error.isEmpty(); }
+    ProjectRefusal Refusal() const { return { error, reason }; }
+    // The first refusal stands.
+    void Refuse(const ProjectRefusal& refusal)
+    {
+        if (!error.isEmpty() || refusal.IsEmpty())
+            return;
+        error = refusal.detail;
+        reason = refusal.reason;
+    }
 };
 
 // Reads each 3DS file once per load and gives every further user a copy of the parsed model, so a
@@ -147,21 +158,24 @@ public:
     const XMLLoadReport& Report() const { return m_report; }
 
 protected:
-    // Hook, then the stop flag: true when the load must end here. Called before each element,
-    // which a refusal then names by its line.
+    // Hook, then the stop flag: true when the load must end here. Called before each element.
     bool StopRequested(const tinyxml2::XMLElement* element = nullptr);
-    // The reason, with the line of the element being read, becomes the report's error.
-    bool Refuse(const QString& reason);
+    // The refusal of a value of the element being read (see XMLValueRefusal) becomes the
+    // report's; said once on the console. Always false.
+    bool Refuse(XMLProblem problem, const tinyxml2::XMLElement* parent, const char* child,
+        const char* attribute = nullptr);
+    bool Refuse(const ProjectRefusal& refusal);
     // NormaliseProjectPath, remembered per text: a project names few distinct files many times.
     bool NormalisePath(const QString& raw, QString& normalised);
 
     CDataModel& m_model;
     XMLLoadReport m_report;
+    // Whose values are being read, for the refusals.
+    XMLOwner m_owner;
 
 private:
     const XMLStopFlag* m_pStop = nullptr;
     std::function<void()> m_elementHook;
-    int m_elementLine = 0;
     std::map<QString, std::pair<bool, QString>> m_normalisedPaths;
 };
 
@@ -170,20 +184,21 @@ private:
 using ProjectParseObserver = std::function<void(const QString& path)>;
 void SetProjectParseObserver(ProjectParseObserver observer);
 
-// Reads and parses a project file. On failure the reason (the file cannot be read, or TinyXML's
-// error description) is returned in error and said once on the console.
-bool ParseXMLProjectFile(const QString& path, tinyxml2::XMLDocument& document, QString& error);
+// Reads and parses a project file. On failure the refusal (the file cannot be read, TinyXML's
+// error, another root) is returned in refusal and said once on the console.
+bool ParseXMLProjectFile(
+    const QString& path, tinyxml2::XMLDocument& document, ProjectRefusal& refusal);
 
 // A project file parsed for the two loader threads: the walls thread's document (everything but
 // the furniture) and the furniture thread's. A large file is cut in two (ProjectTextSplit) and
 // the halves are parsed at the same time; otherwise, or when a half does not parse, the whole
 // file is parsed once and both point at it. Fails exactly when ParseXMLProjectFile would, with
-// its error.
+// its refusal.
 struct XMLProjectDocuments
 {
     std::shared_ptr<tinyxml2::XMLDocument> walls;
     std::shared_ptr<tinyxml2::XMLDocument> furniture;
 };
 constexpr qsizetype kSplitProjectFrom = 128 * 1024;
-bool ParseXMLProjectParts(const QString& path, XMLProjectDocuments& documents, QString& error,
-    qsizetype splitFrom = kSplitProjectFrom);
+bool ParseXMLProjectParts(const QString& path, XMLProjectDocuments& documents,
+    ProjectRefusal& refusal, qsizetype splitFrom = kSplitProjectFrom);

@@ -14,12 +14,14 @@
 
 namespace {
 
-ProjectMessage YesNoBox(const QString& title, const QString& text)
+ProjectMessage YesNoBox(
+    const QString& title, const QString& text, const QString& informativeText = QString())
 {
     ProjectMessage message;
     message.kind = ProjectMessage::Kind::Information;
     message.title = title;
     message.text = text;
+    message.informativeText = informativeText;
     message.buttons = { { QStringLiteral("Yes"), QMessageBox::YesRole },
         { QStringLiteral("No"), QMessageBox::NoRole } };
     message.defaultButton = 0;
@@ -78,11 +80,14 @@ bool ProjectCommands::loadBinaryProject(const QString& file)
         return false;
     }
     emit loadXMLtoScreen(false);
+    // A reason shown below must be this file's.
+    m_loadRefusal = ProjectRefusal();
     QFile input(file);
     if (!input.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "Binary project" << file
-                             << "cannot be opened:" << input.errorString();
-        ask(YesNoBox(QStringLiteral("Warning"), QStringLiteral("Can't open file")));
+        m_loadRefusal = FileOpenRefusal(file, input.errorString());
+        qWarning().noquote() << "Binary project" << file << "refused:" << m_loadRefusal.detail;
+        ask(YesNoBox(QStringLiteral("Warning"), QStringLiteral("Can't open file"),
+            tr("原因：%1").arg(m_loadRefusal.reason)));
         return false;
     }
     const QByteArray bytes = input.readAll();
@@ -92,10 +97,12 @@ bool ProjectCommands::loadBinaryProject(const QString& file)
     BinaryProject project;
     BinaryProjectError error;
     if (!ReadBinaryProject(bytes, tags, project, error)) {
-        qWarning().noquote() << "Binary project" << file << "refused:" << error.reason;
+        m_loadRefusal = error.refusal;
+        qWarning().noquote() << "Binary project" << file << "refused:" << m_loadRefusal.detail;
         if (error.kind == BinaryProjectError::Kind::NotAProject)
             ask(YesNoBox(QStringLiteral("Warning"),
-                QStringLiteral("This file is not Corvessa Project File !")));
+                QStringLiteral("This file is not Corvessa Project File !"),
+                tr("原因：%1").arg(m_loadRefusal.reason)));
         else
             showError(file);
         return false;

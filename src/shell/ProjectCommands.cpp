@@ -466,8 +466,8 @@ bool ProjectCommands::checkXML(const QString& file)
     std::shared_ptr<ParsedProject> parsed = parseInBackground(file);
     if (!parsed)
         return false; // cancelled
-    if (!parsed->error.isEmpty()) {
-        m_loadError = parsed->error;
+    if (!parsed->refusal.IsEmpty()) {
+        m_loadRefusal = parsed->refusal;
         return false;
     }
     const QStringList missing = parsed->missing;
@@ -535,7 +535,7 @@ bool ProjectCommands::loadXML(const QString& file)
     emit loadXMLtoScreen(false);
     emit show3DView();
     m_currentFile = file;
-    m_loadError.clear();
+    m_loadRefusal = ProjectRefusal();
     m_bReadCancelled = false;
     // One busy dialog from the first byte read to the last object committed.
     struct DialogRelease
@@ -546,11 +546,11 @@ bool ProjectCommands::loadXML(const QString& file)
     if (!checkXML(file)) {
         m_pParsed.reset();
         if (m_bReadCancelled) {
-            abandonLoad(file, false, QString());
+            abandonLoad(file, false, ProjectRefusal());
             return false;
         }
         m_currentFile.clear();
-        if (!m_loadError.isEmpty())
+        if (!m_loadRefusal.IsEmpty())
             showError(file);
         return false;
     }
@@ -578,7 +578,7 @@ bool ProjectCommands::loadXML(const QString& file)
     m_pWallLoader->preLoad(file, std::move(documents));
     if (m_loadState == LoadState::Succeeded)
         return commitLoad(file);
-    abandonLoad(file, m_loadState == LoadState::Failed, m_loadError);
+    abandonLoad(file, m_loadState == LoadState::Failed, m_loadRefusal);
     return false;
 }
 
@@ -637,9 +637,9 @@ void ProjectCommands::showError(const QString& file)
         if (from && from != m_pWallLoader && from != m_pFurnitureLoader)
             return;
         if (auto* walls = qobject_cast<WALLLoaderThread*>(from))
-            m_loadError = walls->Report().error;
+            m_loadRefusal = walls->Report().Refusal();
         else if (auto* furniture = qobject_cast<FurnitureLoaderThread*>(from))
-            m_loadError = furniture->Report().error;
+            m_loadRefusal = furniture->Report().Refusal();
         m_loadState = LoadState::Failed;
         if (m_pLoadingDialog)
             m_pLoadingDialog->done(QDialog::Rejected);
@@ -649,9 +649,9 @@ void ProjectCommands::showError(const QString& file)
     message.withParent = true;
     message.title = tr("失败!");
     message.text = file + tr(" 无法成功加载.");
-    // What the reader refused and where, below the text.
-    if (!m_loadError.isEmpty())
-        message.informativeText = tr("原因：%1").arg(m_loadError);
+    // What the reader refused and where, below the text; the English detail is in the log.
+    if (!m_loadRefusal.reason.isEmpty())
+        message.informativeText = tr("原因：%1").arg(m_loadRefusal.reason);
     message.buttons = { { QStringLiteral("Yes"), QMessageBox::AcceptRole } };
     ask(message);
 }
@@ -688,8 +688,8 @@ std::shared_ptr<ParsedProject> ProjectCommands::parseInBackground(const QString&
             UnfinishedItems unfinished;
             const auto unusable
                 = [&unfinished](const QString& location) { return unfinished.Hold(location); };
-            if (!ParseAndCheckProject(file, parsed, unusable) && parsed.error.isEmpty())
-                parsed.error = QStringLiteral("the file could not be read");
+            if (!ParseAndCheckProject(file, parsed, unusable) && parsed.refusal.IsEmpty())
+                parsed.refusal = FileOpenRefusal(file, QStringLiteral("not read"));
         });
         std::lock_guard<std::mutex> lock(job->mutex);
         job->parsed = std::move(parsed);
@@ -780,7 +780,7 @@ void ProjectCommands::releaseLoaders()
     m_pFurnitureLoader = nullptr;
 }
 
-void ProjectCommands::abandonLoad(const QString& file, bool failed, const QString& reason)
+void ProjectCommands::abandonLoad(const QString& file, bool failed, const ProjectRefusal& refusal)
 {
     stopLoaders();
     m_loadState = LoadState::Idle;
@@ -791,8 +791,8 @@ void ProjectCommands::abandonLoad(const QString& file, bool failed, const QStrin
     if (m_setTitle)
         m_setTitle(kNewDocumentTitle);
     if (failed) {
-        qWarning().noquote() << "XML project" << file << "was not loaded:" << reason;
-        m_loadError = reason;
+        qWarning().noquote() << "XML project" << file << "was not loaded:" << refusal.detail;
+        m_loadRefusal = refusal;
         showError(file);
     } else {
         qInfo().noquote() << "Loading of" << file << "was cancelled; the document is empty";
@@ -819,7 +819,7 @@ bool ProjectCommands::commitLoad(const QString& file)
     if (!committed) {
         m_pCommittedTextures.reset();
         m_loadState = LoadState::Running; // so abandonLoad reports it as a failure
-        abandonLoad(file, true, commitReport.error);
+        abandonLoad(file, true, commitReport.Refusal());
         return false;
     }
     reportDropped(report, true);

@@ -6,6 +6,8 @@
 // binary projects, and the house templates of "./HouseTmpl". The main window owns one instance
 // and forwards its actions, its close event and the template menu to it.
 
+#include "projectfiles/ProjectRefusal.h"
+
 #include <QList>
 #include <QMap>
 #include <QMessageBox>
@@ -182,7 +184,7 @@ private:
     void releaseLoaders();
     // A loader thread's success: marks it done and ends the wait once the other is done too.
     void loaderSucceeded(const QObject* loader, bool& done, bool otherDone);
-    void abandonLoad(const QString& file, bool failed, const QString& reason);
+    void abandonLoad(const QString& file, bool failed, const ProjectRefusal& refusal);
     bool commitLoad(const QString& file);
     // The walk-through cameras stand in the room nearest the view centre (none without rooms).
     void placeWalkerInRoom();
@@ -222,7 +224,8 @@ private:
     bool m_bWallsLoaded = false;
     bool m_bFurnitureLoaded = false;
     LoadState m_loadState = LoadState::Idle;
-    QString m_loadError;
+    // Why the file being opened was refused; emptied when any open starts.
+    ProjectRefusal m_loadRefusal;
     qint64 m_maxProjectBytes;
     bool m_bReadCancelled = false;
     // The loop waiting for the thread that reads the file.

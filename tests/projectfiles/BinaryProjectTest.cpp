@@ -151,7 +151,7 @@ TEST_F(BinaryProjectFile, LargeTriangularRoomsOpenQuickly)
         file.Head().Walls(walls).Raw(file.tags().room).Int(1);
         file.Room(QStringLiteral("三角"), corners, "");
 
-        ASSERT_TRUE(Open(file.Bytes())) << m_error.reason.toStdString();
+        ASSERT_TRUE(Open(file.Bytes())) << m_error.refusal.detail.toStdString();
         ASSERT_EQ(m_document.model().GetRooms().size(), 1u);
         CRoom* room = m_document.model().GetRooms()[0];
         EXPECT_EQ(room->GetName(), QStringLiteral("三角"));
@@ -197,7 +197,7 @@ TEST_F(BinaryProjectFile, OptionalSectionsMayBeMissing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(Open(c.bytes)) << m_error.reason.toStdString();
+        ASSERT_TRUE(Open(c.bytes)) << m_error.refusal.detail.toStdString();
         EXPECT_EQ(m_document.model().GetWalls().size(), 4u);
         EXPECT_EQ(m_document.model().GetRooms().size(), c.rooms);
         EXPECT_EQ(m_document.model().GetFurniture().size(), c.furniture);
@@ -205,11 +205,11 @@ TEST_F(BinaryProjectFile, OptionalSectionsMayBeMissing)
     ASSERT_TRUE(Open(noFurniture.Bytes()));
     EXPECT_EQ(m_document.model().GetRooms()[0]->GetName(), QStringLiteral("卧室"));
 
-    ASSERT_TRUE(Open(bare.Bytes(), untagged)) << m_error.reason.toStdString();
+    ASSERT_TRUE(Open(bare.Bytes(), untagged)) << m_error.refusal.detail.toStdString();
     EXPECT_EQ(m_document.model().GetWalls().size(), 4u);
     EXPECT_EQ(m_document.model().GetFurniture().size(), 1u);
     // Untagged sections are missing where the file ends.
-    ASSERT_TRUE(Open(bareWallsOnly.Bytes(), untagged)) << m_error.reason.toStdString();
+    ASSERT_TRUE(Open(bareWallsOnly.Bytes(), untagged)) << m_error.refusal.detail.toStdString();
     EXPECT_EQ(m_document.model().GetWalls().size(), 4u);
     EXPECT_TRUE(m_document.model().GetFurniture().empty());
 }
@@ -269,7 +269,7 @@ TEST_F(BinaryProjectFile, BadFilesAreRefusedWithoutTouchingTheDocument)
         SCOPED_TRACE(c.name);
         BinaryProject project;
         EXPECT_FALSE(ReadBinaryProject(c.bytes, tags, project, m_error));
-        EXPECT_EQ(m_error.kind, c.kind) << m_error.reason.toStdString();
+        EXPECT_EQ(m_error.kind, c.kind) << m_error.refusal.detail.toStdString();
         EXPECT_TRUE(project.walls.empty());
         EXPECT_EQ(m_document.model().GetWalls().size(), 2u);
     }
@@ -292,7 +292,7 @@ TEST_F(BinaryProjectFile, OpeningsOfAnyOtherSubtypeAreWindows)
         SCOPED_TRACE(subtype);
         QByteArray bytes = full;
         qToLittleEndian<qint32>(subtype, bytes.data() + windowAt);
-        ASSERT_TRUE(Open(bytes)) << m_error.reason.toStdString();
+        ASSERT_TRUE(Open(bytes)) << m_error.refusal.detail.toStdString();
         const CWall* wall = m_document.model().GetWalls()[2];
         ASSERT_EQ(wall->GetOpeningCount(), 1);
         ASSERT_EQ(wall->GetOpening(0)->GetSubType(), ObjectType::kWindow);
@@ -339,7 +339,7 @@ TEST_F(BinaryProjectFile, FuzzRegressionInputsAreReadOrRefused)
         BinaryProject project;
         BinaryProjectError error;
         if (!ReadBinaryProject(file.readAll(), Tags(), project, error)) {
-            EXPECT_FALSE(error.reason.isEmpty());
+            EXPECT_FALSE(error.refusal.detail.isEmpty());
             EXPECT_TRUE(document.model().GetWalls().empty());
             continue;
         }

@@ -196,13 +196,14 @@ TEST(ProjectTextSplitTest, ParsedPartsFailAsTheWholeFileDoes)
         space.Write(QStringLiteral("p.xml"), c.text);
         const QString path = space.Path(QStringLiteral("p.xml"));
         tinyxml2::XMLDocument whole;
-        QString wholeError;
+        ProjectRefusal wholeError;
         const bool parsed = ParseXMLProjectFile(path, whole, wholeError);
 
         XMLProjectDocuments documents;
-        QString error;
+        ProjectRefusal error;
         EXPECT_EQ(ParseXMLProjectParts(path, documents, error, c.splitFrom), parsed);
-        EXPECT_EQ(error, wholeError);
+        EXPECT_EQ(error.detail, wholeError.detail);
+        EXPECT_EQ(error.reason, wholeError.reason);
         if (!parsed)
             continue;
         EXPECT_EQ(documents.walls != documents.furniture, c.split);

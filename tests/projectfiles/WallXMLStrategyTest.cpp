@@ -53,6 +53,12 @@ protected:
         EXPECT_TRUE(m_document.model().GetWalls().empty());
         EXPECT_TRUE(m_document.model().GetFurniture().empty());
         EXPECT_TRUE(report.error.contains(QString::fromUtf8(c.reason))) << qPrintable(report.error);
+        // What the user reads is Chinese, naming only what the file names (or should).
+        QByteArray text = m_text;
+        text.replace(c.from, c.to);
+        EXPECT_FALSE(report.reason.isEmpty());
+        EXPECT_EQ(ForeignWord(report.reason, m_text + text), QString())
+            << report.reason.toStdString();
         m_document.model().Clear();
     }
 
@@ -258,9 +264,9 @@ TEST_F(WallXMLStrategyTest, NumbersBeyondThePlanOrNotPositiveSizesAreRefused)
     const std::string floorHuge = floor("1e300");
     const RefusalCase cases[] = {
         { "joint direction 1e-300", "<side1 x=\"0\" y=\"-1\"/>", "<side1 x=\"0\" y=\"1e-300\"/>",
-            "Wall 1: sideSlope" },
+            "Wall 1: side1" },
         { "joint direction 1e300", "<side1 x=\"0\" y=\"-1\"/>", "<side1 x=\"0\" y=\"1e300\"/>",
-            "Wall 1: sideSlope" },
+            "Wall 1: side1" },
         { "view centre 1e300", "viewCenterX=\"200\"", "viewCenterX=\"1e300\"", "ViewCenter" },
         { "door height 1e300", "<height>210</height>", "<height>1e300</height>",
             "Wall 1 WallDoor: height" },

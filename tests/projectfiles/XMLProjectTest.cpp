@@ -389,7 +389,7 @@ TEST(XMLProjectSplitTest, ALargeProjectReadsBackWhatItWrote)
         space.Write(QStringLiteral("large.xml"), c.text);
         const QString path = space.Path(QStringLiteral("large.xml"));
         XMLProjectDocuments documents;
-        QString error;
+        ProjectRefusal error;
         ASSERT_TRUE(ParseXMLProjectParts(path, documents, error));
 
         Document reloaded;
@@ -404,7 +404,7 @@ TEST(XMLProjectSplitTest, ALargeProjectReadsBackWhatItWrote)
     // The file as written is cut in two.
     space.Write(QStringLiteral("large.xml"), saved);
     XMLProjectDocuments documents;
-    QString error;
+    ProjectRefusal error;
     ASSERT_TRUE(ParseXMLProjectParts(space.Path(QStringLiteral("large.xml")), documents, error));
     EXPECT_NE(documents.walls, documents.furniture) << "the file was not cut in two";
 }

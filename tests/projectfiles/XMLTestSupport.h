@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -55,5 +57,28 @@ private:
     QString m_previous;
     QTemporaryDir m_dir;
 };
+
+// A refusal the user reads is Chinese: every run of ASCII letters in it is the name of an element
+// or attribute that the refused file holds (none for a binary file). Empty when it is, else the
+// first word that is not such a name.
+inline QString ForeignWord(const QString& reason, const QByteArray& file = QByteArray())
+{
+    // Element names after "<" or "</", attribute names before "=".
+    static const QRegularExpression namePattern(
+        QStringLiteral("</?([A-Za-z_][A-Za-z0-9_.:-]*)|\\s([A-Za-z_][A-Za-z0-9_.:-]*)\\s*="));
+    QSet<QString> names;
+    const QString text = QString::fromUtf8(file);
+    for (auto it = namePattern.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        names.insert(match.captured(1).isEmpty() ? match.captured(2) : match.captured(1));
+    }
+    static const QRegularExpression wordPattern(QStringLiteral("[A-Za-z][A-Za-z0-9_]*"));
+    for (auto it = wordPattern.globalMatch(reason); it.hasNext();) {
+        const QString word = it.next().captured(0);
+        if (!names.contains(word))
+            return word;
+    }
+    return QString();
+}
 
 } // namespace XMLTest

@@ -418,16 +418,17 @@ TEST_F(ProjectCommandsTest, MalformedFilesAreRefusedWithAnEmptyDocument)
         const char* from;
         const char* to;
         const char* reason;
-        const char* element; // the refused element, named with its line in the file
+        const char* value; // the refused value, named with its line in the file
     };
     const Case cases[] = {
-        { "non-numeric height", "<height>300</height>", "<height>tall</height>", "Wall 1", "<Wall>" },
+        { "non-numeric height", "<height>300</height>", "<height>tall</height>", "墙 1",
+            "<height>tall" },
         { "room without rooms", "</WendmoorProject>",
-            "<Room><Floor texWidth=\"1\" texHeight=\"1\"/></Room></WendmoorProject>", "rooms",
-            nullptr },
-        { "not XML", "</WendmoorProject>", "", "Line number", nullptr },
-        { "furniture size text", "<height>80</height>", "<height>x</height>", "Furniture 1",
-            "<Furniture>" },
+            "<Room><Floor texWidth=\"1\" texHeight=\"1\"/></Room></WendmoorProject>", "房间",
+            "<Room>" },
+        { "not XML", "</WendmoorProject>", "", "无法解析", nullptr },
+        { "furniture size text", "<height>80</height>", "<height>x</height>", "家具 1",
+            "<height>x" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -446,9 +447,10 @@ TEST_F(ProjectCommandsTest, MalformedFilesAreRefusedWithAnEmptyDocument)
         // Regression: what was refused, and where, went to the console only.
         EXPECT_TRUE(m_messages[0].informativeText.contains(QString::fromUtf8(c.reason)))
             << m_messages[0].informativeText.toStdString();
-        if (c.element) {
-            const int line = int(broken.left(broken.indexOf(c.element)).count('\n')) + 1;
-            EXPECT_TRUE(m_messages[0].informativeText.contains(QStringLiteral("(line %1)").arg(line)))
+        if (c.value) {
+            const int line = int(broken.left(broken.indexOf(c.value)).count('\n')) + 1;
+            EXPECT_TRUE(
+                m_messages[0].informativeText.contains(QStringLiteral("第 %1 行").arg(line)))
                 << m_messages[0].informativeText.toStdString() << " expected line " << line;
         }
         EXPECT_TRUE(m_document.model().GetWalls().empty());

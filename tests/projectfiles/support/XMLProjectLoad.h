@@ -136,8 +136,7 @@ inline bool LoadProject(
     furniture.wait();
     report = walls.Report();
     report.dropped += furniture.Report().dropped;
-    if (report.error.isEmpty())
-        report.error = furniture.Report().error;
+    report.Refuse(furniture.Report().Refusal());
     if (report.Failed())
         return false;
     XMLProjectBatch batch;
