@@ -18,8 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
-#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <sys/mount.h>
@@ -72,6 +73,18 @@ protected:
         return m_space.Path(name);
     }
 
+    // The one box of a failed save: "保存失败", its reason holding every part and no English
+    // stand-in for an error without a text.
+    void ExpectSaveFailedSaying(const QStringList& parts)
+    {
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(m_messages[0].text, QStringLiteral("保存失败"));
+        const QString reason = m_messages[0].informativeText;
+        for (const QString& part : parts)
+            EXPECT_TRUE(reason.contains(part)) << reason.toStdString();
+        EXPECT_FALSE(reason.contains(QStringLiteral("Unknown error"))) << reason.toStdString();
+    }
+
     int m_asked = 0;
 };
 
@@ -121,8 +134,6 @@ TEST_F(ProjectCommandsTest, FailedSaveSaysWhy)
 {
     BuildFixtureDesign(m_document.model());
     m_space.Write(QStringLiteral("plain"), "a file, not a folder");
-    QDir(m_space.Path(QString())).mkpath(QStringLiteral("locked"));
-    QFile::setPermissions(m_space.Path(QStringLiteral("locked")), QFile::ReadOwner | QFile::ExeOwner);
     struct Case
     {
         const char* name;
@@ -137,15 +148,9 @@ TEST_F(ProjectCommandsTest, FailedSaveSaysWhy)
             { QStringLiteral("不是文件夹"), QStringLiteral("plain") } },
         { "file limit while writing", m_space.Path(QStringLiteral("house.xml")), 512,
             { QStringLiteral("写入文件时出错"), QStringLiteral("File too large") } },
-        { "no permission", m_space.Path(QStringLiteral("locked/house.xml")), 0,
-            { QStringLiteral("没有在此文件夹中写入的权限"), QStringLiteral("locked") } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (QString::fromLatin1(c.name) == QLatin1String("no permission") && geteuid() == 0) {
-            std::printf("skipping the permission case: root may write anywhere\n");
-            continue;
-        }
         m_messages.clear();
         m_commands->setCurrentFile(c.file);
         rlimit previous {};
@@ -161,15 +166,25 @@ TEST_F(ProjectCommandsTest, FailedSaveSaysWhy)
         std::signal(SIGXFSZ, previousHandler);
 
         EXPECT_FALSE(saved);
-        ASSERT_EQ(m_messages.size(), 1u);
-        EXPECT_EQ(m_messages[0].text, QStringLiteral("保存失败"));
-        const QString reason = m_messages[0].informativeText;
-        for (const QString& part : c.parts)
-            EXPECT_TRUE(reason.contains(part)) << reason.toStdString();
-        EXPECT_FALSE(reason.contains(QStringLiteral("Unknown error"))) << reason.toStdString();
+        ExpectSaveFailedSaying(c.parts);
     }
-    QFile::setPermissions(m_space.Path(QStringLiteral("locked")),
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// As above, for a folder the user may not write in.
+TEST_F(ProjectCommandsTest, FailedSaveSaysTheFolderIsNotWritable)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "run as root, who may write in any folder: a folder without write "
+                        "permission cannot be made";
+    BuildFixtureDesign(m_document.model());
+    const QString locked = m_space.Path(QStringLiteral("locked"));
+    QDir().mkpath(locked);
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    m_commands->setCurrentFile(locked + QStringLiteral("/house.xml"));
+    EXPECT_FALSE(m_commands->save());
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ExpectSaveFailedSaying(
+        { QStringLiteral("没有在此文件夹中写入的权限"), QStringLiteral("locked") });
 }
 
 // Regression: newFile went on and cleared the document after the save failed.
@@ -296,10 +311,12 @@ TEST_F(ProjectCommandsTest, AFullDiskSaysTheSizeTheFileNeeds)
     const QString disk = m_space.Path(QStringLiteral("small"));
     QDir().mkpath(disk);
     const QByteArray options = "size=" + QByteArray::number(2 * bytes.size());
-    if (geteuid() != 0 || mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, options.constData()) != 0) {
-        std::printf("skipping: no small file system can be mounted here\n");
-        return;
-    }
+    if (geteuid() != 0)
+        GTEST_SKIP()
+            << "not run as root: no small file system can be mounted to stand for a full disk";
+    if (mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, options.constData()) != 0)
+        GTEST_SKIP() << "no small file system can be mounted here to stand for a full disk (mount: "
+                     << std::strerror(errno) << ")";
     struct Unmount
     {
         QByteArray path;
