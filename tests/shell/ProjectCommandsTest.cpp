@@ -1,7 +1,11 @@
 #include "shell/ProjectCommands.h"
 
+#include "catalogue/HouseTmplDownload.h"
 #include "catalogue/ProductRecords.h"
+#include "catalogue/StagedMoves.h"
 #include "shell/support/ProjectCommandsFixture.h"
+#include "support/LocalCatalogueService.h"
+#include "support/TestCatalogue.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QSemaphore>
 #include <QStorageInfo>
@@ -582,6 +587,76 @@ TEST_F(ProjectCommandsTest, DownloadedTemplateJoinsTheMenuAndOpensAndAFailedOneI
     EXPECT_TRUE(m_messages.empty());
     EXPECT_EQ(m_title, QStringLiteral("villa"));
     EXPECT_EQ(m_document.model().GetWalls().size(), 2u);
+}
+
+// A template download killed among its unpack's moves left the project in the "户型" menu with
+// its pictures missing, and the next drop gave the package's files free names beside the half one.
+TEST_F(ProjectCommandsTest, ATemplateKilledInsideItsUnpackIsNotListedAndTheNextDropMakesItWhole)
+{
+    TestCatalogue catalogue;
+    ASSERT_TRUE(catalogue.IsValid());
+    Document villa;
+    BuildFixtureDesign(villa.model());
+    const std::vector<ZipEntry> entries = {
+        { "villa.xml", WriteXMLProject(villa.model()) },
+        { "villa/plan.png", "plan pixels" },
+        { "villa/wall.jpg", "wall pixels" },
+        { "villa/floor.jpg", "floor pixels" },
+    };
+    QDir().mkpath(catalogue.Folder() + QStringLiteral("/templates"));
+    TestCatalogue::Write(
+        catalogue.Folder() + QStringLiteral("/templates/villa.zip"), catalogue.Zip(entries));
+    LocalCatalogueService service(catalogue.Folder());
+    ASSERT_TRUE(service.IsListening());
+    const QString address
+        = service.Base().resolved(QUrl(QStringLiteral("templates/villa.zip"))).toString();
+    const QString folder = m_commands->houseTemplateFolder();
+    m_space.Write(QStringLiteral("HouseTmpl/a.xml"), "x");
+    QMenu menu;
+    const auto entriesOf = [&menu] {
+        QStringList texts;
+        for (QAction* action : menu.actions())
+            texts.append(action->text());
+        return texts;
+    };
+
+    QProcess killed;
+    killed.start(QStringLiteral(WENDMOOR_TEMPLATE_DOWNLOAD_KILLED), { address, folder });
+    ASSERT_TRUE(killed.waitForFinished(120000));
+    ASSERT_EQ(killed.exitStatus(), QProcess::CrashExit)
+        << killed.readAllStandardError().toStdString();
+    ASSERT_TRUE(QFileInfo(folder + QStringLiteral("/villa.xml")).isFile())
+        << "killed after its project was moved";
+    // The application starts again.
+    RemoveStaleStagingFolders(folder);
+    m_commands->buildHouseTemplateMenu(&menu);
+    EXPECT_EQ(entriesOf(), QStringList { QStringLiteral("a") });
+
+    // The next drop, as the view and the main window handle it.
+    HouseTmplDownload download;
+    download.SetUrl(address);
+    download.SetTemplateFolder(folder);
+    QStringList announced;
+    QObject::connect(&download, &HouseTmplDownload::openHouseTmp,
+        [&announced](const QString& name) { announced.append(name); });
+    download.start();
+    ASSERT_TRUE(WaitUntil([&announced] { return !announced.isEmpty(); }));
+    download.wait();
+    EXPECT_EQ(announced, QStringList { QStringLiteral("villa.xml") });
+    m_commands->OnOpenHouseTmp(announced.value(0));
+    EXPECT_EQ(entriesOf(), (QStringList { QStringLiteral("a"), QStringLiteral("villa") }));
+    EXPECT_TRUE(m_messages.empty()) << Titles().join(u',').toStdString();
+    EXPECT_EQ(m_document.model().GetWalls().size(), 2u);
+    for (const ZipEntry& entry : entries)
+        EXPECT_EQ(
+            m_space.Read(QStringLiteral("HouseTmpl/") + QString::fromUtf8(entry.name)), entry.data)
+            << entry.name.toStdString();
+    QStringList left
+        = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left,
+        (QStringList {
+            QStringLiteral("a.xml"), QStringLiteral("villa"), QStringLiteral("villa.xml") }));
 }
 
 // Regression: an opened template became the current file, so Save overwrote the template.
