@@ -14,8 +14,8 @@
 // mark names is never used as it is, and the next unpack may take its name again. A mark left by
 // an older build names no file; it still says that some unpack into the folder never ended.
 //
-// The mark is never taken from a package. The functions run on the unpacking thread; two unpacks
-// into one folder at the same time are not supported.
+// No package brings the mark: the unpacks pass over an entry of that name. The functions run on
+// the unpacking thread; two unpacks into one folder at the same time are not supported.
 
 // The mark of unpacks whose moves began and did not end, in the folder they move into.
 inline constexpr char kUnpackMarkName[] = ".unpacking";
