@@ -397,7 +397,7 @@ void DownloadControl::RemoveAddedFiles()
         return;
     // Deepest first, so emptied folders can go too. The mark of an unpack cut short stays: files
     // that were there before may have been replaced already.
-    const QString mark = m_itemFolder + u'/' + QLatin1String(kItemUnpackingName);
+    const QString mark = m_itemFolder + u'/' + QLatin1String(kUnpackMarkName);
     QStringList now = ListItemFolder();
     std::sort(now.begin(), now.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
     for (const QString& path : now) {

@@ -2,6 +2,7 @@
 
 #include "catalogue/Download.h"
 #include "catalogue/HeadQuery.h"
+#include "catalogue/StagedMoves.h"
 #include "catalogue/ZipUnpack.h"
 #include "core/Globals.h"
 
@@ -14,7 +15,6 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
 
@@ -22,17 +22,24 @@
 
 namespace {
 
-// The first name of the form "base-N.suffix" (N from 2) that no file of the folder has.
-QString FreeName(const QDir& folder, const QString& relative)
+// The first name of the form "base-N.suffix" (N from 2) that no file of the folder has and that is
+// not taken already. A file that an unfinished unpack was moving is no template's: its name is
+// free.
+QString FreeName(const QDir& folder, const QString& relative, const QStringList& unfinished,
+    const QStringList& taken)
 {
-    if (!QFileInfo::exists(folder.filePath(relative)))
+    const auto isFree = [&](const QString& name) {
+        return !taken.contains(name)
+            && (unfinished.contains(name) || !QFileInfo::exists(folder.filePath(name)));
+    };
+    if (isFree(relative))
         return relative;
     const QFileInfo info(relative);
     const QString prefix = info.path() == QLatin1String(".") ? QString() : info.path() + u'/';
     const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
     for (int n = 2;; ++n) {
         const QString name = prefix + info.completeBaseName() + u'-' + QString::number(n) + suffix;
-        if (!QFileInfo::exists(folder.filePath(name)))
+        if (isFree(name))
             return name;
     }
 }
@@ -48,8 +55,6 @@ HouseTmplDownload::~HouseTmplDownload()
 {
     Stop();
     wait();
-    if (!m_packagePath.isEmpty())
-        QFile::remove(m_packagePath);
 }
 
 QString HouseTmplDownload::DefaultTemplateFolder()
@@ -90,10 +95,8 @@ void HouseTmplDownload::run()
         error = QStringLiteral("cannot create %1").arg(m_folder);
     else if (DownloadZip(error))
         name = UnzipTemplate(error);
-    if (!m_packagePath.isEmpty()) {
-        QFile::remove(m_packagePath);
-        m_packagePath.clear();
-    }
+    m_packageStaging.reset();
+    m_packagePath.clear();
     if (!error.isEmpty())
         qWarning().noquote() << "house template download failed:" << error;
     {
@@ -113,13 +116,15 @@ bool HouseTmplDownload::DownloadZip(QString& error)
         error = QStringLiteral("no size for the template: %1").arg(head.ok ? QStringLiteral("empty") : head.error);
         return false;
     }
-    QTemporaryFile file(QDir(m_folder).filePath(QStringLiteral("download-XXXXXX.zip.part")));
-    file.setAutoRemove(false);
-    if (!file.open()) {
+    // The package waits in a staging folder of its own: no file of the folder, so never listed
+    // as a template, and removed at the next start when a crash leaves it.
+    m_packageStaging = std::make_unique<QTemporaryDir>(StagingFolderPattern(m_folder));
+    m_packagePath = m_packageStaging->filePath(QStringLiteral("template.zip"));
+    QFile file(m_packagePath);
+    if (!m_packageStaging->isValid() || !file.open(QIODevice::WriteOnly)) {
         error = QStringLiteral("cannot write into %1").arg(m_folder);
         return false;
     }
-    m_packagePath = file.fileName();
     bool ok = false;
     QEventLoop loop;
     QPointer<Download> transfer = new Download(0, &manager);
@@ -174,7 +179,7 @@ QString HouseTmplDownload::UnzipTemplate(QString& error)
     // Unpacked apart first, so a package that fails half-way leaves the templates as they were
     // and no file of the package replaces one of them.
     const QDir folder(m_folder);
-    QTemporaryDir staging(folder.filePath(QStringLiteral(".incoming-XXXXXX")));
+    QTemporaryDir staging(StagingFolderPattern(m_folder));
     const int result = staging.isValid() ? extractZipHere(zip, staging.path()) : ZipResult::WriteFailed;
     unzClose(zip);
     if (result != ZipResult::Ok) {
@@ -182,21 +187,32 @@ QString HouseTmplDownload::UnzipTemplate(QString& error)
         return QString();
     }
     const QString xml = QDir::cleanPath(QFile::decodeName(entry));
+    const QStringList unfinished = FilesOfUnfinishedMoves(m_folder);
+    QStringList sources;
+    QStringList targets;
     QString xmlName;
     const QDir incoming(staging.path());
     QDirIterator it(staging.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString source = it.next();
         const QString relative = incoming.relativeFilePath(source);
-        const QString target = FreeName(folder, relative);
-        QDir().mkpath(QFileInfo(folder.filePath(target)).path());
-        if (!QFile::rename(source, folder.filePath(target))) {
-            error = QStringLiteral("cannot install %1").arg(target);
-            return QString();
-        }
+        if (relative == QLatin1String(kUnpackMarkName))
+            continue; // the folder's own, never a package's
+        sources.append(source);
+        targets.append(FreeName(folder, relative, unfinished, targets));
         if (relative == xml)
-            xmlName = target;
+            xmlName = targets.last();
     }
+    // Until the last file is in place the mark names the template's files, so that a crash among
+    // the moves leaves no project listed without its pictures.
+    if (!BeginStagedMoves(m_folder, targets, &error))
+        return QString();
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        if (!MoveStagedFile(sources[i], folder.filePath(targets[i]), &error))
+            return QString();
+    }
+    if (!EndStagedMoves(m_folder, targets, &error))
+        return QString();
     if (xmlName.isEmpty())
         error = QStringLiteral("the template's project was not unpacked");
     return xmlName;

@@ -1,19 +1,25 @@
 #pragma once
 
 #include <QString>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 // The download of a house template whose address was dropped onto the 3D view: one transfer of
-// the template's zip package into a temporary file of the template folder ("./HouseTmpl/", made
-// when missing), unpacked there, the package removed, and the name of the XML project inside
+// the template's zip package into a staging folder inside the template folder ("./HouseTmpl/",
+// made when missing), unpacked there, the package removed, and the name of the XML project inside
 // (relative to the folder) announced with openHouseTmp. Any failure announces an empty name.
 //
 // Only an http or https address is fetched. The package's XML entry must be a plain relative name;
 // a file that would replace an existing template is given a free name instead ("villa-2.xml"),
 // and the announced name is the one it got.
+//
+// The package is unpacked apart and its files moved into the folder under the folder's unpack
+// mark (StagedMoves): a template whose moves a crash cut short stays on the mark, is not listed,
+// and its files are replaced by the next download of it, which leaves it whole under its name.
 //
 // The object belongs to the GUI thread; the transfer and the unpacking run on the worker thread,
 // and openHouseTmp reaches receivers on the GUI thread queued.
@@ -60,6 +66,7 @@ private:
 
     QString m_url;
     QString m_folder;
+    std::unique_ptr<QTemporaryDir> m_packageStaging;
     QString m_packagePath;
     int m_timeoutMs = kDefaultTransferTimeoutMs;
     std::atomic<bool> m_stopped { false };

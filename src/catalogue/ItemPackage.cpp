@@ -11,11 +11,7 @@
 
 #include <minizip/unzip.h>
 
-#include <cstdio>
-
 namespace {
-
-const QString kStagingPrefix = QStringLiteral(".incoming-");
 
 bool Fail(QString* error, const QString& why)
 {
@@ -68,7 +64,7 @@ bool WriteItemFiles(const QDir& folder, const QStringList& targets)
 
 bool IsItemUnpackUnfinished(const QString& itemFolder)
 {
-    return QFileInfo::exists(QDir(itemFolder).filePath(QLatin1String(kItemUnpackingName)));
+    return HasUnfinishedMoves(itemFolder);
 }
 
 QString ItemFolderOf(const QString& file, const QString& modelRoot)
@@ -107,31 +103,6 @@ bool IsItemWhole(const QString& itemFolder, const QString& mainFile)
     return true;
 }
 
-int RemoveStaleStagingFolders(const QString& folder)
-{
-    int removed = 0;
-    const QStringList pattern { kStagingPrefix + u'*' };
-    auto sweep = [&](const QDir& dir) {
-        for (const QFileInfo& staging : dir.entryInfoList(pattern, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
-            if (staging.isSymLink())
-                continue;
-            if (QDir(staging.filePath()).removeRecursively()) {
-                qInfo().noquote() << "removed" << staging.filePath() << "left by an unpack that never ended";
-                ++removed;
-            } else {
-                qWarning().noquote() << "cannot remove" << staging.filePath();
-            }
-        }
-    };
-    const QDir root(folder);
-    sweep(root);
-    for (const QFileInfo& child : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (!child.isSymLink())
-            sweep(QDir(child.filePath()));
-    }
-    return removed;
-}
-
 bool UnpackItemPackage(const QString& packagePath, const QString& itemFolder, QString* error,
     const QString& gatherModelAs, QString* userReason)
 {
@@ -141,7 +112,7 @@ bool UnpackItemPackage(const QString& packagePath, const QString& itemFolder, QS
         return Fail(error, QStringLiteral("%1 is no zip archive").arg(packagePath));
     }
     qInfo() << "zip file opened";
-    QTemporaryDir staging(QDir(itemFolder).filePath(kStagingPrefix + QStringLiteral("XXXXXX")));
+    QTemporaryDir staging(StagingFolderPattern(itemFolder));
     const int result = staging.isValid() ? extractZipHere(zip, staging.path()) : ZipResult::WriteFailed;
     unzClose(zip);
     if (result == ZipResult::TooLarge) {
@@ -162,41 +133,40 @@ bool UnpackItemPackage(const QString& packagePath, const QString& itemFolder, QS
     const QDir folder(itemFolder);
     QDirIterator it(staging.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
         QDirIterator::Subdirectories);
-    QStringList files;
+    QStringList sources;
+    QStringList relativeTargets;
     while (it.hasNext()) {
         const QString source = it.next();
-        const QString target = folder.filePath(incoming.relativeFilePath(source));
+        const QString relative = incoming.relativeFilePath(source);
+        const QString target = folder.filePath(relative);
         // The item's own file list and mark are never taken from a package.
-        const QString top = incoming.relativeFilePath(source).section(u'/', 0, 0);
-        if (top == QLatin1String(kItemFilesName) || top == QLatin1String(kItemUnpackingName))
+        const QString top = relative.section(u'/', 0, 0);
+        if (top == QLatin1String(kItemFilesName) || top == QLatin1String(kUnpackMarkName))
             continue;
         if (it.fileInfo().isDir()) {
             if (!QDir().mkpath(target))
                 return Fail(error, QStringLiteral("cannot create %1").arg(target));
         } else {
-            files.append(source);
+            sources.append(source);
+            relativeTargets.append(relative);
         }
     }
     // From here until the new list is written, the item is not whole, and the mark says that it
     // is not an older item either (a failure below leaves it there).
-    const QString markPath = folder.filePath(QLatin1String(kItemUnpackingName));
-    if (!WriteWhole(markPath, QByteArray()))
-        return Fail(error, QStringLiteral("cannot write %1").arg(markPath));
+    if (!BeginStagedMoves(itemFolder, relativeTargets, error))
+        return false;
     const QString listPath = folder.filePath(QLatin1String(kItemFilesName));
     if (QFileInfo::exists(listPath) && !QFile::remove(listPath))
         return Fail(error, QStringLiteral("cannot remove %1").arg(listPath));
     QStringList targets;
-    for (const QString& source : files) {
-        const QString target = folder.filePath(incoming.relativeFilePath(source));
-        QDir().mkpath(QFileInfo(target).path());
-        // rename() replaces an older file of that name in one step.
-        if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0)
-            return Fail(error, QStringLiteral("cannot move %1 into place").arg(target));
-        targets.append(target);
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        targets.append(folder.filePath(relativeTargets[i]));
+        if (!MoveStagedFile(sources[i], targets.last(), error))
+            return false;
     }
     if (!WriteItemFiles(folder, targets))
         return Fail(error, QStringLiteral("cannot write %1").arg(listPath));
-    if (!QFile::remove(markPath))
-        return Fail(error, QStringLiteral("cannot remove %1").arg(markPath));
-    return true;
+    // The new list speaks for the whole item, so whatever an earlier unpack left unfinished in
+    // the folder is settled too.
+    return EndStagedMoves(itemFolder, FilesOfUnfinishedMoves(itemFolder), error);
 }

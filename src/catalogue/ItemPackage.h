@@ -1,11 +1,13 @@
 #pragma once
 
+#include "catalogue/StagedMoves.h"
+
 #include <QString>
 
-// Unpacks an item's zip package into its item folder in two steps: every entry is extracted
-// (kept inside the folder and CRC-checked, see ZipUnpack) into a hidden staging folder first, and
-// only when all of them were, the files are moved over the folder's own, replacing files of the
-// same name. A package that fails half-way leaves the item folder as it was.
+// Unpacks an item's zip package into its item folder in two steps (StagedMoves): every entry is
+// extracted (kept inside the folder and CRC-checked, see ZipUnpack) into a hidden staging folder
+// first, and only when all of them were, the files are moved over the folder's own, replacing
+// files of the same name. A package that fails half-way leaves the item folder as it was.
 //
 // With a model name ("7.3DS"), the package's files are gathered first, as the items' main files
 // are looked for: the first 3DS model met (in name order, folders first-to-last as met) takes
@@ -15,9 +17,9 @@
 // files. So the item's file list (kItemFilesName: every file the unpack put there, with its size)
 // is removed before the first move and written only after the last; IsItemWhole trusts an item
 // only by that list. An item without a list may also be one unpacked before there were lists, so
-// the unpack marks the folder (kItemUnpackingName) before its first move and removes the mark
-// only after the list is written: a marked folder is never used as it is (IsItemUnpackUnfinished).
-// Neither file is ever taken from a package, nor named in the list.
+// the folder's unpack mark (kUnpackMarkName) is set before the first move and cleared only after
+// the list is written: an item whose folder is marked is never used as it is
+// (IsItemUnpackUnfinished). Neither file is ever taken from a package, nor named in the list.
 //
 // False with the reason when the package cannot be opened, an entry fails, the package would
 // unpack to more than kMaxZipTotalBytes, or a file cannot be moved into place. userReason gets
@@ -29,9 +31,6 @@ bool UnpackItemPackage(const QString& packagePath, const QString& itemFolder,
 // The file list of an unpacked item, in its folder: lines "<size> <path relative to the folder>".
 inline constexpr char kItemFilesName[] = ".unpacked";
 
-// The mark of an unpack whose moves have begun and not ended, in the item's folder.
-inline constexpr char kItemUnpackingName[] = ".unpacking";
-
 // True when the main file is there, no unpack is unfinished and every file of the item's list is
 // there at its size.
 bool IsItemWhole(const QString& itemFolder, const QString& mainFile);
@@ -42,8 +41,3 @@ bool IsItemUnpackUnfinished(const QString& itemFolder);
 
 // The item folder under the model root that holds the file, or empty when the file lies in none.
 QString ItemFolderOf(const QString& file, const QString& modelRoot);
-
-// Removes the staging folders (".incoming-*") that an unpack left in the folder or in its
-// subfolders (item folders) when the process ended inside it; called at start-up. The number
-// removed.
-int RemoveStaleStagingFolders(const QString& folder);

@@ -9,6 +9,7 @@
 #include "catalogue/DownloadControl.h"
 #include "catalogue/ItemPackage.h"
 #include "catalogue/ProductRecords.h"
+#include "catalogue/StagedMoves.h"
 #include "core/FrameRequest.h"
 #include "core/Object.h"
 #include "models/ContextTextureLimit.h"
@@ -969,7 +970,11 @@ void ProjectCommands::buildHouseTemplateMenu(QMenu* menu)
         return;
     QObject* owner = m_pMainWindow ? static_cast<QObject*>(m_pMainWindow) : this;
     const QFileInfoList files = folder.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    // A template whose unpack a crash cut short may lack its pictures: listed once fetched whole.
+    const QStringList unfinished = FilesOfUnfinishedMoves(m_templateFolder);
     for (const QFileInfo& info : files) {
+        if (unfinished.contains(info.fileName()))
+            continue;
         auto* action = new QAction(info.completeBaseName(), owner);
         connect(action, &QAction::triggered, this, &ProjectCommands::loadClassicHouseType);
         menu->addAction(action);

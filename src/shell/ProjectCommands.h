@@ -111,7 +111,8 @@ public:
     // The text after the last "/" up to the last "." (the whole remaining text without a ".").
     static QString documentTitleForPath(const QString& path);
 
-    // Fills the menu with one entry per file of the template folder, sorted ignoring case.
+    // Fills the menu with one entry per file of the template folder, sorted ignoring case; files
+    // that an unfinished unpack was moving (StagedMoves) are left out.
     void buildHouseTemplateMenu(QMenu* menu);
     // The main window's closeEvent: true when the window may close (the texture dialog is then
     // closed); false keeps it open.

@@ -3,6 +3,7 @@
 // nothing to open and leave no package behind.
 
 #include "catalogue/HouseTmplDownload.h"
+#include "catalogue/StagedMoves.h"
 
 #include "support/LocalCatalogueService.h"
 #include "support/TestCatalogue.h"
@@ -151,4 +152,28 @@ TEST_F(HouseTmplDownloadTest, ATemplateCutShortIsNotUnpacked)
     const Result result = Run(Address(QStringLiteral("villa.zip")));
     EXPECT_TRUE(result.name.isEmpty());
     EXPECT_EQ(TemplateFiles(), QStringList {});
+}
+
+// The files of a template whose moves a crash cut short stay on the folder's mark: the next
+// download of it takes their names again (it gave free names beside the half one), and the
+// download of another template leaves them marked.
+TEST_F(HouseTmplDownloadTest, TheFilesOfATemplateCutShortAreReplacedByItsNextDownloadOnly)
+{
+    QDir().mkpath(m_folder + QStringLiteral("/Plans"));
+    AddTemplate(QStringLiteral("cottage.zip"), { { "Plans/cottage.xml", "<Cottage/>" } });
+    // As a crash after the project's move leaves it: the project there, its picture not.
+    TestCatalogue::Write(m_folder + QStringLiteral("/Plans/villa.xml"), "<House/>");
+    ASSERT_TRUE(BeginStagedMoves(m_folder,
+        { QStringLiteral("Plans/villa.xml"), QStringLiteral("Plans/villa.png") }, nullptr));
+
+    EXPECT_EQ(
+        Run(Address(QStringLiteral("cottage.zip"))).name, QStringLiteral("Plans/cottage.xml"));
+    EXPECT_EQ(FilesOfUnfinishedMoves(m_folder),
+        (QStringList { QStringLiteral("Plans/villa.xml"), QStringLiteral("Plans/villa.png") }));
+
+    EXPECT_EQ(Run(Address(QStringLiteral("villa.zip"))).name, QStringLiteral("Plans/villa.xml"));
+    EXPECT_FALSE(HasUnfinishedMoves(m_folder));
+    EXPECT_EQ(TemplateFiles(),
+        (QStringList { "Plans/cottage.xml", "Plans/villa.png", "Plans/villa.xml" }));
+    EXPECT_EQ(TestCatalogue::Read(m_folder + QStringLiteral("/Plans/villa.png")), "picture");
 }

@@ -93,7 +93,7 @@ TEST_F(ItemPackageTest, AnItemIsWholeOnlyWithEveryListedFileAtItsSize)
             },
             false },
         { "an unpack cut short after its list was written",
-            [](const QString& item) { Write(item + u'/' + QLatin1String(kItemUnpackingName), ""); },
+            [](const QString& item) { Write(item + u'/' + QLatin1String(kUnpackMarkName), ""); },
             false },
         { "an unreadable list",
             [](const QString& item) {

@@ -1,7 +1,11 @@
 #include "shell/ProjectCommands.h"
 
+#include "catalogue/HouseTmplDownload.h"
 #include "catalogue/ProductRecords.h"
+#include "catalogue/StagedMoves.h"
 #include "shell/support/ProjectCommandsFixture.h"
+#include "support/LocalCatalogueService.h"
+#include "support/TestCatalogue.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QSemaphore>
 #include <QStorageInfo>
@@ -18,8 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
-#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <sys/mount.h>
@@ -72,6 +78,18 @@ protected:
         return m_space.Path(name);
     }
 
+    // The one box of a failed save: "保存失败", its reason holding every part and no English
+    // stand-in for an error without a text.
+    void ExpectSaveFailedSaying(const QStringList& parts)
+    {
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(m_messages[0].text, QStringLiteral("保存失败"));
+        const QString reason = m_messages[0].informativeText;
+        for (const QString& part : parts)
+            EXPECT_TRUE(reason.contains(part)) << reason.toStdString();
+        EXPECT_FALSE(reason.contains(QStringLiteral("Unknown error"))) << reason.toStdString();
+    }
+
     int m_asked = 0;
 };
 
@@ -121,8 +139,6 @@ TEST_F(ProjectCommandsTest, FailedSaveSaysWhy)
 {
     BuildFixtureDesign(m_document.model());
     m_space.Write(QStringLiteral("plain"), "a file, not a folder");
-    QDir(m_space.Path(QString())).mkpath(QStringLiteral("locked"));
-    QFile::setPermissions(m_space.Path(QStringLiteral("locked")), QFile::ReadOwner | QFile::ExeOwner);
     struct Case
     {
         const char* name;
@@ -137,15 +153,9 @@ TEST_F(ProjectCommandsTest, FailedSaveSaysWhy)
             { QStringLiteral("不是文件夹"), QStringLiteral("plain") } },
         { "file limit while writing", m_space.Path(QStringLiteral("house.xml")), 512,
             { QStringLiteral("写入文件时出错"), QStringLiteral("File too large") } },
-        { "no permission", m_space.Path(QStringLiteral("locked/house.xml")), 0,
-            { QStringLiteral("没有在此文件夹中写入的权限"), QStringLiteral("locked") } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (QString::fromLatin1(c.name) == QLatin1String("no permission") && geteuid() == 0) {
-            std::printf("skipping the permission case: root may write anywhere\n");
-            continue;
-        }
         m_messages.clear();
         m_commands->setCurrentFile(c.file);
         rlimit previous {};
@@ -161,15 +171,25 @@ TEST_F(ProjectCommandsTest, FailedSaveSaysWhy)
         std::signal(SIGXFSZ, previousHandler);
 
         EXPECT_FALSE(saved);
-        ASSERT_EQ(m_messages.size(), 1u);
-        EXPECT_EQ(m_messages[0].text, QStringLiteral("保存失败"));
-        const QString reason = m_messages[0].informativeText;
-        for (const QString& part : c.parts)
-            EXPECT_TRUE(reason.contains(part)) << reason.toStdString();
-        EXPECT_FALSE(reason.contains(QStringLiteral("Unknown error"))) << reason.toStdString();
+        ExpectSaveFailedSaying(c.parts);
     }
-    QFile::setPermissions(m_space.Path(QStringLiteral("locked")),
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// As above, for a folder the user may not write in.
+TEST_F(ProjectCommandsTest, FailedSaveSaysTheFolderIsNotWritable)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "run as root, who may write in any folder: a folder without write "
+                        "permission cannot be made";
+    BuildFixtureDesign(m_document.model());
+    const QString locked = m_space.Path(QStringLiteral("locked"));
+    QDir().mkpath(locked);
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    m_commands->setCurrentFile(locked + QStringLiteral("/house.xml"));
+    EXPECT_FALSE(m_commands->save());
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ExpectSaveFailedSaying(
+        { QStringLiteral("没有在此文件夹中写入的权限"), QStringLiteral("locked") });
 }
 
 // Regression: newFile went on and cleared the document after the save failed.
@@ -296,10 +316,12 @@ TEST_F(ProjectCommandsTest, AFullDiskSaysTheSizeTheFileNeeds)
     const QString disk = m_space.Path(QStringLiteral("small"));
     QDir().mkpath(disk);
     const QByteArray options = "size=" + QByteArray::number(2 * bytes.size());
-    if (geteuid() != 0 || mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, options.constData()) != 0) {
-        std::printf("skipping: no small file system can be mounted here\n");
-        return;
-    }
+    if (geteuid() != 0)
+        GTEST_SKIP()
+            << "not run as root: no small file system can be mounted to stand for a full disk";
+    if (mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, options.constData()) != 0)
+        GTEST_SKIP() << "no small file system can be mounted here to stand for a full disk (mount: "
+                     << std::strerror(errno) << ")";
     struct Unmount
     {
         QByteArray path;
@@ -622,6 +644,76 @@ TEST_F(ProjectCommandsTest, DownloadedTemplateJoinsTheMenuAndOpensAndAFailedOneI
     EXPECT_TRUE(m_messages.empty());
     EXPECT_EQ(m_title, QStringLiteral("villa"));
     EXPECT_EQ(m_document.model().GetWalls().size(), 2u);
+}
+
+// A template download killed among its unpack's moves left the project in the "户型" menu with
+// its pictures missing, and the next drop gave the package's files free names beside the half one.
+TEST_F(ProjectCommandsTest, ATemplateKilledInsideItsUnpackIsNotListedAndTheNextDropMakesItWhole)
+{
+    TestCatalogue catalogue;
+    ASSERT_TRUE(catalogue.IsValid());
+    Document villa;
+    BuildFixtureDesign(villa.model());
+    const std::vector<ZipEntry> entries = {
+        { "villa.xml", WriteXMLProject(villa.model()) },
+        { "villa/plan.png", "plan pixels" },
+        { "villa/wall.jpg", "wall pixels" },
+        { "villa/floor.jpg", "floor pixels" },
+    };
+    QDir().mkpath(catalogue.Folder() + QStringLiteral("/templates"));
+    TestCatalogue::Write(
+        catalogue.Folder() + QStringLiteral("/templates/villa.zip"), catalogue.Zip(entries));
+    LocalCatalogueService service(catalogue.Folder());
+    ASSERT_TRUE(service.IsListening());
+    const QString address
+        = service.Base().resolved(QUrl(QStringLiteral("templates/villa.zip"))).toString();
+    const QString folder = m_commands->houseTemplateFolder();
+    m_space.Write(QStringLiteral("HouseTmpl/a.xml"), "x");
+    QMenu menu;
+    const auto entriesOf = [&menu] {
+        QStringList texts;
+        for (QAction* action : menu.actions())
+            texts.append(action->text());
+        return texts;
+    };
+
+    QProcess killed;
+    killed.start(QStringLiteral(WENDMOOR_TEMPLATE_DOWNLOAD_KILLED), { address, folder });
+    ASSERT_TRUE(killed.waitForFinished(120000));
+    ASSERT_EQ(killed.exitStatus(), QProcess::CrashExit)
+        << killed.readAllStandardError().toStdString();
+    ASSERT_TRUE(QFileInfo(folder + QStringLiteral("/villa.xml")).isFile())
+        << "killed after its project was moved";
+    // The application starts again.
+    RemoveStaleStagingFolders(folder);
+    m_commands->buildHouseTemplateMenu(&menu);
+    EXPECT_EQ(entriesOf(), QStringList { QStringLiteral("a") });
+
+    // The next drop, as the view and the main window handle it.
+    HouseTmplDownload download;
+    download.SetUrl(address);
+    download.SetTemplateFolder(folder);
+    QStringList announced;
+    QObject::connect(&download, &HouseTmplDownload::openHouseTmp,
+        [&announced](const QString& name) { announced.append(name); });
+    download.start();
+    ASSERT_TRUE(WaitUntil([&announced] { return !announced.isEmpty(); }));
+    download.wait();
+    EXPECT_EQ(announced, QStringList { QStringLiteral("villa.xml") });
+    m_commands->OnOpenHouseTmp(announced.value(0));
+    EXPECT_EQ(entriesOf(), (QStringList { QStringLiteral("a"), QStringLiteral("villa") }));
+    EXPECT_TRUE(m_messages.empty()) << Titles().join(u',').toStdString();
+    EXPECT_EQ(m_document.model().GetWalls().size(), 2u);
+    for (const ZipEntry& entry : entries)
+        EXPECT_EQ(
+            m_space.Read(QStringLiteral("HouseTmpl/") + QString::fromUtf8(entry.name)), entry.data)
+            << entry.name.toStdString();
+    QStringList left
+        = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left,
+        (QStringList {
+            QStringLiteral("a.xml"), QStringLiteral("villa"), QStringLiteral("villa.xml") }));
 }
 
 // Regression: an opened template became the current file, so Save overwrote the template.
