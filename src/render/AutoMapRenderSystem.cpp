@@ -35,9 +35,6 @@ constexpr GLfloat kFrameWidth = 8.0f;
 // The kept picture's largest side in pixels, unless the map itself is larger: a design beyond it
 // is kept in part, around the map, and drawn again when the map reaches past that part.
 constexpr int kMostPictureSide = 1024;
-// How far (a share of the map's smaller extent) the map's camera moves before the picture is lit
-// again under a light that moves with it; within it the shading differs by a few levels.
-constexpr float kRelightShare = 0.1f;
 
 bool IsHiddenInMap(const CObject& object)
 {
@@ -47,6 +44,37 @@ bool IsHiddenInMap(const CObject& object)
     return object.GetType() == ObjectType::kBuilding
         && (object.GetSubType() == ObjectType::kRoomCeiling
             || object.GetSubType() == ObjectType::kCeiling);
+}
+
+// The map is lit alike wherever its camera stands. The view's light 0 sits at a point in the eye
+// space of whichever camera is loaded, so it went along with the map's camera and shaded each
+// place of the design otherwise, and a kept picture moved to another place was wrongly lit. A
+// light at a point now lies in the direction it has from the ground below the camera (the map's
+// middle), which keeps the shade the middle of the map had.
+void LightAlikeEverywhere(const CCamera& camera)
+{
+    const float* view = camera.GetViewMatrix();
+    const float height = camera.GetEye().y;
+    // The eye is the origin of eye space and the world's up is the view's second column.
+    const float ground[3] = { -height * view[4], -height * view[5], -height * view[6] };
+    GLint lights = 0;
+    glGetIntegerv(GL_MAX_LIGHTS, &lights);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    for (GLint i = 0; i < lights; ++i) {
+        const GLenum light = static_cast<GLenum>(GL_LIGHT0 + i);
+        if (!glIsEnabled(light))
+            continue;
+        GLfloat position[4] = {};
+        glGetLightfv(light, GL_POSITION, position);
+        if (position[3] == 0.0f)
+            continue;
+        const GLfloat direction[4] = { position[0] / position[3] - ground[0],
+            position[1] / position[3] - ground[1], position[2] / position[3] - ground[2], 0.0f };
+        glLightfv(light, GL_POSITION, direction);
+    }
+    glPopMatrix();
 }
 
 } // namespace
@@ -230,6 +258,7 @@ void CAutoMapRenderSystem::Begin()
     glClear(GL_DEPTH_BUFFER_BIT);
 
     if (CCamera* overview = m_pScene->GetOverviewCamera()) {
+        LightAlikeEverywhere(*overview);
         overview->LoadProjectionMatrix();
         overview->LoadViewMatrix();
     }
@@ -273,7 +302,7 @@ bool CAutoMapRenderSystem::PictureKey::operator==(const PictureKey& other) const
     return width == other.width && height == other.height && samples == other.samples
         && multisample == other.multisample && movable == other.movable
         && requests == other.requests && clears == other.clears && design == other.design
-        && std::memcmp(view, other.view, sizeof view) == 0
+        && lighting == other.lighting && std::memcmp(view, other.view, sizeof view) == 0
         && std::memcmp(projection, other.projection, sizeof projection) == 0;
 }
 
@@ -311,6 +340,27 @@ std::uint64_t CAutoMapRenderSystem::DesignHash() const
     return hasher.Result();
 }
 
+std::uint64_t CAutoMapRenderSystem::LightingHash()
+{
+    DesignHasher hasher;
+    GLfloat colour[4];
+    glGetFloatv(GL_LIGHT_MODEL_AMBIENT, colour);
+    hasher.Add(colour);
+    GLint lights = 0;
+    glGetIntegerv(GL_MAX_LIGHTS, &lights);
+    for (GLint i = 0; i < lights; ++i) {
+        const GLenum light = static_cast<GLenum>(GL_LIGHT0 + i);
+        if (!glIsEnabled(light))
+            continue;
+        hasher.Add(i);
+        for (const GLenum part : { GL_POSITION, GL_AMBIENT, GL_DIFFUSE }) {
+            glGetLightfv(light, part, colour);
+            hasher.Add(colour);
+        }
+    }
+    return hasher.Result();
+}
+
 CAutoMapRenderSystem::PictureKey CAutoMapRenderSystem::CurrentPictureKey() const
 {
     PictureKey key;
@@ -331,6 +381,7 @@ CAutoMapRenderSystem::PictureKey CAutoMapRenderSystem::CurrentPictureKey() const
     key.requests = FrameRequestRevision();
     key.clears = m_pScene->GetClearCount();
     key.design = DesignHash();
+    key.lighting = LightingHash();
     return key;
 }
 
@@ -397,6 +448,7 @@ bool CAutoMapRenderSystem::DrawPicture(const PictureKey& key)
     glLoadMatrixf(projection);
     glMatrixMode(GL_MODELVIEW);
     m_picture.EndDrawing();
+    ++m_nPictureDraws;
     glViewport(m_nViewportX, m_nViewportY, m_nViewportWidth, m_nViewportHeight);
     m_pictureKey = key;
     m_pictureArea = area;
@@ -406,28 +458,6 @@ bool CAutoMapRenderSystem::DrawPicture(const PictureKey& key)
     m_pictureOffset[1] = view[13];
     return true;
 }
-
-namespace {
-
-// Whether a light on now sits at a point (rather than lying in a direction): its position is in
-// the eye space of the map's camera, so moving the camera moves the light with it.
-bool PointLightOn()
-{
-    GLint lights = 0;
-    glGetIntegerv(GL_MAX_LIGHTS, &lights);
-    for (GLint i = 0; i < lights; ++i) {
-        const GLenum light = static_cast<GLenum>(GL_LIGHT0 + i);
-        if (!glIsEnabled(light))
-            continue;
-        GLfloat position[4] = {};
-        glGetLightfv(light, GL_POSITION, position);
-        if (position[3] != 0.0f)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 bool CAutoMapRenderSystem::DrawHomeFromPicture()
 {
@@ -450,11 +480,6 @@ bool CAutoMapRenderSystem::DrawHomeFromPicture()
         const MapPictureArea::Rect kept { r.left - halfX, r.bottom - halfY, r.right + halfX,
             r.top + halfY };
         redraw = !kept.Contains(shown.Intersected(m_pictureDesign));
-        // A light that moves with the camera shades the home otherwise a little way on: the
-        // picture is lit again after a tenth of the map's extent.
-        const float relight
-            = kRelightShare * std::min(shown.right - shown.left, shown.top - shown.bottom);
-        redraw = redraw || (std::hypot(dx, dy) > relight && PointLightOn());
     }
     if (redraw) {
         if (!DrawPicture(key))
