@@ -35,6 +35,8 @@ constexpr GLfloat kFrameWidth = 8.0f;
 // The kept picture's largest side in pixels, unless the map itself is larger: a design beyond it
 // is kept in part, around the map, and drawn again when the map reaches past that part.
 constexpr int kMostPictureSide = 1024;
+// The first picture after a change reaches this share of the map's extent beyond each side.
+constexpr float kFirstMarginShare = 0.25f;
 
 bool IsHiddenInMap(const CObject& object)
 {
@@ -415,7 +417,7 @@ MapPictureArea::Rect CAutoMapRenderSystem::DesignRect() const
     return rect;
 }
 
-bool CAutoMapRenderSystem::DrawPicture(const PictureKey& key)
+bool CAutoMapRenderSystem::DrawPicture(const PictureKey& key, bool whole)
 {
     const CCamera* overview = m_pScene->GetOverviewCamera();
     const float* projection = key.projection;
@@ -432,8 +434,16 @@ bool CAutoMapRenderSystem::DrawPicture(const PictureKey& key)
         const int most = std::min(
             { kMostPictureSide, static_cast<int>(mostTexture), static_cast<int>(mostBuffer) });
         design = DesignRect();
-        area = MapPictureArea::Choose(MapPictureArea::Shown(projection), key.width, key.height,
-            design, std::max(most, key.width), std::max(most, key.height));
+        const MapPictureArea::Rect shown = MapPictureArea::Shown(projection);
+        // First only the surroundings of the map: a change of the design or of the view costs
+        // little more than the map itself, and an open's first frame draws no more of the home.
+        const float marginX = kFirstMarginShare * (shown.right - shown.left);
+        const float marginY = kFirstMarginShare * (shown.top - shown.bottom);
+        const MapPictureArea::Rect near { shown.left - marginX, shown.bottom - marginY,
+            shown.right + marginX, shown.top + marginY };
+        area = MapPictureArea::Choose(shown, key.width, key.height,
+            whole ? design : design.Intersected(near), std::max(most, key.width),
+            std::max(most, key.height));
         MapPictureArea::ProjectionFor(area, projection, pictureProjection);
     } else {
         area.width = key.width;
@@ -470,6 +480,8 @@ bool CAutoMapRenderSystem::DrawHomeFromPicture()
     float dx = view[12] - m_pictureOffset[0];
     float dy = view[13] - m_pictureOffset[1];
     bool redraw = !m_picture.HasPicture() || !(key == m_pictureKey);
+    // Once the map leaves what was drawn around it, as much of the design as the picture holds.
+    const bool whole = !redraw;
     if (!redraw && key.movable) {
         // The design the map shows now must lie in the picture (give or take half a pixel of
         // rounding in the picture's edges).
@@ -482,7 +494,7 @@ bool CAutoMapRenderSystem::DrawHomeFromPicture()
         redraw = !kept.Contains(shown.Intersected(m_pictureDesign));
     }
     if (redraw) {
-        if (!DrawPicture(key))
+        if (!DrawPicture(key, whole))
             return false;
         dx = dy = 0.0f;
     }

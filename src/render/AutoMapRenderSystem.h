@@ -108,9 +108,10 @@ private:
     // The home from the kept picture, drawn again first when it is out of date; false when no
     // picture can be kept (the home is then drawn directly).
     bool DrawHomeFromPicture();
-    // Draws the home into the picture for the map's view now: as much of the whole design as
-    // the picture's size allows when the picture can be moved, else what the map shows.
-    bool DrawPicture(const PictureKey& key);
+    // Draws the home into the picture for the map's view now, when the picture can be moved:
+    // what the map shows and a margin around it, or (whole) as much of the design as the
+    // picture's size allows; else what the map shows.
+    bool DrawPicture(const PictureKey& key, bool whole);
 
     void FreeGL(bool contextCurrent);
     void FollowUser();

@@ -263,6 +263,46 @@ TEST_F(AutoMapRenderSystemTest, MapSendsOnlyWhatItsCameraCanSee)
     EXPECT_EQ(map->GetFrameStatistics().triangles, 2);
 }
 
+// An open's first frame drew the whole design into the map's picture, three times the frame of
+// before: the first picture after a change holds the map's surroundings, the whole design follows
+// once the map leaves them.
+TEST_F(AutoMapRenderSystemTest, TheFirstPictureAfterAChangeHoldsTheMapsSurroundings)
+{
+    auto near = MakeObject(kFurniture, kDefaultFurniture);
+    AddRect(*near, Material("near", 1, 1, 1), -100, -100, 100, 100, 0, false);
+    Add(std::move(near));
+    auto away = MakeObject(kFurniture, kDefaultFurniture);
+    AddRect(*away, Material("away", 1, 1, 1), -100, -100, 100, 100, 0, false);
+    // Two map widths off: beyond the surroundings, well within the picture's size limit.
+    const float halfWidth
+        = 1.0f / static_cast<const float*>(scene->GetOverviewCamera()->GetProjectionMatrix())[0];
+    const float offset = 4.0f * std::fabs(halfWidth);
+    away->SetPosition(offset, 0, 0);
+    Add(std::move(away));
+    struct Case
+    {
+        const char* name;
+        float eyeX;
+        bool changed;
+        int drawCalls;
+    };
+    const Case cases[] = {
+        { "an open's first frame", 0.0f, true, 1 },
+        { "a step within the surroundings", 0.1f * offset, false, 0 },
+        { "the piece away in sight: the whole design", 0.8f * offset, false, 2 },
+        { "on to the piece away", offset, false, 0 },
+        { "a change there", offset, true, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.changed)
+            RequestFrame();
+        scene->GetCurrentCamera()->SetEyeLookAt(CVector3(c.eyeX, 1000, 0), CVector3(c.eyeX, 0, 0));
+        RenderWithMap();
+        EXPECT_EQ(map->GetFrameStatistics().drawCalls, c.drawCalls);
+    }
+}
+
 // The map drew the whole home on every frame, more triangles than the main pass: it now keeps a
 // picture of it and draws the home again only when the design or the map's view changed.
 TEST_F(AutoMapRenderSystemTest, TheHomeIsDrawnAgainOnlyWhenItOrTheMapsViewChanged)
