@@ -37,6 +37,8 @@ constexpr GLfloat kFrameWidth = 8.0f;
 constexpr int kMostPictureSide = 1024;
 // The first picture after a change reaches this share of the map's extent beyond each side.
 constexpr float kFirstMarginShare = 0.25f;
+// Draws into the picture between waits for the driver to finish them.
+constexpr int kDrawsPerFinish = 128;
 
 bool IsHiddenInMap(const CObject& object)
 {
@@ -540,6 +542,7 @@ void CAutoMapRenderSystem::DrawHome(bool forPicture)
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     // The map shows the surroundings of its camera only; the rest of the home is not sent to GL.
     const CViewVolume volume = CViewVolume::FromCurrentMatrices();
+    int drawsSinceFinish = 0;
     for (CObject* object : m_pScene->GetObjects()) {
         // Read-only: copies of one model keep sharing their arrays.
         const CObject* drawn = object;
@@ -596,6 +599,12 @@ void CAutoMapRenderSystem::DrawHome(bool forPicture)
             glDrawElements(static_cast<GLenum>(drawMode), static_cast<GLsizei>(indices.size()),
                 GL_UNSIGNED_INT, indices.data());
             CountDraw(drawMode, static_cast<long long>(indices.size()));
+            // The software driver holds tens of kilobytes for every draw until the picture is
+            // finished: the whole design's thousands of draws held over 100 MB at once.
+            if (forPicture && ++drawsSinceFinish >= kDrawsPerFinish) {
+                glFinish();
+                drawsSinceFinish = 0;
+            }
         }
         glPopMatrix();
     }
