@@ -784,12 +784,13 @@ int main(int argc, char** argv)
             rs->SetRenderMode(RenderSetting::kSpeed);
             rs->SetShadowEnabled(false);
         }
-        std::printf(
-            "\nframe = main pass + overview map (ms); frame min and max include the warm-up, "
-            "where a mode's first frame makes its programs and targets; goal: quality "
-            "walk-through at most %.0fx the floor: %.2fx, %s\n",
-            kQualityWalkGoal, qualityWalkRatio,
-            qualityWalkRatio > 0.0 && qualityWalkRatio <= kQualityWalkGoal ? "met" : "NOT met");
+        if (!walkOnly)
+            std::printf(
+                "\nframe = main pass + overview map (ms); frame min and max include the warm-up, "
+                "where a mode's first frame makes its programs and targets; goal: quality "
+                "walk-through at most %.0fx the floor: %.2fx, %s\n",
+                kQualityWalkGoal, qualityWalkRatio,
+                qualityWalkRatio > 0.0 && qualityWalkRatio <= kQualityWalkGoal ? "met" : "NOT met");
 
         // At walking speed: the map follows the camera every frame over the whole design.
         std::printf("\nat walking speed, speed mode: %.0f units a frame around a square of %.0f, "
