@@ -5,7 +5,8 @@
 // still and moving (the eye nudged every frame, so the map follows it), then per pose speed with
 // shadows (steady, and the frame after a furniture moved) and quality, each with its
 // passes timed apart. Then the XML benchmark's project (544 walls, 1000 furniture, the ground the
-// 3D views lay under it) in each mode, speed also moving.
+// 3D views lay under it) in each mode, speed also moving, and a steady walk and plan pan over it
+// at walking speed.
 
 #include "BenchGridProject.h"
 #include "BenchHome.h"
@@ -41,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -51,6 +53,9 @@ constexpr int kWarmUpFrames = 10;
 // A quality frame in the walk-through at most this many times the floor, for the generated home
 // and for the XML benchmark's project alike.
 constexpr double kQualityWalkGoal = 6.0;
+// A frame at walking speed at most this many times the bare pass, on average and at the 95th
+// percentile.
+constexpr double kWalkGoal = 2.0;
 
 using Clock = std::chrono::steady_clock;
 
@@ -86,6 +91,59 @@ float MovingOffset(int i)
 {
     const int step = i % 40;
     return 10.0f * static_cast<float>(step < 20 ? step : 40 - step);
+}
+
+// A steady walk at the application's walking speed, as a user walks or pans: 50 units a frame
+// around a square of 2500 units a side about (cx, cz), turning at its corners, one round in 200
+// frames; the walker looks where it goes.
+constexpr float kWalkStep = 50.0f;
+constexpr int kWalkFrames = 200;
+constexpr float kWalkSide = 2500.0f;
+
+struct WalkPoint
+{
+    CVector3 at;
+    CVector3 heading;
+};
+
+WalkPoint WalkAt(float cx, float cz, int frame)
+{
+    const float round = 4.0f * kWalkSide;
+    float s = std::fmod(kWalkStep * static_cast<float>(frame), round);
+    if (s < 0.0f)
+        s += round;
+    const int leg = static_cast<int>(s / kWalkSide);
+    const float along = s - static_cast<float>(leg) * kWalkSide;
+    const float h = 0.5f * kWalkSide;
+    const CVector3 corners[4] = { CVector3(cx - h, 0, cz - h), CVector3(cx + h, 0, cz - h),
+        CVector3(cx + h, 0, cz + h), CVector3(cx - h, 0, cz + h) };
+    const CVector3 from = corners[leg % 4];
+    const CVector3 to = corners[(leg + 1) % 4];
+    const CVector3 heading = (to - from) * (1.0f / kWalkSide);
+    return { from + heading * along, heading };
+}
+
+// Mean, 95th percentile and max of a row's samples.
+struct Spread
+{
+    double mean = 0.0;
+    double p95 = 0.0;
+    double max = 0.0;
+};
+
+Spread SpreadOf(const std::vector<double>& samples)
+{
+    Spread s;
+    if (samples.empty())
+        return s;
+    double sum = 0.0;
+    for (const double v : samples)
+        sum += v;
+    s.mean = sum / static_cast<double>(samples.size());
+    const Summary summary = Summarise(samples);
+    s.p95 = summary.p95;
+    s.max = summary.max;
+    return s;
 }
 
 // What the main pass draws from the scene's current camera: the application's own choice (ceilings
@@ -327,9 +385,11 @@ int main(int argc, char** argv)
     const int frames = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
     // Optional: a folder that receives a picture of each pose.
     const QString snapshots = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-    // Optional: "home" or "project" runs that part alone; "speed" only the speed frames of both.
+    // Optional: "home" or "project" runs that part alone; "speed" only the speed frames of both;
+    // "walk" only the project's frames at walking speed.
     const std::string part = argc > 3 ? argv[3] : "all";
-    const bool homePart = part != "project";
+    const bool walkOnly = part == "walk";
+    const bool homePart = part != "project" && !walkOnly;
     const bool projectPart = part != "home";
     const bool speedOnly = part == "speed";
 
@@ -654,6 +714,8 @@ int main(int argc, char** argv)
                 { "quality", RenderSetting::kQuality, false, false },
             };
             for (const auto& mode : modes) {
+                if (walkOnly)
+                    break;
                 if ((mode.renderMode == RenderSetting::kQuality
                         && pose.viewMode == CScene::kPlanView)
                     || (speedOnly && (mode.shadows || mode.renderMode != RenderSetting::kSpeed)))
@@ -722,12 +784,75 @@ int main(int argc, char** argv)
             rs->SetRenderMode(RenderSetting::kSpeed);
             rs->SetShadowEnabled(false);
         }
+        if (!walkOnly)
+            std::printf(
+                "\nframe = main pass + overview map (ms); frame min and max include the warm-up, "
+                "where a mode's first frame makes its programs and targets; goal: quality "
+                "walk-through at most %.0fx the floor: %.2fx, %s\n",
+                kQualityWalkGoal, qualityWalkRatio,
+                qualityWalkRatio > 0.0 && qualityWalkRatio <= kQualityWalkGoal ? "met" : "NOT met");
+
+        // At walking speed: the map follows the camera every frame over the whole design.
+        std::printf("\nat walking speed, speed mode: %.0f units a frame around a square of %.0f, "
+                    "%d frames after %d warm-up (ms)\n",
+            kWalkStep, kWalkSide, kWalkFrames, kWarmUpFrames);
+        std::printf("%-13s %9s %9s %9s %9s %9s %9s %8s %8s %9s\n", "move", "frame avg", "frame p95",
+            "frame max", "bare avg", "bare p95", "bare max", "avg", "p95", "pictures");
+        bool walkWithinGoal = true;
+        rs->SetRenderMode(RenderSetting::kSpeed);
+        rs->SetShadowEnabled(false);
+        for (const Pose& pose : projectPoses) {
+            if (pose.viewMode == CScene::kOrbitView)
+                continue;
+            usePose(pose);
+            const bool walking = pose.viewMode == CScene::kWalkThroughView;
+            std::vector<double> frameTimes, bareTimes;
+            std::vector<CObject*> floorObjects;
+            std::unique_ptr<FloorPass> floor;
+            long long pictures = 0;
+            for (int i = -kWarmUpFrames; i < kWalkFrames; ++i) {
+                const WalkPoint p = WalkAt(px, pz, i);
+                if (walking) {
+                    const CVector3 eye(p.at.x, pose.eye.y, p.at.z);
+                    scene->GetCurrentCamera()->SetEyeLookAt(
+                        eye, eye + p.heading * 1000.0f + CVector3(0, -20, 0));
+                } else {
+                    scene->GetCurrentCamera()->SetEyeLookAt(
+                        CVector3(p.at.x, pose.eye.y, p.at.z), CVector3(p.at.x, 0, p.at.z));
+                }
+                const double frameTime = TimeCall([&]() { DrawFrame(*scene, *rs, *map); });
+                // The bare pass over what this frame's main pass drew (built again, untimed,
+                // when that changed).
+                std::vector<CObject*> drawn = DrawnObjects(*scene, pose.walkThrough);
+                if (!floor || drawn != floorObjects) {
+                    floor.reset();
+                    floor = std::make_unique<FloorPass>(drawn);
+                    floorObjects = std::move(drawn);
+                }
+                const double bareTime = TimeCall([&]() { floor->Draw(*scene); });
+                if (i < 0)
+                    continue;
+                // The map's own statistics: what it sent to GL in this frame.
+                pictures += map->GetFrameStatistics().triangles > 2 ? 1 : 0;
+                frameTimes.push_back(frameTime);
+                bareTimes.push_back(bareTime);
+            }
+            usePose(pose);
+            const Spread frame = SpreadOf(frameTimes);
+            const Spread bare = SpreadOf(bareTimes);
+            const double meanRatio = bare.mean > 0.0 ? frame.mean / bare.mean : 0.0;
+            const double p95Ratio = bare.p95 > 0.0 ? frame.p95 / bare.p95 : 0.0;
+            walkWithinGoal = walkWithinGoal && meanRatio <= kWalkGoal && p95Ratio <= kWalkGoal;
+            std::printf("%-13s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %7.2fx %7.2fx %9lld\n",
+                walking ? "walk" : "plan pan", frame.mean, frame.p95, frame.max, bare.mean,
+                bare.p95, bare.max, meanRatio, p95Ratio, pictures);
+        }
         std::printf(
-            "\nframe = main pass + overview map (ms); frame min and max include the warm-up, "
-            "where a mode's first frame makes its programs and targets; goal: quality "
-            "walk-through at most %.0fx the floor: %.2fx, %s\n",
-            kQualityWalkGoal, qualityWalkRatio,
-            qualityWalkRatio > 0.0 && qualityWalkRatio <= kQualityWalkGoal ? "met" : "NOT met");
+            "\nframe = main pass + overview map; bare = one vertex-buffer pass over the "
+            "triangles the frame's main pass drew; avg and p95 = frame / bare; pictures "
+            "= timed frames in which the map drew the home again; goal: avg and p95 at most "
+            "%.1fx: %s\n",
+            kWalkGoal, walkWithinGoal ? "met" : "NOT met");
         scene->ClearObjects();
     }
 

@@ -35,9 +35,10 @@ constexpr GLfloat kFrameWidth = 8.0f;
 // The kept picture's largest side in pixels, unless the map itself is larger: a design beyond it
 // is kept in part, around the map, and drawn again when the map reaches past that part.
 constexpr int kMostPictureSide = 1024;
-// How far (a share of the map's smaller extent) the map's camera moves before the picture is lit
-// again under a light that moves with it; within it the shading differs by a few levels.
-constexpr float kRelightShare = 0.1f;
+// The first picture after a change reaches this share of the map's extent beyond each side.
+constexpr float kFirstMarginShare = 0.25f;
+// Draws into the picture between waits for the driver to finish them.
+constexpr int kDrawsPerFinish = 128;
 
 bool IsHiddenInMap(const CObject& object)
 {
@@ -47,6 +48,37 @@ bool IsHiddenInMap(const CObject& object)
     return object.GetType() == ObjectType::kBuilding
         && (object.GetSubType() == ObjectType::kRoomCeiling
             || object.GetSubType() == ObjectType::kCeiling);
+}
+
+// The map is lit alike wherever its camera stands. The view's light 0 sits at a point in the eye
+// space of whichever camera is loaded, so it went along with the map's camera and shaded each
+// place of the design otherwise, and a kept picture moved to another place was wrongly lit. A
+// light at a point now lies in the direction it has from the ground below the camera (the map's
+// middle), which keeps the shade the middle of the map had.
+void LightAlikeEverywhere(const CCamera& camera)
+{
+    const float* view = camera.GetViewMatrix();
+    const float height = camera.GetEye().y;
+    // The eye is the origin of eye space and the world's up is the view's second column.
+    const float ground[3] = { -height * view[4], -height * view[5], -height * view[6] };
+    GLint lights = 0;
+    glGetIntegerv(GL_MAX_LIGHTS, &lights);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    for (GLint i = 0; i < lights; ++i) {
+        const GLenum light = static_cast<GLenum>(GL_LIGHT0 + i);
+        if (!glIsEnabled(light))
+            continue;
+        GLfloat position[4] = {};
+        glGetLightfv(light, GL_POSITION, position);
+        if (position[3] == 0.0f)
+            continue;
+        const GLfloat direction[4] = { position[0] / position[3] - ground[0],
+            position[1] / position[3] - ground[1], position[2] / position[3] - ground[2], 0.0f };
+        glLightfv(light, GL_POSITION, direction);
+    }
+    glPopMatrix();
 }
 
 } // namespace
@@ -230,6 +262,7 @@ void CAutoMapRenderSystem::Begin()
     glClear(GL_DEPTH_BUFFER_BIT);
 
     if (CCamera* overview = m_pScene->GetOverviewCamera()) {
+        LightAlikeEverywhere(*overview);
         overview->LoadProjectionMatrix();
         overview->LoadViewMatrix();
     }
@@ -273,7 +306,7 @@ bool CAutoMapRenderSystem::PictureKey::operator==(const PictureKey& other) const
     return width == other.width && height == other.height && samples == other.samples
         && multisample == other.multisample && movable == other.movable
         && requests == other.requests && clears == other.clears && design == other.design
-        && std::memcmp(view, other.view, sizeof view) == 0
+        && lighting == other.lighting && std::memcmp(view, other.view, sizeof view) == 0
         && std::memcmp(projection, other.projection, sizeof projection) == 0;
 }
 
@@ -311,6 +344,27 @@ std::uint64_t CAutoMapRenderSystem::DesignHash() const
     return hasher.Result();
 }
 
+std::uint64_t CAutoMapRenderSystem::LightingHash()
+{
+    DesignHasher hasher;
+    GLfloat colour[4];
+    glGetFloatv(GL_LIGHT_MODEL_AMBIENT, colour);
+    hasher.Add(colour);
+    GLint lights = 0;
+    glGetIntegerv(GL_MAX_LIGHTS, &lights);
+    for (GLint i = 0; i < lights; ++i) {
+        const GLenum light = static_cast<GLenum>(GL_LIGHT0 + i);
+        if (!glIsEnabled(light))
+            continue;
+        hasher.Add(i);
+        for (const GLenum part : { GL_POSITION, GL_AMBIENT, GL_DIFFUSE }) {
+            glGetLightfv(light, part, colour);
+            hasher.Add(colour);
+        }
+    }
+    return hasher.Result();
+}
+
 CAutoMapRenderSystem::PictureKey CAutoMapRenderSystem::CurrentPictureKey() const
 {
     PictureKey key;
@@ -331,6 +385,7 @@ CAutoMapRenderSystem::PictureKey CAutoMapRenderSystem::CurrentPictureKey() const
     key.requests = FrameRequestRevision();
     key.clears = m_pScene->GetClearCount();
     key.design = DesignHash();
+    key.lighting = LightingHash();
     return key;
 }
 
@@ -364,7 +419,7 @@ MapPictureArea::Rect CAutoMapRenderSystem::DesignRect() const
     return rect;
 }
 
-bool CAutoMapRenderSystem::DrawPicture(const PictureKey& key)
+bool CAutoMapRenderSystem::DrawPicture(const PictureKey& key, bool whole)
 {
     const CCamera* overview = m_pScene->GetOverviewCamera();
     const float* projection = key.projection;
@@ -381,8 +436,16 @@ bool CAutoMapRenderSystem::DrawPicture(const PictureKey& key)
         const int most = std::min(
             { kMostPictureSide, static_cast<int>(mostTexture), static_cast<int>(mostBuffer) });
         design = DesignRect();
-        area = MapPictureArea::Choose(MapPictureArea::Shown(projection), key.width, key.height,
-            design, std::max(most, key.width), std::max(most, key.height));
+        const MapPictureArea::Rect shown = MapPictureArea::Shown(projection);
+        // First only the surroundings of the map: a change of the design or of the view costs
+        // little more than the map itself, and an open's first frame draws no more of the home.
+        const float marginX = kFirstMarginShare * (shown.right - shown.left);
+        const float marginY = kFirstMarginShare * (shown.top - shown.bottom);
+        const MapPictureArea::Rect near { shown.left - marginX, shown.bottom - marginY,
+            shown.right + marginX, shown.top + marginY };
+        area = MapPictureArea::Choose(shown, key.width, key.height,
+            whole ? design : design.Intersected(near), std::max(most, key.width),
+            std::max(most, key.height));
         MapPictureArea::ProjectionFor(area, projection, pictureProjection);
     } else {
         area.width = key.width;
@@ -397,6 +460,7 @@ bool CAutoMapRenderSystem::DrawPicture(const PictureKey& key)
     glLoadMatrixf(projection);
     glMatrixMode(GL_MODELVIEW);
     m_picture.EndDrawing();
+    ++m_nPictureDraws;
     glViewport(m_nViewportX, m_nViewportY, m_nViewportWidth, m_nViewportHeight);
     m_pictureKey = key;
     m_pictureArea = area;
@@ -406,28 +470,6 @@ bool CAutoMapRenderSystem::DrawPicture(const PictureKey& key)
     m_pictureOffset[1] = view[13];
     return true;
 }
-
-namespace {
-
-// Whether a light on now sits at a point (rather than lying in a direction): its position is in
-// the eye space of the map's camera, so moving the camera moves the light with it.
-bool PointLightOn()
-{
-    GLint lights = 0;
-    glGetIntegerv(GL_MAX_LIGHTS, &lights);
-    for (GLint i = 0; i < lights; ++i) {
-        const GLenum light = static_cast<GLenum>(GL_LIGHT0 + i);
-        if (!glIsEnabled(light))
-            continue;
-        GLfloat position[4] = {};
-        glGetLightfv(light, GL_POSITION, position);
-        if (position[3] != 0.0f)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 bool CAutoMapRenderSystem::DrawHomeFromPicture()
 {
@@ -440,6 +482,8 @@ bool CAutoMapRenderSystem::DrawHomeFromPicture()
     float dx = view[12] - m_pictureOffset[0];
     float dy = view[13] - m_pictureOffset[1];
     bool redraw = !m_picture.HasPicture() || !(key == m_pictureKey);
+    // Once the map leaves what was drawn around it, as much of the design as the picture holds.
+    const bool whole = !redraw;
     if (!redraw && key.movable) {
         // The design the map shows now must lie in the picture (give or take half a pixel of
         // rounding in the picture's edges).
@@ -450,14 +494,9 @@ bool CAutoMapRenderSystem::DrawHomeFromPicture()
         const MapPictureArea::Rect kept { r.left - halfX, r.bottom - halfY, r.right + halfX,
             r.top + halfY };
         redraw = !kept.Contains(shown.Intersected(m_pictureDesign));
-        // A light that moves with the camera shades the home otherwise a little way on: the
-        // picture is lit again after a tenth of the map's extent.
-        const float relight
-            = kRelightShare * std::min(shown.right - shown.left, shown.top - shown.bottom);
-        redraw = redraw || (std::hypot(dx, dy) > relight && PointLightOn());
     }
     if (redraw) {
-        if (!DrawPicture(key))
+        if (!DrawPicture(key, whole))
             return false;
         dx = dy = 0.0f;
     }
@@ -503,6 +542,7 @@ void CAutoMapRenderSystem::DrawHome(bool forPicture)
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     // The map shows the surroundings of its camera only; the rest of the home is not sent to GL.
     const CViewVolume volume = CViewVolume::FromCurrentMatrices();
+    int drawsSinceFinish = 0;
     for (CObject* object : m_pScene->GetObjects()) {
         // Read-only: copies of one model keep sharing their arrays.
         const CObject* drawn = object;
@@ -559,6 +599,12 @@ void CAutoMapRenderSystem::DrawHome(bool forPicture)
             glDrawElements(static_cast<GLenum>(drawMode), static_cast<GLsizei>(indices.size()),
                 GL_UNSIGNED_INT, indices.data());
             CountDraw(drawMode, static_cast<long long>(indices.size()));
+            // The software driver holds tens of kilobytes for every draw until the picture is
+            // finished: the whole design's thousands of draws held over 100 MB at once.
+            if (forPicture && ++drawsSinceFinish >= kDrawsPerFinish) {
+                glFinish();
+                drawsSinceFinish = 0;
+            }
         }
         glPopMatrix();
     }

@@ -71,6 +71,9 @@ public:
     bool IsArrowPulsing() const { return m_bArrowDrawn; }
     void RestartArrowPulse();
 
+    // How many times the home was drawn into the kept picture so far.
+    long long GetPictureDrawCount() const { return m_nPictureDraws; }
+
     // Frees the map's GL objects in the context they were made in.
     void ReleaseGL();
     GLuint GetWhiteTexture() const { return m_nWhiteTexture; }
@@ -91,20 +94,24 @@ private:
         unsigned int requests = 0;
         unsigned int clears = 0;
         std::uint64_t design = 0;
+        std::uint64_t lighting = 0;
         bool operator==(const PictureKey& other) const;
     };
     PictureKey CurrentPictureKey() const;
     // A hash of what the map draws of the scene's objects; meshes of walls and other building
     // parts by their coordinates (they are rebuilt in place), furniture by its mesh and pose.
     std::uint64_t DesignHash() const;
+    // A hash of the lights on now (their directions and colours), as the map lights the home.
+    static std::uint64_t LightingHash();
     // The eye-space rectangle (under the loaded view) of everything the map draws.
     MapPictureArea::Rect DesignRect() const;
     // The home from the kept picture, drawn again first when it is out of date; false when no
     // picture can be kept (the home is then drawn directly).
     bool DrawHomeFromPicture();
-    // Draws the home into the picture for the map's view now: as much of the whole design as
-    // the picture's size allows when the picture can be moved, else what the map shows.
-    bool DrawPicture(const PictureKey& key);
+    // Draws the home into the picture for the map's view now, when the picture can be moved:
+    // what the map shows and a margin around it, or (whole) as much of the design as the
+    // picture's size allows; else what the map shows.
+    bool DrawPicture(const PictureKey& key, bool whole);
 
     void FreeGL(bool contextCurrent);
     void FollowUser();
@@ -137,6 +144,7 @@ private:
     MapPictureArea::Picture m_pictureArea;
     MapPictureArea::Rect m_pictureDesign;
     float m_pictureOffset[2] = {};
+    long long m_nPictureDraws = 0;
     CContextBoundRelease m_contextRelease;
 };
 

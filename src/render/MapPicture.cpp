@@ -17,7 +17,7 @@ void CMapPicture::Release(bool contextCurrent)
             glDeleteTextures(1, &m_texture);
     }
     m_multisampleFbo = m_textureFbo = m_multisampleColour = m_depth = m_texture = 0;
-    m_nWidth = m_nHeight = 0;
+    m_nWidth = m_nHeight = m_nStorageWidth = m_nStorageHeight = 0;
     m_nSamples = -1;
     m_bDrawn = false;
 }
@@ -75,8 +75,8 @@ bool CMapPicture::Create(int width, int height, int samples)
         Release(true);
         return false;
     }
-    m_nWidth = width;
-    m_nHeight = height;
+    m_nStorageWidth = width;
+    m_nStorageHeight = height;
     m_nSamples = samples;
     return true;
 }
@@ -88,9 +88,14 @@ bool CMapPicture::BeginDrawing(int width, int height, int samples)
         return false;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &m_previousDraw);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &m_previousRead);
-    if ((width != m_nWidth || height != m_nHeight || samples != m_nSamples || !m_texture)
-        && !Create(width, height, samples))
+    // A smaller picture is drawn into the corner of the buffers made for a larger one: the map
+    // switches between its surroundings and the whole design without making them again.
+    const bool fits = m_texture && samples == m_nSamples && width <= m_nStorageWidth
+        && height <= m_nStorageHeight;
+    if (!fits && !Create(width, height, samples))
         return false;
+    m_nWidth = width;
+    m_nHeight = height;
     glBindFramebuffer(GL_FRAMEBUFFER, m_multisampleFbo ? m_multisampleFbo : m_textureFbo);
     glViewport(0, 0, width, height);
     // A scissor box of the view's would cut the picture at the wrong place.
@@ -141,7 +146,14 @@ void CMapPicture::Compose(const Placement& placement) const
     // with the transparent background).
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    const Placement& p = placement;
+    // The picture fills the corner of its texture.
+    Placement p = placement;
+    const float usedS = static_cast<float>(m_nWidth) / static_cast<float>(m_nStorageWidth);
+    const float usedT = static_cast<float>(m_nHeight) / static_cast<float>(m_nStorageHeight);
+    p.s0 *= usedS;
+    p.s1 *= usedS;
+    p.t0 *= usedT;
+    p.t1 *= usedT;
     glBegin(GL_QUADS);
     glTexCoord2f(p.s0, p.t0);
     glVertex2f(p.left, p.bottom);

@@ -56,8 +56,11 @@ private:
     GLuint m_depth = 0;
     GLuint m_textureFbo = 0;
     GLuint m_texture = 0;
+    // The picture drawn last, in the corner of buffers of the storage size.
     int m_nWidth = 0;
     int m_nHeight = 0;
+    int m_nStorageWidth = 0;
+    int m_nStorageHeight = 0;
     int m_nSamples = -1;
     GLint m_previousDraw = 0;
     GLint m_previousRead = 0;

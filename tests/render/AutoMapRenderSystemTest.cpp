@@ -8,8 +8,10 @@
 
 #include <QImage>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -259,6 +261,46 @@ TEST_F(AutoMapRenderSystemTest, MapSendsOnlyWhatItsCameraCanSee)
     RenderWithMap();
     EXPECT_EQ(map->GetFrameStatistics().drawCalls, 1);
     EXPECT_EQ(map->GetFrameStatistics().triangles, 2);
+}
+
+// An open's first frame drew the whole design into the map's picture, three times the frame of
+// before: the first picture after a change holds the map's surroundings, the whole design follows
+// once the map leaves them.
+TEST_F(AutoMapRenderSystemTest, TheFirstPictureAfterAChangeHoldsTheMapsSurroundings)
+{
+    auto near = MakeObject(kFurniture, kDefaultFurniture);
+    AddRect(*near, Material("near", 1, 1, 1), -100, -100, 100, 100, 0, false);
+    Add(std::move(near));
+    auto away = MakeObject(kFurniture, kDefaultFurniture);
+    AddRect(*away, Material("away", 1, 1, 1), -100, -100, 100, 100, 0, false);
+    // Two map widths off: beyond the surroundings, well within the picture's size limit.
+    const float halfWidth
+        = 1.0f / static_cast<const float*>(scene->GetOverviewCamera()->GetProjectionMatrix())[0];
+    const float offset = 4.0f * std::fabs(halfWidth);
+    away->SetPosition(offset, 0, 0);
+    Add(std::move(away));
+    struct Case
+    {
+        const char* name;
+        float eyeX;
+        bool changed;
+        int drawCalls;
+    };
+    const Case cases[] = {
+        { "an open's first frame", 0.0f, true, 1 },
+        { "a step within the surroundings", 0.1f * offset, false, 0 },
+        { "the piece away in sight: the whole design", 0.8f * offset, false, 2 },
+        { "on to the piece away", offset, false, 0 },
+        { "a change there", offset, true, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.changed)
+            RequestFrame();
+        scene->GetCurrentCamera()->SetEyeLookAt(CVector3(c.eyeX, 1000, 0), CVector3(c.eyeX, 0, 0));
+        RenderWithMap();
+        EXPECT_EQ(map->GetFrameStatistics().drawCalls, c.drawCalls);
+    }
 }
 
 // The map drew the whole home on every frame, more triangles than the main pass: it now keeps a
@@ -547,7 +589,7 @@ TEST_F(AutoMapWhileMovingTest, MovingMapShowsWhatDrawingItAgainShows)
         SCOPED_TRACE(c.name);
         ScopedViewsLight light(c.viewsLight);
         // A walk of frames from one picture, then each of its frames drawn on its own.
-        const int steps = c.viewsLight ? 30 : 12;
+        const int steps = 12;
         FrameDrawnAgain(c.viewMode, c.start);
         std::vector<QImage> moving;
         long long triangles = 0;
@@ -555,15 +597,10 @@ TEST_F(AutoMapWhileMovingTest, MovingMapShowsWhatDrawingItAgainShows)
             moving.push_back(Frame(c.viewMode, c.start + c.step * float(i)));
             triangles += map->GetFrameStatistics().triangles;
         }
-        // Under the view's light the picture is lit again on the way.
-        if (c.viewsLight) {
-            EXPECT_GT(triangles, 0);
-        } else {
-            EXPECT_EQ(triangles, 0);
-        }
-        // A light moving with the camera shades a picture moved a little way a few levels
-        // otherwise than the home drawn there.
-        const int tolerance = c.viewsLight ? 8 : 3;
+        // The map is lit alike wherever its camera stands: also under the view's light the
+        // picture is only moved.
+        EXPECT_EQ(triangles, 0);
+        const int tolerance = 3;
         for (int i = 1; i <= steps; ++i) {
             SCOPED_TRACE(i);
             const QImage drawn = FrameDrawnAgain(c.viewMode, c.start + c.step * float(i));
@@ -572,6 +609,74 @@ TEST_F(AutoMapWhileMovingTest, MovingMapShowsWhatDrawingItAgainShows)
             EXPECT_LE(PixelsUnlike(shown, drawn, tolerance), kEdgePixels);
             EXPECT_LE(PixelsUnlike(drawn, shown, tolerance), kEdgePixels);
         }
+    }
+}
+
+// The view's light 0 moves with every camera, the map's included: the map's home was shaded
+// otherwise wherever its camera stood, so walking drew the picture again every 200 units.
+TEST_F(AutoMapWhileMovingTest, TheMapIsLitAlikeWhereverTheCameraStands)
+{
+    ScopedFramebuffer target(kWidth, kHeight);
+    ASSERT_TRUE(target.IsComplete());
+    ScopedViewsLight light(true);
+    // Points of the room's floor, clear of the pieces and the wall.
+    const CVector3 points[] = { CVector3(130, 1, 300), CVector3(-400, 1, -600) };
+    for (const int viewMode : { CScene::kPlanView, CScene::kWalkThroughView }) {
+        SCOPED_TRACE(viewMode);
+        const float height = viewMode == CScene::kPlanView ? 1000.0f : 170.0f;
+        std::vector<Rgb> first;
+        for (const float x : { -500.0f, 0.0f, 600.0f }) {
+            SCOPED_TRACE(x);
+            const QImage frame = FrameDrawnAgain(viewMode, CVector3(x, height, -150));
+            for (size_t p = 0; p < std::size(points); ++p) {
+                const QPoint at = InMap(points[p]);
+                ASSERT_TRUE(frame.valid(at.x(), at.y())) << at.x() << ", " << at.y();
+                const QRgb pixel = frame.pixel(at.x(), at.y());
+                const Rgb colour { qRed(pixel), qGreen(pixel), qBlue(pixel) };
+                if (first.size() <= p)
+                    first.push_back(colour);
+                else
+                    EXPECT_TRUE(ColourNear(colour, first[p], 1));
+            }
+        }
+    }
+}
+
+// Walking and panning at the application's walking speed under the view's light: the picture
+// kept from before the walk is laid where the camera stands, never drawn again.
+TEST_F(AutoMapWhileMovingTest, AWalkAtWalkingSpeedKeepsThePicture)
+{
+    ScopedFramebuffer target(kWidth, kHeight);
+    ASSERT_TRUE(target.IsComplete());
+    ScopedViewsLight light(true);
+    struct Case
+    {
+        const char* name;
+        int viewMode;
+        CVector3 start;
+        CVector3 step;
+    };
+    const Case cases[] = {
+        { "walking", CScene::kWalkThroughView, CVector3(-2000, 170, -300), CVector3(50, 0, 0) },
+        { "panning the plan", CScene::kPlanView, CVector3(-1500, 1000, -1000),
+            CVector3(35.4f, 0, 35.4f) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The picture after a change, then the one of the whole design, made as the map leaves
+        // the surroundings drawn first.
+        FrameDrawnAgain(c.viewMode, c.start - c.step * 40.0f);
+        Frame(c.viewMode, c.start);
+        const long long pictures = map->GetPictureDrawCount();
+        constexpr int kSteps = 60;
+        QImage last;
+        for (int i = 1; i <= kSteps; ++i)
+            last = Frame(c.viewMode, c.start + c.step * float(i));
+        EXPECT_EQ(map->GetPictureDrawCount(), pictures);
+        const QImage drawn = FrameDrawnAgain(c.viewMode, c.start + c.step * float(kSteps));
+        EXPECT_EQ(map->GetPictureDrawCount(), pictures + 1);
+        EXPECT_LE(PixelsUnlike(last, drawn, 3), kEdgePixels);
+        EXPECT_LE(PixelsUnlike(drawn, last, 3), kEdgePixels);
     }
 }
 
