@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -226,10 +227,13 @@ tinyxml2::XMLElement* WallXMLStrategy::save(tinyxml2::XMLElement* root)
     m_dMaxY = -1000000.0;
     m_dMinX = 1000000.0;
     m_dMinY = 1000000.0;
+    m_nSavingWall = 0;
+    m_keptLeftOut.clear();
     bool anyWall = false;
     for (CWall* wall : m_model.GetWalls()) {
         if (!wall)
             continue;
+        ++m_nSavingWall;
         saveOne(wall, root->InsertNewChildElement("Wall"));
         anyWall = true;
     }
@@ -343,7 +347,7 @@ void WallXMLStrategy::writeOpenings(CWall& wall, tinyxml2::XMLElement* element)
             XmlAddTextChild(e, "filePath", ProjectPathForSaving(door->GetModelPath()));
         }
     }
-    AppendKeptOpenings(wall, element, kMaxOpenings);
+    AppendKeptOpenings(wall, element, m_nSavingWall, &m_keptLeftOut);
 }
 
 // --- loading
@@ -577,12 +581,6 @@ bool WallXMLStrategy::loadOpening(
         return WallLabel(index)
             + (door ? QStringLiteral(" WallDoor") : QStringLiteral(" WallWindow"));
     };
-    // The line the user reads in the warning about elements shown without their models.
-    const auto leftOut = [index, door](const QString& path) {
-        return (door ? QStringLiteral("墙 %1 的门：%2") : QStringLiteral("墙 %1 的窗：%2"))
-            .arg(index + 1)
-            .arg(path);
-    };
     double position = 0.0;
     double width = 0.0;
     double third = 0.0; // door: height, window: top
@@ -604,12 +602,23 @@ bool WallXMLStrategy::loadOpening(
             + (door ? QStringLiteral(": height must be a positive size")
                     : QStringLiteral(": top must lie above bottom, within the plan")));
 
-    QString path;
-    if (!NormalisePath(rawPath, path)) {
-        m_report.dropped.append(leftOut(rawPath.trimmed()));
+    // Kept without its model or placed with it, an opening must fit where it stands: what the
+    // open keeps the save writes, and the saved file must open again.
+    const double tolerance = LengthTolerance(wall.GetLength());
+    if (position - width < -tolerance || position + width > wall.GetLength() + tolerance)
+        return Refuse(label() + QStringLiteral(": the opening reaches beyond the wall"));
+    if (!OpeningHasRoom(wall, position, width, KeptStretches(wall)))
+        return Refuse(label() + QStringLiteral(": the opening overlaps another one"));
+    const auto keep = [&](const QString& shownPath) {
+        // The line the user reads in the warning about elements shown without their models.
+        m_report.dropped.append(KeptOpeningLine(index + 1, door, shownPath));
         wall.KeptOpenings().push_back({ KeepXmlRecord(element), position, width });
         return true;
-    }
+    };
+
+    QString path;
+    if (!NormalisePath(rawPath, path))
+        return keep(rawPath.trimmed());
 
     std::unique_ptr<CWallDoor> newDoor;
     std::unique_ptr<CWallWindow> newWindow;
@@ -630,16 +639,8 @@ bool WallXMLStrategy::loadOpening(
         opening->TakeRecordValues(position, width, third, bottom);
     opening->SetModelPath(path);
 
-    const double tolerance = LengthTolerance(wall.GetLength());
-    const double halfExtent = opening->GetWidth();
-    if (position - halfExtent < -tolerance || position + halfExtent > wall.GetLength() + tolerance)
-        return Refuse(label() + QStringLiteral(": the opening reaches beyond the wall"));
-
-    if (!m_cache.Load(*opening, path)) {
-        m_report.dropped.append(leftOut(path));
-        wall.KeptOpenings().push_back({ KeepXmlRecord(element), position, width });
-        return true;
-    }
+    if (!m_cache.Load(*opening, path))
+        return keep(path);
     const bool inserted
         = door ? wall.InsertDoor(position, newDoor) : wall.InsertWindow(position, newWindow);
     if (!inserted)
