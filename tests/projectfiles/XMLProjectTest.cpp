@@ -274,8 +274,7 @@ TEST_F(XMLProjectTest, AKeptDoorIsSavedOnlyWhileItStillFitsItsWall)
             [](CWall& wall) { wall.CreateDoor(330.0, 30.0)->SetModelPath(kDoorModel); }, 1,
             keptDoor },
         { "a window placed beside it since",
-            [](CWall& wall) { wall.CreateWindow(335.0, 60.0)->SetModelPath(kDoorModel); }, 2,
-            {} },
+            [](CWall& wall) { wall.CreateWindow(335.0, 60.0)->SetModelPath(kDoorModel); }, 2, {} },
         { "wall shortened under it",
             [](CWall& wall) {
                 wall.SetEndpoints(CPlanPoint(0, 0), CPlanPoint(250, 0), CWall::kSquareBoth);
