@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -229,10 +230,13 @@ tinyxml2::XMLElement* WallXMLStrategy::save(tinyxml2::XMLElement* root)
     m_dMaxY = -1000000.0;
     m_dMinX = 1000000.0;
     m_dMinY = 1000000.0;
+    m_nSavingWall = 0;
+    m_keptLeftOut.clear();
     bool anyWall = false;
     for (CWall* wall : m_model.GetWalls()) {
         if (!wall)
             continue;
+        ++m_nSavingWall;
         saveOne(wall, root->InsertNewChildElement("Wall"));
         anyWall = true;
     }
@@ -346,7 +350,7 @@ void WallXMLStrategy::writeOpenings(CWall& wall, tinyxml2::XMLElement* element)
             XmlAddTextChild(e, "filePath", ProjectPathForSaving(door->GetModelPath()));
         }
     }
-    AppendKeptOpenings(wall, element, kMaxOpenings);
+    AppendKeptOpenings(wall, element, m_nSavingWall, &m_keptLeftOut);
 }
 
 // --- loading
@@ -610,12 +614,6 @@ bool WallXMLStrategy::loadOpening(
     CWall& wall, const tinyxml2::XMLElement* element, bool door, int index)
 {
     m_owner = { door ? XMLOwner::Kind::WallDoor : XMLOwner::Kind::WallWindow, index };
-    // The line the user reads in the warning about elements shown without their models.
-    const auto leftOut = [index, door](const QString& path) {
-        return (door ? QStringLiteral("墙 %1 的门：%2") : QStringLiteral("墙 %1 的窗：%2"))
-            .arg(index + 1)
-            .arg(path);
-    };
     double position = 0.0;
     double width = 0.0;
     double third = 0.0; // door: height, window: top
@@ -642,12 +640,23 @@ bool WallXMLStrategy::loadOpening(
     if (!door && !(IsPlanCoordinate(third) && third > bottom))
         return Refuse(XMLProblem::TopNotAboveBottom, element, thirdName);
 
-    QString path;
-    if (!NormalisePath(rawPath, path)) {
-        m_report.dropped.append(leftOut(rawPath.trimmed()));
+    // Kept without its model or placed with it, an opening must fit where it stands: what the
+    // open keeps the save writes, and the saved file must open again.
+    const double tolerance = LengthTolerance(wall.GetLength());
+    if (position - width < -tolerance || position + width > wall.GetLength() + tolerance)
+        return Refuse(XMLProblem::BeyondTheWall, element, nullptr);
+    if (!OpeningHasRoom(wall, position, width, KeptStretches(wall)))
+        return Refuse(XMLProblem::OverlapsAnother, element, nullptr);
+    const auto keep = [&](const QString& shownPath) {
+        // The line the user reads in the warning about elements shown without their models.
+        m_report.dropped.append(KeptOpeningLine(index + 1, door, shownPath));
         wall.KeptOpenings().push_back({ KeepXmlRecord(element), position, width });
         return true;
-    }
+    };
+
+    QString path;
+    if (!NormalisePath(rawPath, path))
+        return keep(rawPath.trimmed());
 
     std::unique_ptr<CWallDoor> newDoor;
     std::unique_ptr<CWallWindow> newWindow;
@@ -668,16 +677,8 @@ bool WallXMLStrategy::loadOpening(
         opening->TakeRecordValues(position, width, third, bottom);
     opening->SetModelPath(path);
 
-    const double tolerance = LengthTolerance(wall.GetLength());
-    const double halfExtent = opening->GetWidth();
-    if (position - halfExtent < -tolerance || position + halfExtent > wall.GetLength() + tolerance)
-        return Refuse(XMLProblem::BeyondTheWall, element, nullptr);
-
-    if (!m_cache.Load(*opening, path)) {
-        m_report.dropped.append(leftOut(path));
-        wall.KeptOpenings().push_back({ KeepXmlRecord(element), position, width });
-        return true;
-    }
+    if (!m_cache.Load(*opening, path))
+        return keep(path);
     const bool inserted
         = door ? wall.InsertDoor(position, newDoor) : wall.InsertWindow(position, newWindow);
     if (!inserted)

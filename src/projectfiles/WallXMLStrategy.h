@@ -3,6 +3,8 @@
 #include "projectfiles/XMLEvents.h"
 #include "projectfiles/XMLStrategy.h"
 
+#include <QStringList>
+
 #include <array>
 #include <memory>
 #include <vector>
@@ -36,6 +38,9 @@ public:
     // One "Wall" per wall of the document, then "ViewCenter".
     tinyxml2::XMLElement* save(tinyxml2::XMLElement* root) override;
     tinyxml2::XMLElement* saveOne(CObject* object, tinyxml2::XMLElement* element) override;
+    // The doors and windows kept without their models that the last save left out, one line
+    // each (they no longer fit their walls).
+    const QStringList& KeptLeftOut() const { return m_keptLeftOut; }
 
     // Reads "ViewCenter" into the strategy and the document ((0, 0) when absent). False, with the
     // reason in Report(), when the element is there but its numbers are not.
@@ -65,6 +70,10 @@ private:
     double m_dMinY = 1000000.0;
     double m_dViewCenterX = 0.0;
     double m_dViewCenterY = 0.0;
+
+    // The number of the wall being saved, counted from 1, and what the save left out.
+    int m_nSavingWall = 0;
+    QStringList m_keptLeftOut;
 
     bool m_bMeshesLeftToCaller = false;
     XMLModelCache m_cache;

@@ -30,29 +30,85 @@ bool AppendXmlRecord(tinyxml2::XMLElement* parent, const QByteArray& record)
     return true;
 }
 
-void AppendKeptOpenings(const CWall& wall, tinyxml2::XMLElement* wallElement, int maxOpenings)
+QString KeptOpeningLine(int wallNumber, bool door, const QString& path)
 {
-    // What the reader asks of an opening: its extent within the wall (to the rounding of six
-    // digits) and its centre in a free stretch.
+    return (door ? QStringLiteral("墙 %1 的门：%2") : QStringLiteral("墙 %1 的窗：%2"))
+        .arg(wallNumber)
+        .arg(path);
+}
+
+bool OpeningHasRoom(const CWall& wall, double position, double halfWidth,
+    const std::vector<std::pair<double, double>>& taken)
+{
+    const int count = wall.GetOpeningCount();
+    if (count + taken.size() >= size_t(CWall::kMaxOpenings))
+        return false;
+    // Where the wall finds a gap for an opening's centre at all.
+    if (!(position > 0.0 && position <= wall.GetBoundary(2 * count + 1)))
+        return false;
+    // Overlapping stretches would be saved as boundaries that do not ascend, which no open
+    // accepts.
+    const double from = position - halfWidth;
+    const double to = position + halfWidth;
+    const auto clear = [from, to](double otherFrom, double otherTo) {
+        return to <= otherFrom || from >= otherTo;
+    };
+    for (int i = 0; i < count; ++i) {
+        if (!clear(wall.GetBoundary(2 * i + 1), wall.GetBoundary(2 * i + 2)))
+            return false;
+    }
+    for (const auto& [otherFrom, otherTo] : taken) {
+        if (!clear(otherFrom, otherTo))
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::pair<double, double>> KeptStretches(const CWall& wall)
+{
+    std::vector<std::pair<double, double>> stretches;
+    for (const CWall::KeptOpening& kept : wall.KeptOpenings())
+        stretches.emplace_back(kept.position - kept.halfWidth, kept.position + kept.halfWidth);
+    return stretches;
+}
+
+namespace {
+
+// The line of a kept record, read from the record itself.
+QString KeptRecordLine(int wallNumber, const QByteArray& record)
+{
+    tinyxml2::XMLDocument parsed;
+    parsed.Parse(record.constData(), size_t(record.size()));
+    const tinyxml2::XMLElement* element = parsed.RootElement();
+    const bool door
+        = element && QString::fromUtf8(element->Name()).trimmed() == QLatin1String("WallDoor");
+    const tinyxml2::XMLElement* path = element ? element->FirstChildElement("filePath") : nullptr;
+    return KeptOpeningLine(
+        wallNumber, door, path ? QString::fromUtf8(path->GetText()).trimmed() : QString());
+}
+
+} // namespace
+
+void AppendKeptOpenings(
+    const CWall& wall, tinyxml2::XMLElement* wallElement, int wallNumber, QStringList* leftOut)
+{
+    // The reader's rules: the extent within the wall (to the rounding of six digits), room among
+    // the openings placed since and the kept ones written before.
     const double length = wall.GetLength();
     const double tolerance = std::max(0.01, std::fabs(length) * 2e-5);
-    int count = wall.GetOpeningCount();
-    std::vector<std::pair<double, double>> spans;
-    for (int i = 0; i < count; ++i)
-        spans.emplace_back(wall.GetBoundary(2 * i + 1), wall.GetBoundary(2 * i + 2));
+    std::vector<std::pair<double, double>> written;
     for (const CWall::KeptOpening& kept : wall.KeptOpenings()) {
         const double from = kept.position - kept.halfWidth;
         const double to = kept.position + kept.halfWidth;
-        bool fits = count < maxOpenings && kept.position > 0.0 && from >= -tolerance
-            && to <= length + tolerance;
-        for (const auto& span : spans)
-            fits = fits && (kept.position < span.first || kept.position > span.second);
+        const bool fits = from >= -tolerance && to <= length + tolerance
+            && OpeningHasRoom(wall, kept.position, kept.halfWidth, written);
         if (!fits || !AppendXmlRecord(wallElement, kept.record)) {
             qWarning().noquote() << "a door or window without its model no longer fits its wall"
                                  << "and is not saved:" << kept.record;
+            if (leftOut)
+                leftOut->append(KeptRecordLine(wallNumber, kept.record));
             continue;
         }
-        spans.emplace_back(from, to);
-        ++count;
+        written.emplace_back(from, to);
     }
 }

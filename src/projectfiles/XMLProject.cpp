@@ -66,11 +66,14 @@ bool CommitXMLProject(
     return true;
 }
 
-QByteArray WriteXMLProject(CDataModel& model)
+QByteArray WriteXMLProject(CDataModel& model, QStringList* leftOut)
 {
     tinyxml2::XMLDocument document;
     tinyxml2::XMLElement* root = writeProjectHeader(document);
-    WallXMLStrategy(model).save(root);
+    WallXMLStrategy walls(model);
+    walls.save(root);
+    if (leftOut)
+        *leftOut = walls.KeptLeftOut();
     FurnitureXMLStrategy(model).save(root);
     RoomXMLStrategy(model).save(root);
     tinyxml2::XMLPrinter printer;

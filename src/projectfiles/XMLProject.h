@@ -8,6 +8,7 @@
 #include "projectfiles/WallXMLStrategy.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -40,5 +41,6 @@ bool CommitXMLProject(
     CDataModel& model, XMLProjectBatch& batch, const QString& projectPath, XMLLoadReport& report);
 
 // The project file of the document: declaration, root, walls and view centre, furniture, rooms,
-// printed with four blanks of indent per level.
-QByteArray WriteXMLProject(CDataModel& model);
+// printed with four blanks of indent per level. Doors and windows kept without their models that
+// no longer fit their walls are left out; leftOut, when given, gets a line for each.
+QByteArray WriteXMLProject(CDataModel& model, QStringList* leftOut = nullptr);

@@ -393,8 +393,15 @@ bool ProjectCommands::saveToFile(const QString& name)
             }
         }
     }
+    QStringList leftOut;
+    const QByteArray text = WriteXMLProject(model(), &leftOut);
+    if (!leftOut.isEmpty() && !confirmLeavingOut(leftOut)) {
+        // Not written: the file keeps what it held.
+        m_currentFile = previous;
+        return false;
+    }
     QString reason;
-    const bool written = m_writer && m_writer(target, WriteXMLProject(model()), reason);
+    const bool written = m_writer && m_writer(target, text, reason);
     QString message;
     if (written) {
         message = tr("保存成功");
@@ -408,6 +415,21 @@ bool ProjectCommands::saveToFile(const QString& name)
     }
     inform(message, message, QObject::tr("确定"), false, written ? QString() : reason);
     return written;
+}
+
+bool ProjectCommands::confirmLeavingOut(const QStringList& leftOut)
+{
+    ProjectMessage message;
+    message.kind = ProjectMessage::Kind::Warning;
+    message.withParent = true;
+    message.title = tr("保存项目文档");
+    message.text = tr("以下未显示模型的门窗在其墙上已放不下（墙体或门窗改动过），"
+                      "保存的文件将不含它们。仍要保存吗？");
+    message.informativeText = leftOut.join(u'\n');
+    message.buttons
+        = { { tr("保存"), QMessageBox::AcceptRole }, { tr("取消"), QMessageBox::RejectRole } };
+    message.defaultButton = 1;
+    return ask(message) == 0;
 }
 
 bool ProjectCommands::confirmReplace(const QString& file)

@@ -197,6 +197,9 @@ private:
     void reportDropped(const XMLLoadReport& report, bool keptOnSave = false);
     // Asks before a save replaces a file the file dialog did not ask about. True: replace.
     bool confirmReplace(const QString& file);
+    // Asks before a save leaves out doors and windows kept without their models (one line each).
+    // True: save without them.
+    bool confirmLeavingOut(const QStringList& leftOut);
     // After a missing-model download: the files that are still not there, told once.
     void tellStillMissing(const QStringList& missing);
     // A texture maker whose workers start on the pictures of these objects' models at once, with

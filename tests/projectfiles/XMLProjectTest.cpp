@@ -12,6 +12,7 @@
 #include "building/Room.h"
 #include "building/WallDoor.h"
 #include "building/WallJoining.h"
+#include "building/WallWindow.h"
 
 #include <tinyxml2.h>
 
@@ -249,7 +250,8 @@ TEST_F(XMLProjectTest, ElementsOpenedWithoutTheirModelsAreSavedAsReadAndComeBack
     EXPECT_EQ(WriteXMLProject(with.model()), m_saved);
 }
 
-// A kept door the design no longer has room for would make the file unreadable: it is left out.
+// A kept door the design no longer has room for would make the file unreadable: it is left out,
+// and the save says so.
 TEST_F(XMLProjectTest, AKeptDoorIsSavedOnlyWhileItStillFitsItsWall)
 {
     const QString path = m_space.Path(QStringLiteral("fixture.xml"));
@@ -260,18 +262,24 @@ TEST_F(XMLProjectTest, AKeptDoorIsSavedOnlyWhileItStillFitsItsWall)
         const char* name;
         std::function<void(CWall&)> edit;
         std::size_t openingsAfterReopen;
+        QStringList leftOut; // what the save says it left out
     };
+    const QStringList keptDoor { QStringLiteral("墙 1 的门：./model/d1/door.3ds") };
     const Case cases[] = {
-        { "wall untouched", [](CWall&) {}, 1 },
+        { "wall untouched", [](CWall&) {}, 1, {} },
         { "a door placed over it since",
-            [](CWall& wall) { wall.CreateDoor(230.0, 40.0)->SetModelPath(kDoorModel); }, 1 },
-        { "a door placed beside it since",
-            [](CWall& wall) { wall.CreateDoor(330.0, 30.0)->SetModelPath(kDoorModel); }, 2 },
+            [](CWall& wall) { wall.CreateDoor(230.0, 40.0)->SetModelPath(kDoorModel); }, 1,
+            keptDoor },
+        { "a door placed over its end since (doors are at least 70 wide)",
+            [](CWall& wall) { wall.CreateDoor(330.0, 30.0)->SetModelPath(kDoorModel); }, 1,
+            keptDoor },
+        { "a window placed beside it since",
+            [](CWall& wall) { wall.CreateWindow(335.0, 60.0)->SetModelPath(kDoorModel); }, 2, {} },
         { "wall shortened under it",
             [](CWall& wall) {
                 wall.SetEndpoints(CPlanPoint(0, 0), CPlanPoint(250, 0), CWall::kSquareBoth);
             },
-            0 },
+            0, keptDoor },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,13 +288,81 @@ TEST_F(XMLProjectTest, AKeptDoorIsSavedOnlyWhileItStillFitsItsWall)
         XMLLoadReport report;
         ASSERT_TRUE(LoadProject(without.model(), path, report)) << report.error.toStdString();
         c.edit(*without.model().GetWalls()[0]);
-        m_space.Write(QStringLiteral("edited.xml"), WriteXMLProject(without.model()));
+        QStringList leftOut;
+        m_space.Write(QStringLiteral("edited.xml"), WriteXMLProject(without.model(), &leftOut));
+        EXPECT_EQ(leftOut, c.leftOut);
 
         m_space.Write(kDoorModel, doorModel);
         Document reopened;
         ASSERT_TRUE(LoadProject(reopened.model(), m_space.Path(QStringLiteral("edited.xml")), report))
             << report.error.toStdString();
         EXPECT_EQ(ElementCounts(reopened.model())[1], c.openingsAfterReopen);
+    }
+}
+
+// Regression: a window kept without its model was not checked as a placed one is, so two kept
+// windows over each other opened (a file refused with the models there), and the save wrote one.
+// An opening with or without its model now meets the same rules, and stretches that overlap with
+// both centres clear are refused too: the save wrote them as boundaries no open accepts.
+TEST(XMLProjectLoadTest, OpeningsKeptWithoutTheirModelsMeetTheRulesOfPlacedOnes)
+{
+    const QString missing = QStringLiteral("./model/w9/window.3ds");
+    const QString outside = QStringLiteral("../w9/window.3ds"); // kept: not under the folder
+    struct Case
+    {
+        const char* name;
+        std::vector<WallOpeningText> openings;
+        const char* refusal; // null: opens
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        { "two windows over each other, model missing",
+            { { false, 150, 60, missing }, { false, 170, 60, missing } },
+            "the opening overlaps another one", 0 },
+        { "the same with the model there",
+            { { false, 150, 60, kDoorModel }, { false, 170, 60, kDoorModel } },
+            "the opening overlaps another one", 0 },
+        { "a kept window over a placed door",
+            { { true, 100, 40, kDoorModel }, { false, 170, 60, missing } },
+            "the opening overlaps another one", 0 },
+        { "stretches over each other, centres clear",
+            { { false, 100, 10, kDoorModel }, { false, 200, 150, kDoorModel } },
+            "the opening overlaps another one", 0 },
+        { "a kept window past the wall's end", { { false, 380, 60, outside } },
+            "the opening reaches beyond the wall", 0 },
+        { "one kept window", { { false, 150, 60, missing } }, nullptr, 1 },
+        { "kept windows touching a placed door",
+            { { false, 30, 30, missing }, { true, 100, 40, kDoorModel },
+                { false, 200, 60, outside } },
+            nullptr, 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace space;
+        space.WriteModel(kDoorModel);
+        const QByteArray text = OneWallProject(c.openings);
+        space.Write(QStringLiteral("project.xml"), text);
+        Document design;
+        XMLLoadReport report;
+        const bool opened
+            = LoadProject(design.model(), space.Path(QStringLiteral("project.xml")), report);
+        if (c.refusal) {
+            EXPECT_FALSE(opened);
+            EXPECT_TRUE(report.error.contains(QLatin1String(c.refusal)))
+                << report.error.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(opened) << report.error.toStdString();
+        ASSERT_EQ(design.model().GetWalls().size(), 1u);
+        EXPECT_EQ(design.model().GetWalls()[0]->KeptOpenings().size(), c.kept);
+        EXPECT_EQ(report.dropped.size(), qsizetype(c.kept));
+        QStringList leftOut;
+        const QByteArray saved = WriteXMLProject(design.model(), &leftOut);
+        EXPECT_TRUE(leftOut.isEmpty()) << leftOut.join(u'\n').toStdString();
+        EXPECT_EQ(ValuesSavedOtherwise(text, saved).toStdString(), "");
+        if (c.openings.size() == c.kept) {
+            EXPECT_EQ(saved.toStdString(), text.toStdString()) << "kept as read";
+        }
     }
 }
 
@@ -525,7 +601,9 @@ TEST(XMLProjectLoadTest, FuzzRegressionInputsOpenAndReadBackOrAreRefused)
             if (!LoadProject(design.model(), space.Path(QStringLiteral("project.xml")), report))
                 continue;
             counts = ElementCounts(design.model());
-            saved = WriteXMLProject(design.model());
+            QStringList leftOut;
+            saved = WriteXMLProject(design.model(), &leftOut);
+            EXPECT_TRUE(leftOut.isEmpty()) << leftOut.join(u'\n').toStdString();
         }
         EXPECT_EQ(ValuesSavedOtherwise(bytes, saved).toStdString(), "");
         space.Write(QStringLiteral("saved.xml"), saved);

@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace XMLTest {
@@ -79,6 +81,58 @@ inline QString ForeignWord(const QString& reason, const QByteArray& file = QByte
             return word;
     }
     return QString();
+}
+
+// A door or window of OneWallProject: its centre along the wall, half width and model file.
+struct WallOpeningText
+{
+    bool door = false;
+    double position = 0.0;
+    double width = 0.0;
+    QString model;
+};
+
+// A project of one wall from (0, 0) to (400, 0), 300 high, holding the openings in the order
+// given, in the writer's form. Its boundaries name no opening, as the file of a design whose
+// openings were all kept without their models does.
+inline QByteArray OneWallProject(const std::vector<WallOpeningText>& openings)
+{
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                      "<WendmoorProject xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                      "xsi:noNamespaceSchemaLocation=\"index1.xsd\">\n"
+                      "    <Wall>\n"
+                      "        <startPoint x=\"0\" y=\"0\"/>\n"
+                      "        <endPoint x=\"400\" y=\"0\"/>\n"
+                      "        <thickness>15</thickness>\n"
+                      "        <length>400</length>\n"
+                      "        <cornerPoint x=\"0\" y=\"-15\"/>\n"
+                      "        <cornerPoint x=\"0\" y=\"15\"/>\n"
+                      "        <cornerPoint x=\"400\" y=\"15\"/>\n"
+                      "        <cornerPoint x=\"400\" y=\"-15\"/>\n"
+                      "        <cornerPoint x=\"0\" y=\"-15\"/>\n"
+                      "        <sideSlope>\n"
+                      "            <side1 x=\"0\" y=\"-1\"/>\n"
+                      "            <side2 x=\"0\" y=\"-1\"/>\n"
+                      "        </sideSlope>\n"
+                      "        <height>300</height>\n"
+                      "        <normal p1=\"1\" p2=\"0\"/>\n"
+                      "        <doorOrWindowInWall points=\"0 400 \"/>\n";
+    const auto child = [&text](const char* name, const QByteArray& value) {
+        text += "            <" + QByteArray(name) + '>' + value + "</" + name + ">\n";
+    };
+    for (const WallOpeningText& o : openings) {
+        text += o.door ? "        <WallDoor>\n" : "        <WallWindow>\n";
+        child("position", QByteArray::number(o.position));
+        child("width", QByteArray::number(o.width));
+        child(o.door ? "bottom" : "top", o.door ? "0" : "246");
+        child(o.door ? "height" : "bottom", o.door ? "210" : "96");
+        child("filePath", o.model.toUtf8());
+        text += o.door ? "        </WallDoor>\n" : "        </WallWindow>\n";
+    }
+    return text
+        + "    </Wall>\n"
+          "    <ViewCenter viewCenterX=\"200\" viewCenterY=\"0\"/>\n"
+          "</WendmoorProject>\n";
 }
 
 } // namespace XMLTest

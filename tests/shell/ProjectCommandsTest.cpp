@@ -1,5 +1,6 @@
 #include "shell/ProjectCommands.h"
 
+#include "building/WallWindow.h"
 #include "catalogue/HouseTmplDownload.h"
 #include "catalogue/ProductRecords.h"
 #include "catalogue/StagedMoves.h"
@@ -531,6 +532,66 @@ TEST_F(ProjectCommandsTest, MissingModelsAreAskedAboutAndDroppedOnesReported)
     m_answers = { 0 };
     ASSERT_TRUE(m_commands->saveToFile(m_space.Path(QStringLiteral("again.xml"))));
     EXPECT_TRUE(m_space.Read(QStringLiteral("again.xml")).contains("<filePath>./model/d1/door.3ds</filePath>"));
+}
+
+// Regression: two windows of a missing model over each other opened with "保存时原样保留", and
+// the save said "保存成功" over a file holding one of them. Such a file is refused as it is with
+// the model there; a kept window that fits is saved as read; and a save that would leave a kept
+// one out (a window placed over it since) asks first.
+TEST_F(ProjectCommandsTest, WindowsKeptWithoutTheirModelAreSavedOrRefusedAtOpen)
+{
+    const QString missing = QStringLiteral("./model/w9/window.3ds");
+    m_space.Write(QStringLiteral("two.xml"),
+        OneWallProject({ { false, 150, 60, missing }, { false, 170, 60, missing } }));
+    m_answers = { 1 }; // 否: open without the model
+    EXPECT_FALSE(m_commands->loadXML(m_space.Path(QStringLiteral("two.xml"))));
+    EXPECT_EQ(Titles(), (QStringList { QStringLiteral("模型文件缺失"), QStringLiteral("失败!") }));
+    EXPECT_TRUE(m_messages.back().informativeText.contains(QStringLiteral("与同一面墙上的另一门窗重叠")))
+        << qPrintable(m_messages.back().informativeText);
+    EXPECT_TRUE(m_document.model().GetWalls().empty());
+    EXPECT_TRUE(m_commands->currentFile().isEmpty());
+
+    const QByteArray one = OneWallProject({ { false, 150, 60, missing } });
+    m_space.Write(QStringLiteral("one.xml"), one);
+    m_messages.clear();
+    m_answers = { 1, 0 }; // 否, then acknowledge what is shown without its model
+    ASSERT_TRUE(m_commands->loadXML(m_space.Path(QStringLiteral("one.xml"))));
+    EXPECT_EQ(Titles(), (QStringList { QStringLiteral("模型文件缺失"), QStringLiteral("警告") }));
+    m_messages.clear();
+    const QString again = m_space.Path(QStringLiteral("again.xml"));
+    ASSERT_TRUE(m_commands->saveToFile(again));
+    EXPECT_EQ(Titles(), QStringList { QStringLiteral("保存成功") });
+    EXPECT_EQ(m_space.Read(QStringLiteral("again.xml")), one);
+
+    // A window placed over the kept one: the save asks; "取消" writes nothing.
+    m_document.model().GetWalls()[0]->CreateWindow(150.0, 40.0)->SetModelPath(kDoorModel);
+    m_messages.clear();
+    m_answers = { 1 }; // 取消
+    EXPECT_FALSE(m_commands->save());
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].title, QStringLiteral("保存项目文档"));
+    EXPECT_TRUE(m_messages[0].text.contains(QStringLiteral("仍要保存吗")))
+        << qPrintable(m_messages[0].text);
+    EXPECT_EQ(m_messages[0].informativeText, QStringLiteral("墙 1 的窗：./model/w9/window.3ds"));
+    ASSERT_EQ(m_messages[0].buttons.size(), 2);
+    EXPECT_EQ(m_messages[0].buttons[0].text, QStringLiteral("保存"));
+    EXPECT_EQ(m_messages[0].buttons[1].text, QStringLiteral("取消"));
+    EXPECT_EQ(m_messages[0].defaultButton, 1);
+    EXPECT_EQ(m_space.Read(QStringLiteral("again.xml")), one);
+    EXPECT_EQ(m_commands->currentFile(), again);
+    // Closing asks to save; the save's "取消" keeps the window open.
+    m_messages.clear();
+    m_answers = { kSave, 1 };
+    EXPECT_FALSE(m_commands->closeRequested());
+    EXPECT_EQ(m_space.Read(QStringLiteral("again.xml")), one);
+
+    // "保存": written without it, and said so as any save.
+    m_messages.clear();
+    m_answers = { 0 };
+    EXPECT_TRUE(m_commands->save());
+    EXPECT_EQ(
+        Titles(), (QStringList { QStringLiteral("保存项目文档"), QStringLiteral("保存成功") }));
+    EXPECT_FALSE(m_space.Read(QStringLiteral("again.xml")).contains(missing.toUtf8()));
 }
 
 // A model whose item was left half unpacked was there as far as the project went: it loaded

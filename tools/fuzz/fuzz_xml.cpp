@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <array>
@@ -76,7 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!XMLTest::LoadProject(design.model(), first, report))
             return 0;
         counts = XMLTest::ElementCounts(design.model());
-        saved = WriteXMLProject(design.model());
+        QStringList leftOut;
+        saved = WriteXMLProject(design.model(), &leftOut);
+        if (!leftOut.isEmpty())
+            Differ("a door or window kept without its model is left out");
     }
     const QByteArray opened = QByteArray::fromRawData(
         reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
