@@ -60,14 +60,15 @@ sources_of() {
     3ds|l3ds) list+=("$root"/src/models/*.cpp) ;; # the loaders and what they stand on
     vxp)
       list+=("$root"/src/models/*.cpp "$root"/src/building/*.cpp
-             "$root"/src/projectfiles/BinaryProject.cpp) ;;
+             "$root"/src/projectfiles/BinaryProject.cpp "$root"/src/projectfiles/ProjectRefusal.cpp
+             "$root"/src/projectfiles/XMLNumbers.cpp) ;;
     records)
       list+=("$root"/src/models/*.cpp "$root"/src/building/*.cpp) ;;
     xml)
       list+=("$root"/src/models/*.cpp "$root"/src/building/*.cpp "$root"/src/projectfiles/XML*.cpp
              "$root"/src/projectfiles/{Furniture,Room,Wall}XMLStrategy.cpp
              "$root"/src/projectfiles/WallMeshShare.cpp "$root"/src/projectfiles/JsonUtils.cpp
-             "$root"/src/projectfiles/ProjectTextSplit.cpp) ;;
+             "$root"/src/projectfiles/ProjectTextSplit.cpp "$root"/src/projectfiles/ProjectRefusal.cpp) ;;
     split) list+=("$root"/src/projectfiles/ProjectTextSplit.cpp) ;;
     dxf) list+=("$root"/src/projectfiles/DXF*.cpp) ;;
     json) list+=("$root"/src/projectfiles/JsonUtils.cpp) ;;
