@@ -35,9 +35,7 @@ constexpr GLfloat kFrameWidth = 8.0f;
 // The kept picture's largest side in pixels, unless the map itself is larger: a design beyond it
 // is kept in part, around the map, and drawn again when the map reaches past that part.
 constexpr int kMostPictureSide = 1024;
-// The first picture after a change reaches this share of the map's extent beyond each side.
-constexpr float kFirstMarginShare = 0.25f;
-// Draws into the picture between waits for the driver to finish them.
+// Draws into the whole design's picture between waits for the driver to finish them.
 constexpr int kDrawsPerFinish = 128;
 
 bool IsHiddenInMap(const CObject& object)
@@ -437,14 +435,10 @@ bool CAutoMapRenderSystem::DrawPicture(const PictureKey& key, bool whole)
             { kMostPictureSide, static_cast<int>(mostTexture), static_cast<int>(mostBuffer) });
         design = DesignRect();
         const MapPictureArea::Rect shown = MapPictureArea::Shown(projection);
-        // First only the surroundings of the map: a change of the design or of the view costs
-        // little more than the map itself, and an open's first frame draws no more of the home.
-        const float marginX = kFirstMarginShare * (shown.right - shown.left);
-        const float marginY = kFirstMarginShare * (shown.top - shown.bottom);
-        const MapPictureArea::Rect near { shown.left - marginX, shown.bottom - marginY,
-            shown.right + marginX, shown.top + marginY };
+        // First only what the map shows: a change of the design or of the view, an open's
+        // first frame among them, costs no more than drawing the map directly.
         area = MapPictureArea::Choose(shown, key.width, key.height,
-            whole ? design : design.Intersected(near), std::max(most, key.width),
+            whole ? design : design.Intersected(shown), std::max(most, key.width),
             std::max(most, key.height));
         MapPictureArea::ProjectionFor(area, projection, pictureProjection);
     } else {
@@ -455,7 +449,7 @@ bool CAutoMapRenderSystem::DrawPicture(const PictureKey& key, bool whole)
         return false;
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(pictureProjection);
-    DrawHome(true);
+    DrawHome(true, whole);
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(projection);
     glMatrixMode(GL_MODELVIEW);
@@ -482,7 +476,7 @@ bool CAutoMapRenderSystem::DrawHomeFromPicture()
     float dx = view[12] - m_pictureOffset[0];
     float dy = view[13] - m_pictureOffset[1];
     bool redraw = !m_picture.HasPicture() || !(key == m_pictureKey);
-    // Once the map leaves what was drawn around it, as much of the design as the picture holds.
+    // Once the map moves off what was drawn for it, as much of the design as the picture holds.
     const bool whole = !redraw;
     if (!redraw && key.movable) {
         // The design the map shows now must lie in the picture (give or take half a pixel of
@@ -519,7 +513,7 @@ bool CAutoMapRenderSystem::DrawHomeFromPicture()
     return true;
 }
 
-void CAutoMapRenderSystem::DrawHome(bool forPicture)
+void CAutoMapRenderSystem::DrawHome(bool forPicture, bool inSteps)
 {
     static const GLfloat kNoSpecular[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
     static const GLfloat kWallAmbient[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
@@ -600,8 +594,9 @@ void CAutoMapRenderSystem::DrawHome(bool forPicture)
                 GL_UNSIGNED_INT, indices.data());
             CountDraw(drawMode, static_cast<long long>(indices.size()));
             // The software driver holds tens of kilobytes for every draw until the picture is
-            // finished: the whole design's thousands of draws held over 100 MB at once.
-            if (forPicture && ++drawsSinceFinish >= kDrawsPerFinish) {
+            // finished: the whole design's thousands of draws held over 100 MB at once. The
+            // map's own area is drawn without waits, which would only slow it down.
+            if (inSteps && ++drawsSinceFinish >= kDrawsPerFinish) {
                 glFinish();
                 drawsSinceFinish = 0;
             }

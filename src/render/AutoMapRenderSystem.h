@@ -109,14 +109,15 @@ private:
     // picture can be kept (the home is then drawn directly).
     bool DrawHomeFromPicture();
     // Draws the home into the picture for the map's view now, when the picture can be moved:
-    // what the map shows and a margin around it, or (whole) as much of the design as the
-    // picture's size allows; else what the map shows.
+    // what the map shows, or (whole) as much of the design as the picture's size allows; else
+    // what the map shows.
     bool DrawPicture(const PictureKey& key, bool whole);
 
     void FreeGL(bool contextCurrent);
     void FollowUser();
     // forPicture: every drawn pixel opaque, so the picture's alpha is the home's coverage.
-    void DrawHome(bool forPicture = false);
+    // inSteps: waits for the driver every few draws, so that it never holds all of them.
+    void DrawHome(bool forPicture = false, bool inSteps = false);
     void DrawArrow();
     float AdvanceArrowPhase();
 

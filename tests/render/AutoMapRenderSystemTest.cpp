@@ -264,21 +264,27 @@ TEST_F(AutoMapRenderSystemTest, MapSendsOnlyWhatItsCameraCanSee)
 }
 
 // An open's first frame drew the whole design into the map's picture, three times the frame of
-// before: the first picture after a change holds the map's surroundings, the whole design follows
-// once the map leaves them.
-TEST_F(AutoMapRenderSystemTest, TheFirstPictureAfterAChangeHoldsTheMapsSurroundings)
+// before, and then still the map's surroundings, twice the map: the first picture after a change
+// holds what the map shows, the whole design follows once the map moves.
+TEST_F(AutoMapRenderSystemTest, TheFirstPictureAfterAChangeHoldsOnlyWhatTheMapShows)
 {
-    auto near = MakeObject(kFurniture, kDefaultFurniture);
-    AddRect(*near, Material("near", 1, 1, 1), -100, -100, 100, 100, 0, false);
-    Add(std::move(near));
-    auto away = MakeObject(kFurniture, kDefaultFurniture);
-    AddRect(*away, Material("away", 1, 1, 1), -100, -100, 100, 100, 0, false);
-    // Two map widths off: beyond the surroundings, well within the picture's size limit.
-    const float halfWidth
-        = 1.0f / static_cast<const float*>(scene->GetOverviewCamera()->GetProjectionMatrix())[0];
-    const float offset = 4.0f * std::fabs(halfWidth);
-    away->SetPosition(offset, 0, 0);
-    Add(std::move(away));
+    const float halfWidth = std::fabs(
+        1.0f / static_cast<const float*>(scene->GetOverviewCamera()->GetProjectionMatrix())[0]);
+    // Pieces 200 wide: one in the map, one just beside it, one four half-widths off (well
+    // within the picture's size limit).
+    ASSERT_GT(halfWidth, 400.0f);
+    const struct
+    {
+        const char* name;
+        float x;
+    } pieces[] = { { "near", 0.0f }, { "beside", 1.25f * halfWidth },
+        { "away", 4.0f * halfWidth } };
+    for (const auto& piece : pieces) {
+        auto object = MakeObject(kFurniture, kDefaultFurniture);
+        AddRect(*object, Material(piece.name, 1, 1, 1), -100, -100, 100, 100, 0, false);
+        object->SetPosition(piece.x, 0, 0);
+        Add(std::move(object));
+    }
     struct Case
     {
         const char* name;
@@ -288,10 +294,9 @@ TEST_F(AutoMapRenderSystemTest, TheFirstPictureAfterAChangeHoldsTheMapsSurroundi
     };
     const Case cases[] = {
         { "an open's first frame", 0.0f, true, 1 },
-        { "a step within the surroundings", 0.1f * offset, false, 0 },
-        { "the piece away in sight: the whole design", 0.8f * offset, false, 2 },
-        { "on to the piece away", offset, false, 0 },
-        { "a change there", offset, true, 1 },
+        { "a step: the whole design", 0.05f * halfWidth, false, 3 },
+        { "on to the piece away", 4.0f * halfWidth, false, 0 },
+        { "a change there", 4.0f * halfWidth, true, 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,11 +350,18 @@ TEST_F(AutoMapRenderSystemTest, TheHomeIsDrawnAgainOnlyWhenItOrTheMapsViewChange
         { "nothing changed", [] {}, false },
         { "a piece of furniture moved", [&] { piece->SetPosition(10, 0, 0); }, true },
         { "a wall rebuilt in place", [&] { wall->EditVertices()[0] += 5.0f; }, true },
-        // The kept picture holds the whole design and is laid where the camera shows it.
+        // The picture after a change holds what the map shows; the first move draws the whole
+        // design, which is then laid where the camera shows it.
         { "the plan camera moved",
             [&] {
                 scene->GetCurrentCamera()->SetEyeLookAt(
                     CVector3(30, 1000, 0), CVector3(30, 0, 0));
+            },
+            true },
+        { "the plan camera moved on",
+            [&] {
+                scene->GetCurrentCamera()->SetEyeLookAt(
+                    CVector3(60, 1000, 0), CVector3(60, 0, 0));
             },
             false },
         { "a frame asked for", [] { RequestFrame(); }, true },
@@ -591,14 +603,17 @@ TEST_F(AutoMapWhileMovingTest, MovingMapShowsWhatDrawingItAgainShows)
         // A walk of frames from one picture, then each of its frames drawn on its own.
         const int steps = 12;
         FrameDrawnAgain(c.viewMode, c.start);
+        const long long pictures = map->GetPictureDrawCount();
         std::vector<QImage> moving;
         long long triangles = 0;
         for (int i = 1; i <= steps; ++i) {
             moving.push_back(Frame(c.viewMode, c.start + c.step * float(i)));
-            triangles += map->GetFrameStatistics().triangles;
+            if (i > 1)
+                triangles += map->GetFrameStatistics().triangles;
         }
-        // The map is lit alike wherever its camera stands: also under the view's light the
-        // picture is only moved.
+        // The first step draws the whole design. The map is lit alike wherever its camera
+        // stands: also under the view's light the picture is then only moved.
+        EXPECT_EQ(map->GetPictureDrawCount(), pictures + 1);
         EXPECT_EQ(triangles, 0);
         const int tolerance = 3;
         for (int i = 1; i <= steps; ++i) {
@@ -663,8 +678,8 @@ TEST_F(AutoMapWhileMovingTest, AWalkAtWalkingSpeedKeepsThePicture)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // The picture after a change, then the one of the whole design, made as the map leaves
-        // the surroundings drawn first.
+        // The picture after a change, then the one of the whole design, made as the map moves
+        // off the part drawn first.
         FrameDrawnAgain(c.viewMode, c.start - c.step * 40.0f);
         Frame(c.viewMode, c.start);
         const long long pictures = map->GetPictureDrawCount();
