@@ -1,5 +1,6 @@
 // Splitting a wall where another wall ends on it, so that a T junction becomes a joint of three
-// walls. The halves take over the host's surfaces and its doors and windows.
+// walls. The halves take over the host's surfaces and its doors and windows, those kept without
+// their models too.
 
 #include "building/WallJoining.h"
 
@@ -110,6 +111,17 @@ void MoveOpeningsToHalves(
         if (hooks)
             hooks->OnOpeningDiscarded(*taken);
     }
+    // Doors and windows kept without their models go with the half their centre lies on, counted
+    // from its start. One across the split point no longer fits there, which the save tells.
+    for (CWall::KeptOpening kept : host.KeptOpenings()) {
+        if (kept.position < s) {
+            first.KeptOpenings().push_back(std::move(kept));
+        } else {
+            kept.position -= s;
+            second.KeptOpenings().push_back(std::move(kept));
+        }
+    }
+    host.KeptOpenings().clear();
 }
 
 void SplitHost(

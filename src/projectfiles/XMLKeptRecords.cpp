@@ -1,6 +1,7 @@
 #include "projectfiles/XMLKeptRecords.h"
 
 #include "building/Wall.h"
+#include "projectfiles/XMLNumbers.h"
 
 #include <QtDebug>
 
@@ -18,13 +19,24 @@ QByteArray KeepXmlRecord(const tinyxml2::XMLElement* element)
     return QByteArray(printer.CStr(), qsizetype(printer.CStrSize()) - 1);
 }
 
+namespace {
+
+// The single element of a kept record, parsed into document; null for anything else.
+tinyxml2::XMLElement* ParseRecord(tinyxml2::XMLDocument& document, const QByteArray& record)
+{
+    if (document.Parse(record.constData(), size_t(record.size())) != tinyxml2::XML_SUCCESS)
+        return nullptr;
+    tinyxml2::XMLElement* element = document.RootElement();
+    return element && !element->NextSibling() ? element : nullptr;
+}
+
+} // namespace
+
 bool AppendXmlRecord(tinyxml2::XMLElement* parent, const QByteArray& record)
 {
     tinyxml2::XMLDocument parsed;
-    if (parsed.Parse(record.constData(), size_t(record.size())) != tinyxml2::XML_SUCCESS)
-        return false;
-    const tinyxml2::XMLElement* element = parsed.RootElement();
-    if (!element || element->NextSibling())
+    const tinyxml2::XMLElement* element = ParseRecord(parsed, record);
+    if (!element)
         return false;
     parent->InsertEndChild(element->DeepClone(parent->GetDocument()));
     return true;
@@ -87,6 +99,22 @@ QString KeptRecordLine(int wallNumber, const QByteArray& record)
         wallNumber, door, path ? QString::fromUtf8(path->GetText()).trimmed() : QString());
 }
 
+bool AppendKeptOpening(tinyxml2::XMLElement* wallElement, const CWall::KeptOpening& kept)
+{
+    tinyxml2::XMLDocument parsed;
+    tinyxml2::XMLElement* element = ParseRecord(parsed, kept.record);
+    tinyxml2::XMLElement* position = element ? element->FirstChildElement("position") : nullptr;
+    if (!position)
+        return false;
+    // A record is written as read unless its wall was split in front of it: the position then
+    // counts from the start of the half that holds it.
+    double read = 0.0;
+    if (!XmlChildDouble(element, "position", read) || read != kept.position)
+        position->SetText(FormatG6(kept.position).c_str());
+    wallElement->InsertEndChild(element->DeepClone(wallElement->GetDocument()));
+    return true;
+}
+
 } // namespace
 
 void AppendKeptOpenings(
@@ -102,7 +130,7 @@ void AppendKeptOpenings(
         const double to = kept.position + kept.halfWidth;
         const bool fits = from >= -tolerance && to <= length + tolerance
             && OpeningHasRoom(wall, kept.position, kept.halfWidth, written);
-        if (!fits || !AppendXmlRecord(wallElement, kept.record)) {
+        if (!fits || !AppendKeptOpening(wallElement, kept)) {
             qWarning().noquote() << "a door or window without its model no longer fits its wall"
                                  << "and is not saved:" << kept.record;
             if (leftOut)

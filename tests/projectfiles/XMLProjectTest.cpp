@@ -366,6 +366,48 @@ TEST(XMLProjectLoadTest, OpeningsKeptWithoutTheirModelsMeetTheRulesOfPlacedOnes)
     }
 }
 
+// Regression: a wall split by a new wall ending on it handed its placed doors and windows to its
+// halves but not those kept without their models, and the next save left them out unsaid.
+TEST(XMLProjectLoadTest, OpeningsKeptWithoutTheirModelsGoWithTheHalvesOfASplitWall)
+{
+    const QString missing = QStringLiteral("./model/w9/window.3ds");
+    Workspace space;
+    // On the wall from (0, 0) to (400, 0): one kept window left of the split at 200, one right
+    // of it and one across it.
+    space.Write(QStringLiteral("project.xml"),
+        OneWallProject({ { false, 100, 30, missing }, { false, 300, 30, missing },
+            { false, 200, 20, missing } }));
+    Document design;
+    XMLLoadReport report;
+    ASSERT_TRUE(LoadProject(design.model(), space.Path(QStringLiteral("project.xml")), report))
+        << report.error.toStdString();
+    ASSERT_EQ(design.model().GetWalls()[0]->KeptOpenings().size(), 3u);
+
+    CWall across;
+    across.SetEndpoints(CPlanPoint(200, 0), CPlanPoint(200, 300), CWall::kSquareBoth);
+    across.CreateModelData();
+    ASSERT_TRUE(SplitWallsAtWallEnds(design.model().GetWalls(), &across, false));
+    ASSERT_EQ(design.model().GetWalls().size(), 2u);
+
+    // The one across the split fits neither half: the save says it leaves it out.
+    QStringList leftOut;
+    space.Write(QStringLiteral("split.xml"), WriteXMLProject(design.model(), &leftOut));
+    EXPECT_EQ(leftOut.join(u'\n').toStdString(), "墙 2 的窗：./model/w9/window.3ds");
+
+    Document reopened;
+    ASSERT_TRUE(LoadProject(reopened.model(), space.Path(QStringLiteral("split.xml")), report))
+        << report.error.toStdString();
+    const std::vector<CWall*>& halves = reopened.model().GetWalls();
+    ASSERT_EQ(halves.size(), 2u);
+    for (const CWall* half : halves) {
+        SCOPED_TRACE(half->GetStart().x);
+        // Each window 100 from the start of its half.
+        ASSERT_EQ(half->KeptOpenings().size(), 1u);
+        EXPECT_DOUBLE_EQ(half->KeptOpenings()[0].position, 100.0);
+        EXPECT_DOUBLE_EQ(half->KeptOpenings()[0].halfWidth, 30.0);
+    }
+}
+
 // Two walls joined at every angle and thickness a user may draw reopen with the corners they were
 // saved with (at 45 degrees, offsets 72 and 73 put corners a unit apart; reopening moved them).
 TEST(XMLProjectLoadTest, JoinedWallsReopenWithTheirCorners)
