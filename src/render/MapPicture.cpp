@@ -89,7 +89,7 @@ bool CMapPicture::BeginDrawing(int width, int height, int samples)
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &m_previousDraw);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &m_previousRead);
     // A smaller picture is drawn into the corner of the buffers made for a larger one: the map
-    // switches between its surroundings and the whole design without making them again.
+    // switches between its own area and the whole design without making them again.
     const bool fits = m_texture && samples == m_nSamples && width <= m_nStorageWidth
         && height <= m_nStorageHeight;
     if (!fits && !Create(width, height, samples))
