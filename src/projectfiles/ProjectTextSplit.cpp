@@ -3,6 +3,7 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -138,27 +139,46 @@ bool IsFurniture(const char* tag, const char* end)
         && std::memcmp(name, kName, sizeof kName - 1) == 0;
 }
 
+// Line ends in [from, to), counted in blocks whose sum fits a byte so that the compiler counts
+// many at once: the gaps between a half's pieces hold the other half of the file.
+std::size_t LineEndsIn(const char* from, const char* to)
+{
+    std::size_t count = 0;
+    while (from < to) {
+        const char* const blockEnd = from + std::min<std::ptrdiff_t>(to - from, 255);
+        unsigned char inBlock = 0;
+        for (; from < blockEnd; ++from)
+            inBlock = static_cast<unsigned char>(inBlock + (*from == '\n'));
+        count += inBlock;
+    }
+    return count;
+}
+
 QByteArray Assemble(const Span& head, const std::vector<Span>& children, const Span& tail)
 {
+    // What is left out between the pieces (blanks, comments, the other half's elements) leaves
+    // its line ends, so that every element stands on the line it has in the file.
+    std::vector<std::size_t> lineEnds;
+    lineEnds.reserve(children.size() + 1);
     std::size_t size
         = std::size_t(head.second - head.first) + std::size_t(tail.second - tail.first);
-    for (const Span& child : children)
-        size += std::size_t(child.second - child.first);
+    const char* done = head.second;
+    for (const Span& child : children) {
+        lineEnds.push_back(LineEndsIn(done, child.first));
+        size += lineEnds.back() + std::size_t(child.second - child.first);
+        done = child.second;
+    }
+    lineEnds.push_back(LineEndsIn(done, tail.first));
+    size += lineEnds.back();
+
     QByteArray text;
     text.reserve(qsizetype(size));
     text.append(head.first, qsizetype(head.second - head.first));
-    // What is left out between the pieces (blanks, comments, the other half's elements) leaves
-    // its line ends, so that every element stands on the line it has in the file.
-    const char* done = head.second;
-    const auto lineEndsUpTo = [&text, &done](const char* to) {
-        text.append(qsizetype(std::count(done, to, '\n')), '\n');
-    };
-    for (const Span& child : children) {
-        lineEndsUpTo(child.first);
-        text.append(child.first, qsizetype(child.second - child.first));
-        done = child.second;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        text.append(qsizetype(lineEnds[i]), '\n');
+        text.append(children[i].first, qsizetype(children[i].second - children[i].first));
     }
-    lineEndsUpTo(tail.first);
+    text.append(qsizetype(lineEnds.back()), '\n');
     text.append(tail.first, qsizetype(tail.second - tail.first));
     return text;
 }
