@@ -32,7 +32,6 @@ WebView::WebView(QWidget* parent, const QUrl& startPage)
     setAcceptDrops(false);
     connect(this, &QWebEngineView::loadFinished, this, &WebView::OnLoadFinished);
     LoadStartPage();
-    WatchFocusProxy();
 }
 
 void WebView::LoadStartPage()
@@ -75,52 +74,7 @@ void WebView::OnLoadFinished(bool ok)
 
 void WebView::wheelEvent(QWheelEvent* event)
 {
-    // Not the page's own scrolling: left unaccepted, the wheel goes on to the frame.
+    // The page scrolls itself through its input widget; a wheel that reaches the view goes on
+    // unaccepted to the frame.
     QWidget::wheelEvent(event);
-}
-
-bool WebView::event(QEvent* event)
-{
-    // The page's input goes to a child widget (the focus proxy) that appears with the page.
-    if (event->type() == QEvent::ChildPolished || event->type() == QEvent::ChildAdded)
-        WatchFocusProxy();
-    return QWebEngineView::event(event);
-}
-
-void WebView::WatchFocusProxy()
-{
-    QWidget* proxy = focusProxy();
-    if (!proxy || proxy == m_watched)
-        return;
-    if (m_watched)
-        m_watched->removeEventFilter(this);
-    proxy->installEventFilter(this);
-    m_watched = proxy;
-    connect(proxy, &QObject::destroyed, this, [this, proxy] {
-        if (m_watched == proxy)
-            m_watched = nullptr;
-    });
-}
-
-bool WebView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched != m_watched || event->type() != QEvent::Wheel)
-        return QWebEngineView::eventFilter(watched, event);
-    // Keep the wheel from the page and hand it up the widget chain from here, as a wheel the
-    // page left unaccepted would go: through wheelEvent, then each parent until one takes it.
-    auto* wheel = static_cast<QWheelEvent*>(event);
-    wheel->ignore();
-    wheelEvent(wheel);
-    for (QWidget* receiver = parentWidget(); receiver && !wheel->isAccepted();
-         receiver = receiver->isWindow() ? nullptr : receiver->parentWidget()) {
-        const QPointF local = receiver->mapFromGlobal(wheel->globalPosition());
-        QWheelEvent forwarded(local, wheel->globalPosition(), wheel->pixelDelta(),
-            wheel->angleDelta(), wheel->buttons(), wheel->modifiers(), wheel->phase(),
-            wheel->inverted(), wheel->source(), wheel->pointingDevice());
-        forwarded.ignore();
-        QCoreApplication::sendEvent(receiver, &forwarded);
-        if (forwarded.isAccepted())
-            wheel->accept();
-    }
-    return true;
 }

@@ -11,8 +11,8 @@ class QWheelEvent;
 void PrepareWebEngineEnvironment();
 
 // The catalogue web page of the left pane. The user drags items from it onto the 3D view; it
-// accepts no drops itself and does not scroll with the wheel (its frame does). When the catalogue
-// site cannot be reached the page says so instead of showing the browser's error page.
+// accepts no drops itself and scrolls itself with the wheel. When the catalogue site cannot be
+// reached the page says so instead of showing the browser's error page.
 class WebView : public QWebEngineView
 {
     Q_OBJECT
@@ -36,15 +36,11 @@ signals:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     void OnLoadFinished(bool ok);
-    void WatchFocusProxy();
 
     QUrl m_startPage;
     bool m_offline = false;
     bool m_showingMessage = false;
-    QObject* m_watched = nullptr;
 };

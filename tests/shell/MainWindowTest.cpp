@@ -164,7 +164,7 @@ TEST_F(MainWindowTest, StylesSwitchFolderSheetAndCheckState)
 }
 
 // The catalogue pane covered the lower half of the "三维视图" tab, and slid out it left a sliver
-// of the page beside its own strip.
+// of the page beside its own strip. It was 1500 pixels high, reaching below the window.
 TEST_F(MainWindowTest, TheCataloguePaneLeavesTheTabsFreeAndSlidesOutToItsStrip)
 {
     MainWindow window;
@@ -179,6 +179,7 @@ TEST_F(MainWindowTest, TheCataloguePaneLeavesTheTabsFreeAndSlidesOutToItsStrip)
     EXPECT_EQ(pane->GetTabWidget()->tabText(0), QStringLiteral("三维视图"));
     EXPECT_GE(frame->y(), barBottom());
     EXPECT_LE(frame->y(), barBottom() + 2);
+    EXPECT_EQ(frame->geometry().bottom(), pane->height() - 1);
 
     QEvent leave(QEvent::HoverLeave);
     QCoreApplication::sendEvent(frame, &leave);
@@ -192,9 +193,11 @@ TEST_F(MainWindowTest, TheCataloguePaneLeavesTheTabsFreeAndSlidesOutToItsStrip)
     window.toggleFullScreen();
     QCoreApplication::processEvents();
     EXPECT_LE(frame->y(), barBottom() + 2);
+    EXPECT_EQ(frame->geometry().bottom(), pane->height() - 1);
     window.toggleFullScreen();
     QCoreApplication::processEvents();
     EXPECT_GE(frame->y(), barBottom());
+    EXPECT_EQ(frame->geometry().bottom(), pane->height() - 1);
 }
 
 TEST_F(MainWindowTest, MenusHoldEveryCommandAndItsActionIsLive)
