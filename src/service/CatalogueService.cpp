@@ -91,8 +91,10 @@ CatalogueService::CatalogueService(const QString& folder, QObject* parent)
 
 CatalogueService::~CatalogueService()
 {
-    // Work still running posts its answer to this object: let it end first.
+    // Work still running posts its answer to this object: let it end first (the routes' own
+    // threads end with their handlers).
     m_server->close();
+    m_routes.clear();
     m_workers.waitForDone();
 }
 
@@ -261,10 +263,19 @@ void CatalogueService::HandleRequest(HttpConnection* connection, const HttpReque
     if (!range.isEmpty())
         pending->line += QStringLiteral(" [Range: %1]").arg(QString::fromLatin1(range.left(100)));
 
-    if (pending->reply.later) {
-        m_later.push_back(pending);
-        if (m_later.size() == 1)
-            QMetaObject::invokeMethod(this, &CatalogueService::RunLater, Qt::QueuedConnection);
+    if (pending->reply.answerLater) {
+        const std::function<void(ServiceReply::Answer)> start
+            = std::move(pending->reply.answerLater);
+        pending->reply.answerLater = nullptr;
+        start([this, pending](ServiceReply reply) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, pending, reply = std::move(reply)] {
+                    pending->reply = reply;
+                    Complete(pending);
+                },
+                Qt::QueuedConnection);
+        });
         return;
     }
     if (!pending->reply.deferred) {
@@ -290,17 +301,6 @@ void CatalogueService::HandleRequest(HttpConnection* connection, const HttpReque
             },
             Qt::QueuedConnection);
     });
-}
-
-void CatalogueService::RunLater()
-{
-    std::vector<std::shared_ptr<Pending>> due;
-    due.swap(m_later);
-    for (const std::shared_ptr<Pending>& pending : due) {
-        const std::function<ServiceReply()> work = std::move(pending->reply.later);
-        pending->reply = work();
-        Complete(pending);
-    }
 }
 
 void CatalogueService::Complete(const std::shared_ptr<Pending>& pending)
