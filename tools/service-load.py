@@ -35,7 +35,10 @@ is no member and for a wrong password.
 Usage: tools/service-load.py [--service PATH] [--seconds N] [--phases readers,post,...]
                              [--watch-limit N]
 
-The downloads and future loads leave the watch limit to the system: to see them where folders
+The downloads and future loads run their page clients as threads of one process, which reads
+pages no faster than one interpreter can; with --page-processes 5 they read as fast as the service
+sends, and the download gets its share of the service beside 50 others. Both leave the watch limit
+to the system: to see them where folders
 cannot be watched, run the script in a user namespace with a lowered limit, as below.
 
 With --watch-limit -1 the nowatch load leaves the limit to the system: run the script in a user
@@ -155,14 +158,14 @@ def request(port, target, timeout=10.0, method="GET"):
     try:
         s = connect(port, timeout)
         s.sendall(f"{method} {target} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n".encode())
-        data = b""
+        data = bytearray()
         expected = None  # head and body length, once the head is in
         while time.monotonic() - start < timeout and (expected is None or len(data) < expected):
-            chunk = s.recv(65536)
+            chunk = s.recv(1024 * 1024)
             if not chunk:
                 break
             data += chunk
-            end = data.find(b"\r\n\r\n")
+            end = data.find(b"\r\n\r\n") if expected is None else -1
             if expected is None and end >= 0:
                 for line in data[:end].split(b"\r\n")[1:]:
                     name, _, value = line.partition(b":")
@@ -170,7 +173,7 @@ def request(port, target, timeout=10.0, method="GET"):
                         expected = end + 4 + int(value.strip())
         s.close()
         status = int(data.split(b" ", 2)[1]) if data.startswith(b"HTTP/") else 0
-        return status, data, time.monotonic() - start
+        return status, bytes(data), time.monotonic() - start
     except (OSError, ValueError, IndexError):
         return 0, b"", time.monotonic() - start
 
@@ -601,7 +604,7 @@ def make_download_folder(folder, future):
             os.utime(os.path.join(folder, "items", item, item + ".json"), (ahead, ahead))
 
 
-def download_phase(program, seconds, future):
+def download_phase(program, seconds, future, page_processes):
     """Downloads one item on the idle service, then again and again while DOWNLOAD_CLIENTS clients
     fetch the page: a look at the folder for the page must not hold up the download."""
     name = "future" if future else "downloads"
@@ -615,15 +618,21 @@ def download_phase(program, seconds, future):
             context = multiprocessing.get_context("spawn")
             results = context.Queue()
             until = time.monotonic() + seconds
-            clients = context.Process(target=page_clients_process,
-                                      args=(service.port, DOWNLOAD_CLIENTS, until, results))
-            clients.start()
+            clients = [context.Process(target=page_clients_process,
+                                       args=(service.port, DOWNLOAD_CLIENTS // page_processes, until,
+                                             results))
+                       for _ in range(page_processes)]
+            for process in clients:
+                process.start()
             time.sleep(min(1.0, seconds / 4))  # let the clients get going
             loaded = []
             while time.monotonic() < until - 0.5:
                 loaded.append(download_item(service.port))
-            pages = results.get(timeout=seconds + 30)
-            clients.join(30)
+            pages = []
+            for _ in clients:
+                pages += results.get(timeout=seconds + 30)
+            for process in clients:
+                process.join(30)
             alive = service.process.poll() is None
         finally:
             service.stop()
@@ -669,6 +678,9 @@ def main():
     parser.add_argument("--watch-limit", type=int, default=NOWATCH_LIMIT,
                         help=f"folders the nowatch load's service may watch (default "
                              f"{NOWATCH_LIMIT}; -1: the system's limit)")
+    parser.add_argument("--page-processes", type=int, default=1, choices=(1, 2, 5, 10, 25, 50),
+                        help="processes the downloads and future loads' 50 page clients run in "
+                             "(default 1; more read pages faster)")
     args = parser.parse_args()
     wanted = [name for name in args.phases.split(",") if name]
     program = args.service or find_service()
@@ -700,7 +712,8 @@ def main():
         results.append(many_copies(program, args.seconds))
     for name in ("downloads", "future"):
         if name in wanted:
-            results.append(download_phase(program, args.seconds, name == "future"))
+            results.append(download_phase(program, args.seconds, name == "future",
+                                          args.page_processes))
     ok = all(results)
     print("the service held" if ok else "the service did NOT hold")
     return 0 if ok else 1
