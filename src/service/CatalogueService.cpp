@@ -268,13 +268,16 @@ void CatalogueService::HandleRequest(HttpConnection* connection, const HttpReque
             = std::move(pending->reply.answerLater);
         pending->reply.answerLater = nullptr;
         start([this, pending](ServiceReply reply) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, pending, reply = std::move(reply)] {
-                    pending->reply = reply;
-                    Complete(pending);
-                },
-                Qt::QueuedConnection);
+            bool first = false;
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                first = m_answered.empty();
+                m_answered.emplace_back(pending, std::move(reply));
+            }
+            // Only a wake-up goes through the event queue; the answers go through the guarded
+            // list, where the sanitizer sees them handed over.
+            if (first)
+                QMetaObject::invokeMethod(this, "DeliverAnswers", Qt::QueuedConnection);
         });
         return;
     }
@@ -301,6 +304,19 @@ void CatalogueService::HandleRequest(HttpConnection* connection, const HttpReque
             },
             Qt::QueuedConnection);
     });
+}
+
+void CatalogueService::DeliverAnswers()
+{
+    std::vector<std::pair<std::shared_ptr<Pending>, ServiceReply>> answered;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        answered.swap(m_answered);
+    }
+    for (auto& [pending, reply] : answered) {
+        pending->reply = std::move(reply);
+        Complete(pending);
+    }
 }
 
 void CatalogueService::Complete(const std::shared_ptr<Pending>& pending)

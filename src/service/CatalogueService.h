@@ -168,6 +168,8 @@ private:
     void Log(const QString& line);
     void Send(Pending& pending);
     void SendLater(std::shared_ptr<Pending> pending, int delayMs);
+    // Completes the answers given from other threads.
+    Q_INVOKABLE void DeliverAnswers();
 
     QString m_folder;
     QTcpServer* m_server;
@@ -176,10 +178,12 @@ private:
     QThreadPool m_workers;
     std::atomic<int> m_deferredWaiting { 0 };
     std::vector<Route> m_routes;
-    mutable std::mutex m_mutex; // guards the faults, the log and the held answers
+    mutable std::mutex m_mutex; // guards the faults, the log, the held and the answered
     ServiceFaults m_faults;
     QStringList m_log;
     std::vector<std::shared_ptr<Pending>> m_held;
+    // Answers given from other threads (ServiceReply::answerLater), waiting for this one.
+    std::vector<std::pair<std::shared_ptr<Pending>, ServiceReply>> m_answered;
 };
 
 // The catalogue's own routes (item descriptions, packages, templates), added by the service's
