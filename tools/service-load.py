@@ -19,6 +19,13 @@ service's resident memory:
             only 100 folders of the 400 (as when the user's inotify watches are used up)
   copies    on a service of its own over 4,000 items (a page of about 1 MB), 250 clients ask
             for the page and read nothing; it passes when the service grows by less than 100 MB
+  downloads on a service of its own over 4,000 items, one item (a 64 MB package) is downloaded
+            as the application does (a HEAD, then ten ranges) while 50 clients fetch the page
+            again and again; it passes when the download takes at most twice as long as on the
+            idle service, no pause between received pieces reaches 50 ms and every page comes
+            within 1 s
+  future    the same with every description dated an hour ahead (a share whose clock runs
+            ahead, an unpacked archive)
 
 It passes when the service stays below 300 MB, every page comes within 1 s and the slow download
 of the churn load is never cut. Everything is on the loopback interface, every loop is bounded in
@@ -27,6 +34,12 @@ is no member and for a wrong password.
 
 Usage: tools/service-load.py [--service PATH] [--seconds N] [--phases readers,post,...]
                              [--watch-limit N]
+
+The downloads and future loads run their page clients as threads of one process, which reads
+pages no faster than one interpreter can; with --page-processes 5 they read as fast as the service
+sends, and the download gets its share of the service beside 50 others. Both leave the watch limit
+to the system: to see them where folders
+cannot be watched, run the script in a user namespace with a lowered limit, as below.
 
 With --watch-limit -1 the nowatch load leaves the limit to the system: run the script in a user
 namespace whose own limit is lowered, e.g.
@@ -145,14 +158,14 @@ def request(port, target, timeout=10.0, method="GET"):
     try:
         s = connect(port, timeout)
         s.sendall(f"{method} {target} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n".encode())
-        data = b""
+        data = bytearray()
         expected = None  # head and body length, once the head is in
         while time.monotonic() - start < timeout and (expected is None or len(data) < expected):
-            chunk = s.recv(65536)
+            chunk = s.recv(1024 * 1024)
             if not chunk:
                 break
             data += chunk
-            end = data.find(b"\r\n\r\n")
+            end = data.find(b"\r\n\r\n") if expected is None else -1
             if expected is None and end >= 0:
                 for line in data[:end].split(b"\r\n")[1:]:
                     name, _, value = line.partition(b":")
@@ -160,7 +173,7 @@ def request(port, target, timeout=10.0, method="GET"):
                         expected = end + 4 + int(value.strip())
         s.close()
         status = int(data.split(b" ", 2)[1]) if data.startswith(b"HTTP/") else 0
-        return status, data, time.monotonic() - start
+        return status, bytes(data), time.monotonic() - start
     except (OSError, ValueError, IndexError):
         return 0, b"", time.monotonic() - start
 
@@ -487,6 +500,162 @@ def many_copies(program, seconds):
     return ok
 
 
+DOWNLOAD_ITEMS = 4000
+DOWNLOAD_BYTES = 64 * 1024 * 1024
+DOWNLOAD_CLIENTS = 50
+DOWNLOAD_STALL_LIMIT_S = 0.050
+DOWNLOAD_ID = "7"
+
+
+def package_ranges(size):
+    """The ten ranges the application asks for a package of this size (inclusive, overlapping)."""
+    ranges = []
+    for i in range(10):
+        start, end = size * i // 10, size * (i + 1) // 10
+        if i > 0:
+            start -= 1
+        ranges.append((start, end))
+    return ranges
+
+
+def download_item(port, timeout=30.0):
+    """A HEAD and the ten ranges of the package, one after the other on one connection; (seconds,
+    longest wait for the next received piece, counting the wait for each reply's first byte)."""
+    target = f"/download/downloadmodelfile.aspx?id={DOWNLOAD_ID}"
+    start = time.monotonic()
+    stall = 0.0
+    s = connect(port, timeout)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1024 * 1024)
+    buffer = b""
+
+    def read_head():
+        nonlocal buffer, stall
+        while b"\r\n\r\n" not in buffer:
+            before = time.monotonic()
+            chunk = s.recv(1024 * 1024)
+            stall = max(stall, time.monotonic() - before)
+            if not chunk:
+                raise OSError("closed in a head")
+            buffer += chunk
+        end = buffer.index(b"\r\n\r\n")
+        head, buffer = buffer[:end], buffer[end + 4:]
+        length = 0
+        for line in head.split(b"\r\n")[1:]:
+            name, _, value = line.partition(b":")
+            if name.strip().lower() == b"content-length":
+                length = int(value.strip())
+        return int(head.split(b" ", 2)[1]), length
+
+    try:
+        s.sendall(f"HEAD {target} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode())
+        status, size = read_head()
+        if status != 200 or size <= 0:
+            raise OSError(f"HEAD answered {status}")
+        for first, last in package_ranges(size):
+            s.sendall(f"GET {target} HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                      f"Range: Bytes={first}-{last}\r\n\r\n".encode())
+            status, length = read_head()
+            if status not in (200, 206):
+                raise OSError(f"a range answered {status}")
+            received = len(buffer)
+            buffer = b""
+            while received < length:
+                before = time.monotonic()
+                chunk = s.recv(min(1024 * 1024, length - received))
+                stall = max(stall, time.monotonic() - before)
+                if not chunk:
+                    raise OSError("closed in a body")
+                received += len(chunk)
+        s.close()
+    except OSError:
+        return None, stall
+    return time.monotonic() - start, stall
+
+
+def page_clients_process(port, clients, until, results):
+    """clients threads fetch the page again and again, each on a fresh connection; results gets
+    every page's seconds (10 for a failed one). In a process of its own, so that the clients do
+    not hold up the measured download."""
+    times = []
+    lock = threading.Lock()
+
+    def client():
+        while time.monotonic() < until:
+            status, _, taken = request(port, "/wendmoor/", timeout=10.0)
+            with lock:
+                times.append(taken if status == 200 else 10.0)
+
+    threads = [threading.Thread(target=client, daemon=True) for _ in range(clients)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(max(1.0, until + 15 - time.monotonic()))
+    results.put(times)
+
+
+def make_download_folder(folder, future):
+    make_folder(folder, DOWNLOAD_ITEMS)
+    with open(os.path.join(folder, "items", DOWNLOAD_ID, DOWNLOAD_ID + ".zip"), "r+b") as f:
+        f.truncate(DOWNLOAD_BYTES)
+        f.write(os.urandom(DOWNLOAD_BYTES))  # real bytes: a sparse file reads faster than a disk
+    if future:
+        ahead = time.time() + 3600
+        for item in os.listdir(os.path.join(folder, "items")):
+            os.utime(os.path.join(folder, "items", item, item + ".json"), (ahead, ahead))
+
+
+def download_phase(program, seconds, future, page_processes):
+    """Downloads one item on the idle service, then again and again while DOWNLOAD_CLIENTS clients
+    fetch the page: a look at the folder for the page must not hold up the download."""
+    name = "future" if future else "downloads"
+    with tempfile.TemporaryDirectory(prefix="service-downloads-") as folder:
+        make_download_folder(folder, future)
+        service = Service(program, folder)
+        try:
+            request(service.port, "/wendmoor/", timeout=30.0)  # built once, as a user opens it
+            idle = sorted(t for t, _ in (download_item(service.port) for _ in range(5)) if t)
+            idle_time = idle[len(idle) // 2] if idle else None
+            context = multiprocessing.get_context("spawn")
+            results = context.Queue()
+            until = time.monotonic() + seconds
+            clients = [context.Process(target=page_clients_process,
+                                       args=(service.port, DOWNLOAD_CLIENTS // page_processes, until,
+                                             results))
+                       for _ in range(page_processes)]
+            for process in clients:
+                process.start()
+            time.sleep(min(1.0, seconds / 4))  # let the clients get going
+            loaded = []
+            while time.monotonic() < until - 0.5:
+                loaded.append(download_item(service.port))
+            pages = []
+            for _ in clients:
+                pages += results.get(timeout=seconds + 30)
+            for process in clients:
+                process.join(30)
+            alive = service.process.poll() is None
+        finally:
+            service.stop()
+    done = sorted(t for t, _ in loaded if t)
+    failed = len(loaded) - len(done)
+    stall = max((s for _, s in loaded), default=0.0)
+    median = done[len(done) // 2] if done else None
+    worst = done[-1] if done else None
+    pages.sort()
+    page_median = pages[len(pages) // 2] if pages else 10.0
+    page_worst = pages[-1] if pages else 10.0
+    ok = (alive and idle_time is not None and worst is not None and failed == 0
+          and worst <= 2 * idle_time and stall < DOWNLOAD_STALL_LIMIT_S and page_worst < PAGE_LIMIT_S)
+    ms = lambda t: f"{t * 1000:.0f}" if t is not None else "-"
+    print(f"{name:9s} {DOWNLOAD_BYTES >> 20} MB item (HEAD + 10 ranges) idle {ms(idle_time)} ms; with "
+          f"{DOWNLOAD_CLIENTS} page clients {len(done)} downloads median {ms(median)} max {ms(worst)} ms, "
+          f"longest pause {ms(stall)} ms{f', {failed} failed' if failed else ''}; "
+          f"{len(pages)} pages median {ms(page_median)} max {ms(page_worst)} ms "
+          f"({DOWNLOAD_ITEMS} items{', descriptions an hour ahead' if future else ''})   "
+          f"{'ok' if ok else 'FAILED'}", flush=True)
+    return ok
+
+
 def login_times(service):
     # Taken in turns, so a change in the machine's load falls on both alike.
     times = {"demo": [], "nobody": []}
@@ -503,11 +672,15 @@ def main():
     parser.add_argument("--service", help="the service program (default: the one built under build/)")
     parser.add_argument("--seconds", type=float, default=6.0, help="length of each load (default 6)")
     parser.add_argument("--phases",
-                        default="readers,post,headers,idle,logins,churn,pipeline,all,nowatch,copies",
+                        default="readers,post,headers,idle,logins,churn,pipeline,all,nowatch,copies,"
+                                "downloads,future",
                         help="the loads to run, comma-separated (default: all of them in turn)")
     parser.add_argument("--watch-limit", type=int, default=NOWATCH_LIMIT,
                         help=f"folders the nowatch load's service may watch (default "
                              f"{NOWATCH_LIMIT}; -1: the system's limit)")
+    parser.add_argument("--page-processes", type=int, default=1, choices=(1, 2, 5, 10, 25, 50),
+                        help="processes the downloads and future loads' 50 page clients run in "
+                             "(default 1; more read pages faster)")
     args = parser.parse_args()
     wanted = [name for name in args.phases.split(",") if name]
     program = args.service or find_service()
@@ -526,7 +699,8 @@ def main():
                       ("idle", {"idle"}), ("logins", {"logins"}), ("churn", {"churn"}),
                       ("pipeline", {"pipeline"}),
                       ("all", {"readers", "post", "headers", "idle", "logins", "churn", "pipeline"})]
-            unknown = set(wanted) - {name for name, _ in phases} - {"nowatch", "copies"}
+            unknown = (set(wanted) - {name for name, _ in phases}
+                       - {"nowatch", "copies", "downloads", "future"})
             if unknown:
                 raise SystemExit(f"unknown phases: {', '.join(sorted(unknown))}")
             results = [run_phase(service, name, kinds, args.seconds) for name, kinds in phases if name in wanted]
@@ -536,6 +710,10 @@ def main():
             results.append(nowatch_phase(program, folder, args.seconds, args.watch_limit))
     if "copies" in wanted:
         results.append(many_copies(program, args.seconds))
+    for name in ("downloads", "future"):
+        if name in wanted:
+            results.append(download_phase(program, args.seconds, name == "future",
+                                          args.page_processes))
     ok = all(results)
     print("the service held" if ok else "the service did NOT hold")
     return 0 if ok else 1

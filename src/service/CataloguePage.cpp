@@ -1,14 +1,17 @@
 #include "service/CatalogueFolder.h"
 #include "service/CatalogueService.h"
-#include "service/FolderWatch.h"
 
 #include <QFile>
 #include <QStringList>
 #include <QUrl>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -100,51 +103,108 @@ QString PageHtml(
 }
 
 // The page as last built, kept while its folder stays as it was: building it reads every item's
-// description, far too slow to do for each request of a busy client. Whether the folder changed
-// is read from the file system (ReadCatalogueFolderState), so that every change a request can see
-// shows in its page, wherever the folder lies (a network or FUSE share changed from elsewhere, a
-// description rewritten through a hard link from outside) and whether its folders could be
-// watched or not. One look serves every request received before it began, so that a flood of
-// requests costs a look per turn of the service's loop, not per request. The watches only add
-// what the file system's times may miss: a local rewrite of the same size within one tick of its
-// clock.
-class PageCache
+// description, far too slow to do for each request of a busy client. Whether the folder changed is
+// read from the file system (CatalogueFolderLook), so that every change a request can see shows in
+// its page, wherever the folder lies (a network or FUSE share changed from elsewhere, a description
+// rewritten through a hard link from outside) and whether its folders could be watched or not.
+//
+// The looks and the building run on a thread of their own: a look at thousands of items takes a
+// tenth of a second where nothing is watched, and the service's thread goes on sending downloads
+// meanwhile. A request waits for the look that starts after it was received; one look serves every
+// request that waits for it, so that a flood of requests costs a look at a time, not one each.
+class PageLooks
 {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Answer = std::function<void(ServiceReply)>;
 
-    explicit PageCache(const QString& folder)
+    explicit PageLooks(const QString& folder)
         : m_folder(folder)
+        , m_look(folder)
+        , m_thread([this] { Run(); })
     {
     }
 
-    // The page for a request handed to the service at received.
-    QByteArray Page(const ServiceFaults& faults, Clock::time_point received)
+    ~PageLooks()
     {
-        if (!m_page.isNull() && received < m_lookedAt)
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    PageLooks(const PageLooks&) = delete;
+    PageLooks& operator=(const PageLooks&) = delete;
+
+    // Any thread. answer gets the page from the next look, on this object's thread, unless it
+    // stops first.
+    void Ask(const ServiceFaults& faults, Answer answer)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_waiting.push_back(std::move(answer));
+            m_faults = faults;
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void Run()
+    {
+        for (;;) {
+            std::vector<Answer> due;
+            ServiceFaults faults;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stopping || !m_waiting.empty(); });
+                if (m_stopping)
+                    return;
+                due.swap(m_waiting);
+                faults = m_faults;
+                if (faults.lookDelayMs > 0
+                    && m_wake.wait_for(lock, std::chrono::milliseconds(faults.lookDelayMs),
+                        [this] { return m_stopping; }))
+                    return;
+            }
+            ServiceReply page;
+            page.contentType = "text/html; charset=utf-8";
+            page.body = Page(faults);
+            for (const Answer& answer : due)
+                answer(page);
+        }
+    }
+
+    // This object's thread only.
+    QByteArray Page(const ServiceFaults& faults)
+    {
+        m_look.SetWatchLimit(faults.watchLimit);
+        // Looked at before the page is built, so that a change made while it is built shows next
+        // time.
+        const QByteArray fingerprint = m_look.Look();
+        if (!m_page.isNull() && fingerprint == m_fingerprint)
             return m_page;
-        m_lookedAt = Clock::now();
-        m_watch.SetLimit(faults.watchLimit);
-        const bool reported = m_watch.Changed();
-        // Read before the page is built, so that a change made while it is built shows next time.
-        CatalogueFolderState state = ReadCatalogueFolderState(m_folder);
-        if (!reported && !m_page.isNull() && state.fingerprint == m_fingerprint)
-            return m_page;
-        m_watch.Watch(state.folders);
         std::vector<HouseTemplateCard> templates;
         for (const QString& fileName : ListHouseTemplates(m_folder))
             templates.push_back(DescribeHouseTemplate(m_folder, fileName));
         m_page = PageHtml(ListCatalogueItems(m_folder), templates).toUtf8();
-        m_fingerprint = state.fingerprint;
+        m_fingerprint = fingerprint;
         return m_page;
     }
 
-private:
-    QString m_folder;
-    FolderWatch m_watch;
+    const QString m_folder;
+    // This object's thread only.
+    CatalogueFolderLook m_look;
     QByteArray m_page;
     QByteArray m_fingerprint;
-    Clock::time_point m_lookedAt; // when the last look at the folder began
+
+    std::mutex m_mutex; // guards the requests waiting, their faults and the stop
+    std::condition_variable m_wake;
+    std::vector<Answer> m_waiting;
+    ServiceFaults m_faults;
+    bool m_stopping = false;
+
+    std::thread m_thread; // last: starts once everything above is there
 };
 
 ServiceReply ResourceReply(const QString& name, const QByteArray& type)
@@ -162,18 +222,16 @@ ServiceReply ResourceReply(const QString& name, const QByteArray& type)
 
 void AddCataloguePage(CatalogueService& service)
 {
-    // Routes run on the service's thread only.
-    auto cache = std::make_shared<PageCache>(service.Folder());
+    // Held by the route alone: the service lets its routes go (and so stops the looks) before it
+    // is gone.
+    auto looks = std::make_shared<PageLooks>(service.Folder());
     service.AddRoute(QStringLiteral("/wendmoor/"), ResourceKind::Page,
-        [&service, cache](const ServiceRequest& request) {
+        [&service, looks](const ServiceRequest& request) {
             const QString& rest = request.rest;
             if (rest.isEmpty() || rest == QLatin1String("index.html")) {
                 ServiceReply reply;
-                reply.later = [cache, faults = request.faults, received = PageCache::Clock::now()] {
-                    ServiceReply page;
-                    page.contentType = "text/html; charset=utf-8";
-                    page.body = cache->Page(faults, received);
-                    return page;
+                reply.answerLater = [looks, faults = request.faults](ServiceReply::Answer answer) {
+                    looks->Ask(faults, std::move(answer));
                 };
                 return reply;
             }

@@ -91,8 +91,10 @@ CatalogueService::CatalogueService(const QString& folder, QObject* parent)
 
 CatalogueService::~CatalogueService()
 {
-    // Work still running posts its answer to this object: let it end first.
+    // Work still running posts its answer to this object: let it end first (the routes' own
+    // threads end with their handlers).
     m_server->close();
+    m_routes.clear();
     m_workers.waitForDone();
 }
 
@@ -261,10 +263,22 @@ void CatalogueService::HandleRequest(HttpConnection* connection, const HttpReque
     if (!range.isEmpty())
         pending->line += QStringLiteral(" [Range: %1]").arg(QString::fromLatin1(range.left(100)));
 
-    if (pending->reply.later) {
-        m_later.push_back(pending);
-        if (m_later.size() == 1)
-            QMetaObject::invokeMethod(this, &CatalogueService::RunLater, Qt::QueuedConnection);
+    if (pending->reply.answerLater) {
+        const std::function<void(ServiceReply::Answer)> start
+            = std::move(pending->reply.answerLater);
+        pending->reply.answerLater = nullptr;
+        start([this, pending](ServiceReply reply) {
+            bool first = false;
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                first = m_answered.empty();
+                m_answered.emplace_back(pending, std::move(reply));
+            }
+            // Only a wake-up goes through the event queue; the answers go through the guarded
+            // list, where the sanitizer sees them handed over.
+            if (first)
+                QMetaObject::invokeMethod(this, "DeliverAnswers", Qt::QueuedConnection);
+        });
         return;
     }
     if (!pending->reply.deferred) {
@@ -292,13 +306,15 @@ void CatalogueService::HandleRequest(HttpConnection* connection, const HttpReque
     });
 }
 
-void CatalogueService::RunLater()
+void CatalogueService::DeliverAnswers()
 {
-    std::vector<std::shared_ptr<Pending>> due;
-    due.swap(m_later);
-    for (const std::shared_ptr<Pending>& pending : due) {
-        const std::function<ServiceReply()> work = std::move(pending->reply.later);
-        pending->reply = work();
+    std::vector<std::pair<std::shared_ptr<Pending>, ServiceReply>> answered;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        answered.swap(m_answered);
+    }
+    for (auto& [pending, reply] : answered) {
+        pending->reply = std::move(reply);
         Complete(pending);
     }
 }

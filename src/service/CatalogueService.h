@@ -28,10 +28,10 @@ class QTcpServer;
 //
 // The service object lives in the thread that runs its event loop (the program's main thread, or
 // a thread a test starts); it answers there. Files are streamed from disk as clients take them,
-// and work that takes long (a password hash) runs on the service's own worker threads, so one
-// client never holds up the others. SetFaults, Faults and RequestLog may be called from any
-// thread. Every request is logged on the console and kept in the request log, without the values
-// a route marks as secret.
+// and work that takes long (a password hash, the page's look at its folder) runs on threads of
+// its own, so one client never holds up the others. SetFaults, Faults and RequestLog may be called
+// from any thread. Every request is logged on the console and kept in the request log, without the
+// values a route marks as secret.
 
 // Which kind of resource a route serves; faults can be aimed at some kinds only.
 enum class ResourceKind : unsigned {
@@ -54,8 +54,9 @@ struct ServiceFaults
     int delayMs = 0; // answer this much later
     bool hold = false; // keep the answers until ReleaseHeld()
     bool httpDates = false; // "Last-Modified" in the usual HTTP form, not the protocol's
-    int watchLimit = -1; // watch at most this many folders for the page, as if the system
-                         // allowed no more (-1: as many as it allows)
+    int watchLimit = -1; // watch at most this many folders and files for the page, as if the
+                         // system allowed no more (-1: as many as it allows)
+    int lookDelayMs = 0; // the page's look at its folder takes this much longer
 
     bool Hits(unsigned kind) const { return (kinds & kind) != 0; }
 };
@@ -92,10 +93,12 @@ struct ServiceReply
     // Work that takes long: run on a worker thread, its reply is the answer. It may not touch
     // the service or the request (capture what it needs).
     std::function<ServiceReply()> deferred;
-    // Work run on the service's thread once the requests received so far are handled: their
-    // work then runs one after the other, so that what one did for all (the page's look at its
-    // folder) serves the others. Its reply is the answer.
-    std::function<ServiceReply()> later;
+    // Work finished elsewhere (the page's look at its folder, on a thread of its own): called on
+    // the service's thread with the function that takes the answer. That function may be called
+    // once, from any thread, until the route's handler is let go (the service lets its routes go
+    // first when it ends).
+    using Answer = std::function<void(ServiceReply)>;
+    std::function<void(Answer)> answerLater;
     // Added to the request's log line (an outcome the status does not tell).
     QString logNote;
 
@@ -164,9 +167,9 @@ private:
     const Route* FindRoute(const QString& path) const;
     void Log(const QString& line);
     void Send(Pending& pending);
-    // Runs the work of the replies left for later.
-    void RunLater();
     void SendLater(std::shared_ptr<Pending> pending, int delayMs);
+    // Completes the answers given from other threads.
+    Q_INVOKABLE void DeliverAnswers();
 
     QString m_folder;
     QTcpServer* m_server;
@@ -175,11 +178,12 @@ private:
     QThreadPool m_workers;
     std::atomic<int> m_deferredWaiting { 0 };
     std::vector<Route> m_routes;
-    mutable std::mutex m_mutex; // guards the faults, the log and the held answers
+    mutable std::mutex m_mutex; // guards the faults, the log, the held and the answered
     ServiceFaults m_faults;
     QStringList m_log;
     std::vector<std::shared_ptr<Pending>> m_held;
-    std::vector<std::shared_ptr<Pending>> m_later; // service thread
+    // Answers given from other threads (ServiceReply::answerLater), waiting for this one.
+    std::vector<std::pair<std::shared_ptr<Pending>, ServiceReply>> m_answered;
 };
 
 // The catalogue's own routes (item descriptions, packages, templates), added by the service's

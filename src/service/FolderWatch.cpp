@@ -1,10 +1,10 @@
 #include "service/FolderWatch.h"
 
-#include <QFile>
 #include <QtGlobal>
 
 #ifdef Q_OS_LINUX
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <sys/inotify.h>
@@ -16,7 +16,7 @@
 namespace {
 
 constexpr uint32_t kEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE
-    | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+    | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
 
 } // namespace
 
@@ -24,7 +24,7 @@ FolderWatch::FolderWatch()
     : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
 {
     if (m_fd < 0)
-        qWarning("catalogue service: no folder watch (%s); the page is checked against its folder "
+        qWarning("catalogue service: no folder watch (%s); the page's folder is looked at whole "
                  "at each request",
             std::strerror(errno));
 }
@@ -35,51 +35,63 @@ FolderWatch::~FolderWatch()
         ::close(m_fd);
 }
 
-bool FolderWatch::Watch(const QStringList& folders)
+int FolderWatch::Add(int fd)
 {
-    if (m_fd < 0)
-        return false;
-    std::set<int> held;
-    int failed = 0;
-    int error = 0;
-    QString firstFailed;
-    for (const QString& folder : folders) {
-        int wd = -1;
-        if (m_limit >= 0 && int(held.size()) >= m_limit) {
-            errno = ENOSPC;
-        } else {
-            wd = ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), kEvents);
-            if (wd >= 0)
-                held.insert(wd);
-        }
-        if (wd < 0 && errno != ENOENT && errno != ENOTDIR) {
-            if (failed++ == 0) {
-                error = errno;
-                firstFailed = folder;
-            }
-        }
+    if (m_fd < 0 || m_full)
+        return -1;
+    int wd = -1;
+    if (m_limit >= 0 && int(m_holds.size()) >= m_limit) {
+        errno = ENOSPC;
+    } else {
+        // Through the descriptor's own entry: what is watched is what was opened, not whatever
+        // the name leads to now.
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+        wd = ::inotify_add_watch(m_fd, path, kEvents);
     }
-    // Watches of folders that left the catalogue (moved away, or no longer reached without a
-    // link) would be held for good otherwise.
-    for (const int wd : m_watches) {
-        if (held.count(wd) == 0)
-            ::inotify_rm_watch(m_fd, wd);
+    if (wd >= 0) {
+        ++m_holds[wd];
+        return wd;
     }
-    m_watches = std::move(held);
-    if (failed > 0 && !m_failureLogged) {
+    m_full = true;
+    m_fullAt = int(m_holds.size());
+    if (!m_failureLogged) {
         m_failureLogged = true;
-        qWarning("catalogue service: cannot watch %s (%s) nor %d more folders; the page is checked "
-                 "against its folder at each request",
-            qPrintable(firstFailed), std::strerror(error), failed - 1);
+        qWarning("catalogue service: cannot watch more than %d folders and files (%s); the rest "
+                 "of the page's folder is looked at whole at each request",
+            int(m_holds.size()), std::strerror(errno));
     }
-    return failed == 0;
+    return -1;
 }
 
-bool FolderWatch::Changed()
+void FolderWatch::Release(int wd)
 {
-    if (m_fd < 0)
-        return false;
-    bool changed = false;
+    const auto found = m_holds.find(wd);
+    if (found == m_holds.end())
+        return;
+    if (--found->second > 0)
+        return;
+    m_holds.erase(found);
+    ::inotify_rm_watch(m_fd, wd);
+}
+
+void FolderWatch::SetLimit(int maxWatches)
+{
+    if (maxWatches != m_limit)
+        m_full = false;
+    m_limit = maxWatches;
+}
+
+FolderWatch::Reports FolderWatch::Take()
+{
+    Reports reports;
+    if (m_fd < 0) {
+        reports.all = true;
+        return reports;
+    }
+    // Watches were let go since none was left: try again, once a look.
+    if (m_full && int(m_holds.size()) < m_fullAt)
+        m_full = false;
     alignas(struct inotify_event) char buffer[4096];
     for (;;) {
         const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
@@ -88,22 +100,26 @@ bool FolderWatch::Changed()
         if (got <= 0) {
             // Nothing more queued (EAGAIN); a failed read cannot be trusted.
             if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-                changed = true;
+                reports.all = true;
             break;
         }
         for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= got;) {
             inotify_event event;
             std::memcpy(&event, buffer + at, sizeof event);
             at += ssize_t(sizeof event) + ssize_t(event.len);
-            // A removed watch (ours, or the system's for a folder that is gone) says nothing new.
-            if (event.mask & IN_IGNORED) {
-                m_watches.erase(event.wd);
-                continue;
+            if (event.mask & IN_Q_OVERFLOW) {
+                reports.all = true;
+            } else if (event.mask & IN_IGNORED) {
+                // Its id may be given again to a new watch.
+                m_holds.erase(event.wd);
+                reports.gone.insert(event.wd);
+                reports.changed.erase(event.wd);
+            } else {
+                reports.changed.insert(event.wd);
             }
-            changed = true;
         }
     }
-    return changed;
+    return reports;
 }
 
 #else
@@ -111,14 +127,23 @@ bool FolderWatch::Changed()
 FolderWatch::FolderWatch() = default;
 FolderWatch::~FolderWatch() = default;
 
-bool FolderWatch::Watch(const QStringList&)
+int FolderWatch::Add(int)
 {
-    return false;
+    return -1;
 }
 
-bool FolderWatch::Changed()
+void FolderWatch::Release(int) { }
+
+void FolderWatch::SetLimit(int maxWatches)
 {
-    return false;
+    m_limit = maxWatches;
+}
+
+FolderWatch::Reports FolderWatch::Take()
+{
+    Reports reports;
+    reports.all = true;
+    return reports;
 }
 
 #endif

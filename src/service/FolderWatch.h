@@ -1,15 +1,15 @@
 #pragma once
 
-#include <QStringList>
-
+#include <map>
 #include <set>
 
-// Tells whether a watched folder reported a change since the last look, cheaply enough to ask on
-// every request: the system queues each change as it happens (entries added, removed, renamed,
-// written or retimed), and a look only takes that queue, without waiting. It reports only what
-// the watches saw: a change made on a network share from elsewhere, or through a hard link from
-// outside the folders, is not among them, and a folder the system allows no more watches for is
-// not watched at all. So it only hastens a check that does not rely on it.
+// Tells which watched folders and files reported a change since the last look, cheaply enough to
+// ask at every look at the catalogue folder: the system queues each change as it happens (entries
+// added, removed, renamed; a file written, retimed, linked or unlinked through any of its names),
+// and a look only takes that queue, without waiting. A watch follows the one folder or file it was
+// given (an open descriptor), wherever it is moved. It reports only what the system sees: a change
+// made on a network or FUSE share from elsewhere is not among them, and beyond the system's limit
+// nothing more is watched. Used by one thread at a time.
 class FolderWatch
 {
 public:
@@ -18,19 +18,32 @@ public:
     FolderWatch(const FolderWatch&) = delete;
     FolderWatch& operator=(const FolderWatch&) = delete;
 
-    // Watches these folders from now on, and no others: the watches of folders no longer listed
-    // are removed. A folder is watched as it is named, never through a link at its end (a missing
-    // one is no fault). False when some folder could not be watched (logged the first time).
-    bool Watch(const QStringList& folders);
-    // True when a watch reported a change since the last look.
-    bool Changed();
-    // Watches at most this many folders, as if the system allowed no more (-1: no bound of our
-    // own).
-    void SetLimit(int maxWatches) { m_limit = maxWatches; }
+    bool Available() const { return m_fd >= 0; }
+    // Watches the folder or file the descriptor (an O_PATH one will do) refers to. The watch's id,
+    // shared by every hold on the same folder or file; -1 when no more can be watched (logged the
+    // first time).
+    int Add(int fd);
+    // Lets go of one hold on a watch Add gave; the last one removes the watch.
+    void Release(int wd);
+    int Count() const { return int(m_holds.size()); }
+
+    struct Reports
+    {
+        std::set<int> changed; // watches that reported a change
+        std::set<int> gone; // watches the system removed (their folder or file is gone)
+        bool all = false; // the system lost track (its queue ran over): anything may have changed
+    };
+    Reports Take();
+
+    // Watches at most this many folders and files, as if the system allowed no more (-1: no bound
+    // of our own).
+    void SetLimit(int maxWatches);
 
 private:
     int m_fd = -1;
-    std::set<int> m_watches; // the watch descriptors held
+    std::map<int, int> m_holds; // watch id -> holds
     int m_limit = -1;
+    bool m_full = false; // an Add found no watch left; none is tried until some are let go
+    int m_fullAt = 0; // watches held then
     bool m_failureLogged = false;
 };

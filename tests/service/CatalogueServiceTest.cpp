@@ -5,6 +5,7 @@
 #include "support/LocalCatalogueService.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <set>
@@ -528,6 +530,7 @@ TEST_F(CatalogueServiceTest, PageWatchesOnlyTheFoldersItReadsWithoutLinks)
     EXPECT_EQ(before.count(Inode(items + QStringLiteral("7"))), 1u);
     EXPECT_EQ(before.count(Inode(m_dir.filePath(QStringLiteral("elsewhere")))), 0u);
     EXPECT_EQ(before.count(Inode(m_root + QStringLiteral("/stock/10"))), 0u);
+    EXPECT_EQ(before.count(Inode(m_dir.filePath(QStringLiteral("secret.txt")))), 0u);
 
     const qulonglong moved = Inode(items + QStringLiteral("12"));
     ASSERT_TRUE(QDir().rename(items + QStringLiteral("12"), m_dir.filePath(QStringLiteral("12"))));
@@ -535,7 +538,12 @@ TEST_F(CatalogueServiceTest, PageWatchesOnlyTheFoldersItReadsWithoutLinks)
     const std::set<qulonglong> after = WatchedInodes();
     EXPECT_EQ(after.count(moved), 0u);
     EXPECT_EQ(after.count(Inode(items + QStringLiteral("7"))), 1u);
-    EXPECT_EQ(after.size(), before.size() - 1);
+    // The watches of the moved folder and of its files are let go, the others kept.
+    std::set<qulonglong> kept = before;
+    for (const char* name : { "", "/12.json", "/12.zip", "/preview.png" })
+        EXPECT_EQ(kept.erase(Inode(m_dir.filePath(QStringLiteral("12")) + QLatin1String(name))), 1u)
+            << name;
+    EXPECT_EQ(after, kept);
 }
 
 // Where folders could not be watched (the system's watch limit used up by other programs, or a
@@ -575,4 +583,119 @@ TEST_F(CatalogueServiceTest, PageIsKeptWithoutWatchesAndStillShowsChanges)
     AddItem(QStringLiteral("55"), QStringLiteral("书柜"), QStringLiteral("家具/书房"), Payload(3));
     EXPECT_TRUE(Get("/wendmoor/").body.contains("data-drag=\"55\""));
     ::close(opens);
+}
+
+namespace {
+
+// Counts the opens of one file of a folder, as the system reports them.
+class OpenCount
+{
+public:
+    OpenCount(const QString& folder, const QByteArray& name)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+        , m_name(name)
+    {
+        EXPECT_GE(::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_OPEN), 0);
+    }
+    ~OpenCount() { ::close(m_fd); }
+
+    // Opens since the last call.
+    int Take()
+    {
+        int opens = 0;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && QByteArray(event->name) == m_name)
+                    ++opens;
+                at += ssize_t(sizeof(inotify_event)) + event->len;
+            }
+        }
+        return opens;
+    }
+
+private:
+    int m_fd;
+    QByteArray m_name;
+};
+
+} // namespace
+
+// Descriptions dated ahead (a share whose clock runs ahead, an unpacked archive) counted as
+// changed a moment ago at every look, and each look read them again.
+TEST_F(CatalogueServiceTest, ADescriptionDatedAheadIsReadOncePerChange)
+{
+    const QString item = m_root + QStringLiteral("/items/7");
+    const QString description = item + QStringLiteral("/7.json");
+    struct Case
+    {
+        const char* name;
+        int watchLimit;
+    };
+    const Case cases[] = { { "watched", -1 }, { "not watched", 0 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_service.reset();
+        ServiceFaults faults;
+        faults.kinds = unsigned(ResourceKind::Page);
+        faults.watchLimit = c.watchLimit;
+        const timespec ahead[2]
+            = { { std::time(nullptr) + 3600, 0 }, { std::time(nullptr) + 3600, 0 } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(description).constData(), ahead, 0), 0);
+        m_service = std::make_unique<LocalCatalogueService>(m_root);
+        m_service->Service().SetFaults(faults);
+        OpenCount opens(item, "7.json");
+        EXPECT_TRUE(Get("/wendmoor/").body.contains("餐椅"));
+        // Read again while its times may not tell a rewrite apart (a moment), then no more.
+        const QDeadlineTimer deadline(120000);
+        while (opens.Take() > 0 && !deadline.hasExpired())
+            Get("/wendmoor/");
+        ASSERT_FALSE(deadline.hasExpired());
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE(Get("/wendmoor/").body.contains("餐椅"));
+        EXPECT_EQ(opens.Take(), 0);
+        // A change still shows in the next page.
+        {
+            QFile file(description);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            const QByteArray text = file.readAll();
+            file.seek(0);
+            file.write(QByteArray(text).replace("餐椅", "吧椅"));
+        }
+        EXPECT_TRUE(Get("/wendmoor/").body.contains("吧椅"));
+        EXPECT_GT(opens.Take(), 0);
+        {
+            QFile file(description);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            const QByteArray text = file.readAll();
+            file.seek(0);
+            file.write(QByteArray(text).replace("吧椅", "餐椅"));
+        }
+    }
+}
+
+// A page request held every download while the page looked at its folder (a tenth of a second for
+// 4,000 items, at each request).
+TEST_F(CatalogueServiceTest, DownloadsGoOnWhileThePageLooksAtItsFolder)
+{
+    ServiceFaults faults;
+    faults.kinds = unsigned(ResourceKind::Page);
+    faults.lookDelayMs = 10 * 60 * 1000;
+    m_service->Service().SetFaults(faults);
+    RawClient page(m_service->Port());
+    ASSERT_TRUE(page.Connected());
+    page.Send("GET", "/wendmoor/");
+    RawClient download(m_service->Port());
+    ASSERT_TRUE(download.Connected());
+    download.Send("HEAD", "/download/downloadmodelfile.aspx?id=7");
+    EXPECT_EQ(download.Read(true).Value("Content-Length"), "1000");
+    download.Send("GET", "/download/downloadmodelfile.aspx?id=7", "Range: Bytes=0-100\r\n");
+    const RawReply range = download.Read(false);
+    EXPECT_EQ(range.status, 206);
+    EXPECT_EQ(range.body, m_package.left(101));
+    EXPECT_EQ(Get("/ProductDetail.aspx?id=7").status, 200);
+    // The look is still going on; the service stops all the same (see the fixture's end).
+    EXPECT_EQ(page.Socket().bytesAvailable(), 0);
 }
