@@ -56,7 +56,8 @@ protected:
         download.SetUrl(address);
         download.SetTemplateFolder(m_folder);
         download.SetTransferTimeout(10000);
-        QObject::connect(&download, &HouseTmplDownload::openHouseTmp, [&](const QString& name) {
+        // Received in this thread (the download object's), which polls the result meanwhile.
+        QObject::connect(&download, &HouseTmplDownload::openHouseTmp, &download, [&](const QString& name) {
             ++result.announcements;
             result.name = name;
         });

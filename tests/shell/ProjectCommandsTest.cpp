@@ -755,7 +755,8 @@ TEST_F(ProjectCommandsTest, ATemplateKilledInsideItsUnpackIsNotListedAndTheNextD
     download.SetUrl(address);
     download.SetTemplateFolder(folder);
     QStringList announced;
-    QObject::connect(&download, &HouseTmplDownload::openHouseTmp,
+    // Received in this thread (the download object's), which polls the list meanwhile.
+    QObject::connect(&download, &HouseTmplDownload::openHouseTmp, &download,
         [&announced](const QString& name) { announced.append(name); });
     download.start();
     ASSERT_TRUE(WaitUntil([&announced] { return !announced.isEmpty(); }));
