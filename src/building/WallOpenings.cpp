@@ -270,6 +270,8 @@ void CWall::TakeOpeningsFrom(CWall& other)
         m_dBoundary[j] = other.m_dBoundary[j];
     m_aDoorWindow = std::move(other.m_aDoorWindow);
     other.m_aDoorWindow.clear();
+    m_aKeptOpenings = std::move(other.m_aKeptOpenings);
+    other.m_aKeptOpenings.clear();
     other.m_dBoundary[1] = other.m_dLength;
     for (const auto& opening : m_aDoorWindow) {
         WallOpening::SetWall(opening.get(), this);

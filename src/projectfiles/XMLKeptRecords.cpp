@@ -84,8 +84,10 @@ bool OpeningHasRoom(const CWall& wall, double position, double halfWidth,
 std::vector<std::pair<double, double>> KeptStretches(const CWall& wall)
 {
     std::vector<std::pair<double, double>> stretches;
-    for (const CWall::KeptOpening& kept : wall.KeptOpenings())
-        stretches.emplace_back(kept.position - kept.halfWidth, kept.position + kept.halfWidth);
+    for (const CWall::KeptOpening& kept : wall.KeptOpenings()) {
+        if (!kept.lost)
+            stretches.emplace_back(kept.position - kept.halfWidth, kept.position + kept.halfWidth);
+    }
     return stretches;
 }
 
@@ -111,8 +113,8 @@ bool AppendKeptOpening(tinyxml2::XMLElement* wallElement, const CWall::KeptOpeni
     tinyxml2::XMLElement* position = element ? element->FirstChildElement("position") : nullptr;
     if (!position)
         return false;
-    // A record is written as read unless its wall was split in front of it: the position then
-    // counts from the start of the half that holds it.
+    // A record is written as read unless its wall moved it (a split in front of it, a moved
+    // start): the position then counts from the wall's start as it is now.
     double read = 0.0;
     if (!XmlChildDouble(element, "position", read) || read != kept.position)
         position->SetText(FormatExact(kept.position).c_str());
@@ -133,7 +135,7 @@ void AppendKeptOpenings(
     for (const CWall::KeptOpening& kept : wall.KeptOpenings()) {
         const double from = kept.position - kept.halfWidth;
         const double to = kept.position + kept.halfWidth;
-        const bool fits = from >= -tolerance && to <= length + tolerance
+        const bool fits = !kept.lost && from >= -tolerance && to <= length + tolerance
             && OpeningHasRoom(wall, kept.position, kept.halfWidth, written, tolerance);
         if (!fits || !AppendKeptOpening(wallElement, kept)) {
             qWarning().noquote() << "a door or window without its model no longer fits its wall"

@@ -38,12 +38,12 @@ double OpeningFitTolerance(double wallLength);
 // those. Whether it reaches beyond the wall's ends is the caller's to say.
 bool OpeningHasRoom(const CWall& wall, double position, double halfWidth,
     const std::vector<std::pair<double, double>>& taken, double tolerance);
-// The stretches along the wall of its kept doors and windows.
+// The stretches along the wall of its kept doors and windows (those the wall has lost aside).
 std::vector<std::pair<double, double>> KeptStretches(const CWall& wall);
 
 // Writes the wall's kept doors and windows into its element after the openings it holds. A kept
-// one that no longer fits (beyond the wall's length, over an opening placed since, past the
-// number of openings a wall holds) would make the file unreadable: it is left out, named on the
-// console and, by its line, in leftOut.
+// one the wall has lost (where it drops a placed one) or that no longer fits (beyond the wall's
+// length, over an opening placed since, past the number of openings a wall holds) would make the
+// file unreadable: it is left out, named on the console and, by its line, in leftOut.
 void AppendKeptOpenings(
     const CWall& wall, tinyxml2::XMLElement* wallElement, int wallNumber, QStringList* leftOut);
