@@ -492,6 +492,69 @@ TEST(XMLProjectLoadTest, TouchingDoorsAndWindowsReopenAsSaved)
     }
 }
 
+namespace {
+
+// A wall at 45 degrees from (0, 0) to (400, 400), 565.69 long, holding a window (model kDoorModel)
+// whose end lies 0.29 short of the wall's far end.
+void BuildSlantedWallWithWindow(CDataModel& model)
+{
+    auto* wall = new CWall();
+    wall->SetEndpoints(CPlanPoint(0, 0), CPlanPoint(400, 400), CWall::kSquareBoth);
+    model.AddWall(wall);
+    CWallWindow* window = wall->CreateWindow(535.4, 30.0);
+    window->SetModelPath(kDoorModel);
+    wall->BuildMesh(0, 0.0, 0.0);
+}
+
+} // namespace
+
+// Regression: a wall split by drawing a wall that ends on it moved the second half's doors and
+// windows by the first half's length cut to a whole number: up to a unit too far, so a window
+// near the far end hung past the half's end and the saved file never opened again.
+TEST(XMLProjectLoadTest, ASplitSlantedWallReopensWithItsWindowWithinTheSecondHalf)
+{
+    for (const bool withModel : { true, false }) {
+        SCOPED_TRACE(withModel ? "window placed" : "window kept without its model");
+        Workspace space;
+        space.WriteModel(kDoorModel);
+        {
+            Document drawn;
+            BuildSlantedWallWithWindow(drawn.model());
+            space.Write(QStringLiteral("slanted.xml"), WriteXMLProject(drawn.model()));
+        }
+        if (!withModel)
+            QFile::remove(space.Path(kDoorModel));
+        Document design;
+        XMLLoadReport report;
+        ASSERT_TRUE(LoadProject(design.model(), space.Path(QStringLiteral("slanted.xml")), report))
+            << report.error.toStdString();
+
+        // A wall drawn from (200, 0) ending on the slanted one at (100, 100).
+        auto* drawn = new CWall();
+        drawn->SetEndpoints(CPlanPoint(200, 0), CPlanPoint(100, 100), CWall::kSquareBoth);
+        design.model().AddWall(drawn);
+        ASSERT_TRUE(SplitWallsAtWallEnds(design.model().GetWalls(), drawn, true, &design.model()));
+        ASSERT_EQ(design.model().GetWalls().size(), 3u);
+        const CWall* first = design.model().GetWalls()[0];
+        const CWall* second = design.model().GetWalls()[1];
+        ASSERT_EQ(second->GetStart(), CPlanPoint(100, 100));
+        const auto moved = OpeningStretches(*second);
+        ASSERT_EQ(moved.size(), 1u);
+        EXPECT_DOUBLE_EQ(moved[0].first, 535.4 - first->GetLength());
+        EXPECT_LE(moved[0].first + moved[0].second, second->GetLength());
+
+        QStringList leftOut;
+        space.Write(QStringLiteral("split.xml"), WriteXMLProject(design.model(), &leftOut));
+        EXPECT_TRUE(leftOut.isEmpty()) << leftOut.join(u'\n').toStdString();
+        Document reopened;
+        ASSERT_TRUE(
+            LoadProject(reopened.model(), space.Path(QStringLiteral("split.xml")), report))
+            << report.error.toStdString();
+        ASSERT_EQ(reopened.model().GetWalls().size(), 3u);
+        EXPECT_EQ(OpeningStretches(*reopened.model().GetWalls()[1]), moved);
+    }
+}
+
 // Two walls joined at every angle and thickness a user may draw reopen with the corners they were
 // saved with (at 45 degrees, offsets 72 and 73 put corners a unit apart; reopening moved them).
 TEST(XMLProjectLoadTest, JoinedWallsReopenWithTheirCorners)
