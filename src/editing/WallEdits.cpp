@@ -6,6 +6,8 @@
 #include "building/WallJoining.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -31,28 +33,15 @@ void RebuildMeshes(CDataModel& model)
     }
 }
 
-// The openings a wall shortened to newLength drops (as CWall::SetEndpoints would): those ending
-// within the margin of a moved end, or starting within it of a moved start.
+// The openings the wall drops when its length becomes newLength (the rule CWall::SetEndpoints
+// follows).
 std::vector<CHomeObject*> OpeningsLostBy(const CWall& wall, double newLength, bool startMoves)
 {
     std::vector<CHomeObject*> lost;
-    const double oldLength = wall.GetLength();
-    if (!(newLength < oldLength))
-        return lost;
-    const int n = wall.GetOpeningCount();
-    if (!startMoves) {
-        for (int i = 0; i < n; ++i) {
-            if (wall.GetBoundary(2 * i + 2) > newLength - CWall::kOpeningMargin)
-                lost.push_back(wall.GetOpening(i));
-        }
-    } else {
-        const double shift = newLength - oldLength;
-        int last = -1;
-        for (int i = 0; i < n; ++i) {
-            if (wall.GetBoundary(2 * i + 1) + shift < CWall::kOpeningMargin)
-                last = i;
-        }
-        for (int i = 0; i <= last; ++i)
+    for (int i = 0; i < wall.GetOpeningCount(); ++i) {
+        double from = wall.GetBoundary(2 * i + 1);
+        double to = wall.GetBoundary(2 * i + 2);
+        if (!CWall::FollowLengthChange(from, to, wall.GetLength(), newLength, startMoves))
             lost.push_back(wall.GetOpening(i));
     }
     return lost;
@@ -102,19 +91,25 @@ bool ChangeLength(CDataModel& model, CWall* wall, int length)
     wall->GetDirection(dx, dz);
     const bool startMoves = endJoined;
 
+    const CPlanPoint moved = startMoves
+        ? CPlanPoint(int(end.x - length * dx), int(end.y - length * dz))
+        : CPlanPoint(int(start.x + length * dx), int(start.y + length * dz));
+    // The length the wall gets, its moved end cut to whole units (as CWall::SetEndpoints has it).
+    const CPlanPoint& fixed = startMoves ? end : start;
+    const double alongX = double(std::int64_t(moved.x) - fixed.x);
+    const double alongZ = double(std::int64_t(moved.y) - fixed.y);
+    const double newLength = std::sqrt(alongX * alongX + alongZ * alongZ);
+
     // Openings that no longer fit leave everything that counts them before the wall drops them.
-    for (CHomeObject* opening : OpeningsLostBy(*wall, double(length), startMoves)) {
+    for (CHomeObject* opening : OpeningsLostBy(*wall, newLength, startMoves)) {
         model.OnOpeningDiscarded(*opening);
         wall->RemoveOpening(opening, true);
     }
 
-    if (startMoves) {
-        const CPlanPoint moved(int(end.x - length * dx), int(end.y - length * dz));
+    if (startMoves)
         wall->SetEndpoints(moved, end, CWall::kSquareStart);
-    } else {
-        const CPlanPoint moved(int(start.x + length * dx), int(start.y + length * dz));
+    else
         wall->SetEndpoints(start, moved, CWall::kSquareEnd);
-    }
     std::vector<CWall*>& walls = model.GetWalls();
     // The moved end goes on to a wall it stops just short of, so the two meet.
     if (startMoves)
