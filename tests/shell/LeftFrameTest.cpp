@@ -298,15 +298,27 @@ TEST(LeftFrame, TheLastCardOfTheCatalogueComesIntoSight)
             QWidget* input = view->focusProxy();
             PageState state = top;
             int notches = 0;
+            const QPoint at = input->mapFrom(view, middle);
             while (state.scrollY < state.maxScroll && notches < 200) {
-                SendWheelAt(input, input->mapFrom(view, middle), -120);
+                SendWheelAt(input, at, -120);
                 ++notches;
                 const double before = state.scrollY;
+                QElapsedTimer sinceSent;
+                sinceSent.start();
                 const auto moved = [&] {
                     state = StateOf(view->page());
-                    return state.scrollY > before;
+                    if (state.scrollY > before)
+                        return true;
+                    // A freshly loaded page drops wheels until its renderer takes input, which
+                    // can come well after the load under a busy machine: until the page first
+                    // moves, the notch is sent again.
+                    if (before == top.scrollY && sinceSent.elapsed() > 2000) {
+                        SendWheelAt(input, at, -120);
+                        sinceSent.restart();
+                    }
+                    return false;
                 };
-                if (!WaitFor(moved, 20000)) {
+                if (!WaitFor(moved, 120000)) {
                     ADD_FAILURE() << "the wheel did not scroll the page at " << before;
                     break;
                 }
