@@ -626,26 +626,32 @@ bool CAutoMapRenderSystem::DrawHomeFromPicture()
     return true;
 }
 
-void CAutoMapRenderSystem::ContinuePicture(CScene* scene)
+bool CAutoMapRenderSystem::ContinuePicture(CScene* scene)
 {
     if (m_pendingPieces.empty() || !scene)
-        return;
+        return false;
     m_pScene = scene;
     ResetFrameStatistics();
     m_bIdleStep = true;
     Begin();
     m_bIdleStep = false;
     if (!m_bBegun)
-        return;
-    if (m_picture.HasPicture() && CurrentPictureKey() == m_pictureKey) {
+        return false;
+    // The view turns multisampling off after its frame; the parts are drawn as the frame drew the
+    // rest.
+    if (m_pictureKey.multisample)
+        glEnable(GL_MULTISAMPLE);
+    else
+        glDisable(GL_MULTISAMPLE);
+    // Otherwise the pieces stay pending: the next frame begins the picture again or draws them.
+    const bool current = m_picture.HasPicture() && CurrentPictureKey() == m_pictureKey;
+    if (current) {
         DrawPendingPieces(nullptr, kPictureDrawsPerIdleStep, true);
         glFinish();
-    } else {
-        // The next frame begins the picture again.
-        m_pendingPieces.clear();
     }
     m_bBegun = false;
     RestoreState();
+    return current;
 }
 
 void CAutoMapRenderSystem::DrawHome(

@@ -86,8 +86,9 @@ public:
     bool HasPictureWork() const { return !m_pendingPieces.empty(); }
     // An idle step, with the view's context current and no frame being drawn: draws the next
     // parts into the kept picture (up to kPictureDrawsPerIdleStep draws) and nothing on screen.
-    // Does nothing once the design or the map's view changed since the picture was begun.
-    void ContinuePicture(CScene* scene);
+    // False, drawing nothing, when there is nothing to do or the design or the map's view changed
+    // since the picture was begun (the next frame then begins it again).
+    bool ContinuePicture(CScene* scene);
 
     // Frees the map's GL objects in the context they were made in.
     void ReleaseGL();

@@ -759,8 +759,19 @@ TEST_F(AutoMapWhileMovingTest, AnEditsFirstMoveDrawsTheRestOfTheDesignInParts)
         EXPECT_LT(drawn, designDraws / 4);
         EXPECT_TRUE(map->HasPictureWork());
         if (idle) {
+            // The view turns multisampling off after its frame: the idle steps dropped the
+            // pieces left, as for a changed design, and the map kept lacking them.
+            const GLboolean multisample = glIsEnabled(GL_MULTISAMPLE);
             for (int i = 0; i < 1000 && map->HasPictureWork(); ++i) {
-                map->ContinuePicture(scene);
+                if (multisample)
+                    glDisable(GL_MULTISAMPLE);
+                else
+                    glEnable(GL_MULTISAMPLE);
+                EXPECT_TRUE(map->ContinuePicture(scene));
+                if (multisample)
+                    glEnable(GL_MULTISAMPLE);
+                else
+                    glDisable(GL_MULTISAMPLE);
                 EXPECT_LE(map->GetFrameStatistics().drawCalls,
                     CAutoMapRenderSystem::kPictureDrawsPerIdleStep);
                 drawn += map->GetFrameStatistics().drawCalls;
