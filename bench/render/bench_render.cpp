@@ -5,8 +5,8 @@
 // still and moving (the eye nudged every frame, so the map follows it), then per pose speed with
 // shadows (steady, and the frame after a furniture moved) and quality, each with its
 // passes timed apart. Then the XML benchmark's project (544 walls, 1000 furniture, the ground the
-// 3D views lay under it) in each mode, speed also moving, and a steady walk and plan pan over it
-// at walking speed.
+// 3D views lay under it) in each mode, speed also moving, a steady walk and plan pan over it at
+// walking speed, and edits each followed by such a move.
 
 #include "BenchGridProject.h"
 #include "BenchHome.h"
