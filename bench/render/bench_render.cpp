@@ -5,8 +5,8 @@
 // still and moving (the eye nudged every frame, so the map follows it), then per pose speed with
 // shadows (steady, and the frame after a furniture moved) and quality, each with its
 // passes timed apart. Then the XML benchmark's project (544 walls, 1000 furniture, the ground the
-// 3D views lay under it) in each mode, speed also moving, and a steady walk and plan pan over it
-// at walking speed.
+// 3D views lay under it) in each mode, speed also moving, a steady walk and plan pan over it at
+// walking speed, and edits each followed by such a move.
 
 #include "BenchGridProject.h"
 #include "BenchHome.h"
@@ -14,6 +14,7 @@
 #include "building/DataModel.h"
 
 #include "building/Furniture.h"
+#include "core/FrameRequest.h"
 #include "core/GLQt.h"
 #include "core/HomeObject.h"
 #include "core/Light.h"
@@ -42,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -378,6 +380,118 @@ private:
     GLuint m_buffers[3] = {};
 };
 
+// An edit, then a move: a piece moved or a frame asked for while the camera stands still (the
+// frame after it timed), then a walk or plan pan at walking speed (its first frame and the five
+// after it timed), several times each, every frame against the bare pass over what its main pass
+// drew.
+constexpr int kEditCycles = 8;
+constexpr int kFramesAfterFirstMove = 5;
+// Walking frames between two edits, as a user walks on before the next edit.
+constexpr int kFramesBetweenEdits = 20;
+
+void EditThenMove(CScene& scene, CImidientlyRS& rs, CAutoMapRenderSystem& map,
+    BenchGridProject& project, const Pose& plan, const Pose& walk,
+    const std::function<void(const Pose&)>& usePose)
+{
+    std::printf("\nan edit, then a move at walking speed, speed mode: %d edits each (a piece moved "
+                "and a frame asked for in turn), %d walking frames between them (ms)\n",
+        kEditCycles, kFramesBetweenEdits);
+    std::printf("%-10s %-20s %9s %9s %9s %8s %8s %11s\n", "move", "frame", "frame med",
+        "frame max", "bare med", "med", "max", "map draws");
+    CFurniture* piece = project.model->GetFurniture().empty()
+        ? nullptr
+        : *std::next(project.model->GetFurniture().begin(),
+              static_cast<long>(project.model->GetFurniture().size() / 2));
+    const float px = project.centreX, pz = project.centreZ;
+    for (const Pose* pose : { &plan, &walk }) {
+        usePose(*pose);
+        const bool walking = pose->viewMode == CScene::kWalkThroughView;
+        std::vector<CObject*> floorObjects;
+        std::unique_ptr<FloorPass> floor;
+        int frame = 0;
+        const auto placeCamera = [&]() {
+            const WalkPoint p = WalkAt(px, pz, frame);
+            if (walking) {
+                const CVector3 eye(p.at.x, pose->eye.y, p.at.z);
+                scene.GetCurrentCamera()->SetEyeLookAt(
+                    eye, eye + p.heading * 1000.0f + CVector3(0, -20, 0));
+            } else {
+                scene.GetCurrentCamera()->SetEyeLookAt(
+                    CVector3(p.at.x, pose->eye.y, p.at.z), CVector3(p.at.x, 0, p.at.z));
+            }
+        };
+        // A frame at the camera's place, and the bare pass over what its main pass drew.
+        struct Sample
+        {
+            double frame = 0.0;
+            double bare = 0.0;
+            long long mapDraws = 0;
+        };
+        const auto timedFrame = [&]() {
+            Sample s;
+            s.frame = TimeCall([&]() { DrawFrame(scene, rs, map); });
+            s.mapDraws = map.GetFrameStatistics().drawCalls;
+            std::vector<CObject*> drawn = DrawnObjects(scene, pose->walkThrough);
+            if (!floor || drawn != floorObjects) {
+                floor.reset();
+                floor = std::make_unique<FloorPass>(drawn);
+                floorObjects = std::move(drawn);
+            }
+            s.bare = TimeCall([&]() { floor->Draw(scene); });
+            return s;
+        };
+        const char* const names[] = { "still after the edit", "first move", "next five" };
+        std::vector<Sample> samples[3];
+        for (int warmUp = 0; warmUp < kWarmUpFrames; ++warmUp, ++frame) {
+            placeCamera();
+            timedFrame();
+        }
+        for (int cycle = 0; cycle < kEditCycles; ++cycle) {
+            for (int i = 0; i < kFramesBetweenEdits; ++i, ++frame) {
+                placeCamera();
+                timedFrame();
+            }
+            placeCamera();
+            if (piece && cycle % 2 == 0) {
+                const CVector3 at = piece->GetPosition();
+                piece->SetPosition(at + CVector3(cycle % 4 == 0 ? 30.0f : -30.0f, 0.0f, 0.0f));
+            } else {
+                RequestFrame();
+            }
+            samples[0].push_back(timedFrame());
+            ++frame;
+            placeCamera();
+            samples[1].push_back(timedFrame());
+            for (int i = 0; i < kFramesAfterFirstMove; ++i) {
+                ++frame;
+                placeCamera();
+                samples[2].push_back(timedFrame());
+            }
+            ++frame;
+        }
+        usePose(*pose);
+        for (int row = 0; row < 3; ++row) {
+            std::vector<double> frames, bares, ratios;
+            long long draws = 0;
+            for (const Sample& s : samples[row]) {
+                frames.push_back(s.frame);
+                bares.push_back(s.bare);
+                ratios.push_back(s.bare > 0.0 ? s.frame / s.bare : 0.0);
+                draws = std::max(draws, s.mapDraws);
+            }
+            const Summary f = Summarise(frames);
+            const Summary b = Summarise(bares);
+            const Summary r = Summarise(ratios);
+            std::printf("%-10s %-20s %9.1f %9.1f %9.1f %7.2fx %7.2fx %11lld\n",
+                row == 0 ? (walking ? "walk" : "plan pan") : "", names[row], f.median, f.max,
+                b.median, r.median, r.max, draws);
+        }
+    }
+    std::printf("\nbare = one vertex-buffer pass over the triangles the frame's main pass drew; med "
+                "and max = of the per-frame ratios frame / bare; map draws = the most draw calls "
+                "the map made in one such frame\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -386,9 +500,10 @@ int main(int argc, char** argv)
     // Optional: a folder that receives a picture of each pose.
     const QString snapshots = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     // Optional: "home" or "project" runs that part alone; "speed" only the speed frames of both;
-    // "walk" only the project's frames at walking speed.
+    // "walk" only the project's frames at walking speed; "edit" only its edits followed by a move.
     const std::string part = argc > 3 ? argv[3] : "all";
-    const bool walkOnly = part == "walk";
+    const bool editOnly = part == "edit";
+    const bool walkOnly = part == "walk" || editOnly;
     const bool homePart = part != "project" && !walkOnly;
     const bool projectPart = part != "home";
     const bool speedOnly = part == "speed";
@@ -802,7 +917,7 @@ int main(int argc, char** argv)
         rs->SetRenderMode(RenderSetting::kSpeed);
         rs->SetShadowEnabled(false);
         for (const Pose& pose : projectPoses) {
-            if (pose.viewMode == CScene::kOrbitView)
+            if (pose.viewMode == CScene::kOrbitView || editOnly)
                 continue;
             usePose(pose);
             const bool walking = pose.viewMode == CScene::kWalkThroughView;
@@ -853,6 +968,8 @@ int main(int argc, char** argv)
             "= timed frames in which the map drew the home again; goal: avg and p95 at most "
             "%.1fx: %s\n",
             kWalkGoal, walkWithinGoal ? "met" : "NOT met");
+
+        EditThenMove(*scene, *rs, *map, *project, projectPoses[0], projectPoses[2], usePose);
         scene->ClearObjects();
     }
 

@@ -39,6 +39,9 @@ constexpr float kPickerFar = 1000.0f;
 constexpr int kFrameIntervalMs = 16;
 constexpr int kArrowFrameIntervalMs = 100;
 constexpr int kArrowStepsPerPulse = 1000 / kArrowFrameIntervalMs;
+// The corner map's picture is completed in idle steps once no frame came for this long: a drag
+// or a walk draws its parts in its own frames instead.
+constexpr int kMapPictureIdleMs = 30;
 
 void ScheduleFrameOfTheView()
 {
@@ -71,6 +74,9 @@ GLWidget::GLWidget(QWidget* parent)
         m_bTimedFramePending = true;
         update();
     });
+    m_pMapPictureTimer = new QTimer(this);
+    m_pMapPictureTimer->setSingleShot(true);
+    connect(m_pMapPictureTimer, &QTimer::timeout, this, [this] { ContinueMapPicture(); });
     // A frame on screen shows the map itself, with an arrow of its own.
     connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
         if (m_bFrameOverCorner)
@@ -263,6 +269,8 @@ void GLWidget::paintGL()
         drawOverlay(this);
     }
     ++m_nFrameCount;
+    if (g_autoMapRenderSystem.HasPictureWork())
+        m_pMapPictureTimer->start(kMapPictureIdleMs);
     if (followUp) {
         ScheduleFrame();
     } else if (IsAnimating()) {
@@ -270,6 +278,23 @@ void GLWidget::paintGL()
         const qint64 spent = m_frameClock.elapsed();
         m_pFrameTimer->start(int(std::max<qint64>(0, interval - spent)));
     }
+}
+
+void GLWidget::ContinueMapPicture()
+{
+    if (!g_autoMapRenderSystem.HasPictureWork() || !context() || !isVisible())
+        return;
+    const CScene* scene = CScene::GetInstance();
+    const CCamera* current = scene ? scene->GetCurrentCamera() : nullptr;
+    // A frame on its way draws the parts itself (and begins the picture again after a change).
+    if (IsFrameAsked() || m_bTimedFramePending || FrameHold::Active()
+        || (current && current->IsMovingByKeys()) || ContinuousFrames::Wanted())
+        return;
+    makeCurrent();
+    const bool progressed = g_autoMapRenderSystem.ContinuePicture(CScene::GetInstance());
+    doneCurrent();
+    if (progressed && g_autoMapRenderSystem.HasPictureWork())
+        m_pMapPictureTimer->start(0);
 }
 
 void GLWidget::paintEvent(QPaintEvent* event)

@@ -274,6 +274,9 @@ private:
     void HideMapCorner();
     // Clips the corner's window to what the widgets over the view leave in sight.
     void ClipMapCorner();
+    // One idle step of the corner map's picture, when no frame is coming and nothing moves; the
+    // next one follows while the picture lacks parts.
+    void ContinueMapPicture();
 
     CRenderSystem* m_pRenderSystem = nullptr;
     MyFloatUI* m_pFloatUI = nullptr;
@@ -321,6 +324,8 @@ private:
     bool m_bFrameOverCorner = false;
     // Paces frames while animating, at most one per display refresh.
     QTimer* m_pFrameTimer = nullptr;
+    // Completes the corner map's picture once the view has stood still a moment after a frame.
+    QTimer* m_pMapPictureTimer = nullptr;
     QElapsedTimer m_frameClock;
     TextureFloatUI* m_pTextureFloatUI = nullptr;
     ErrorPresenter m_errorPresenter;

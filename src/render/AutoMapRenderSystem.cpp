@@ -120,6 +120,7 @@ void CAutoMapRenderSystem::FreeGL(bool contextCurrent)
         glDeleteTextures(1, &m_nWhiteTexture);
     m_nWhiteTexture = 0;
     m_picture.Release(contextCurrent);
+    m_pendingPieces.clear();
 }
 
 void CAutoMapRenderSystem::ReleaseGL()
@@ -257,7 +258,8 @@ void CAutoMapRenderSystem::Begin()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     // No colour clear: the map is drawn over the main picture.
-    glClear(GL_DEPTH_BUFFER_BIT);
+    if (!m_bIdleStep)
+        glClear(GL_DEPTH_BUFFER_BIT);
 
     if (CCamera* overview = m_pScene->GetOverviewCamera()) {
         LightAlikeEverywhere(*overview);
@@ -387,37 +389,58 @@ CAutoMapRenderSystem::PictureKey CAutoMapRenderSystem::CurrentPictureKey() const
     return key;
 }
 
+namespace {
+
+// Where an object lies in the eye space of `view` (x and y), as DrawHome places it: turned about
+// the vertical axis, then moved. Empty for one the map does not draw.
+MapPictureArea::Rect EyeRectOf(const CObject* object, const float* view)
+{
+    float lo[3], hi[3];
+    MapPictureArea::Rect rect;
+    if (!object || IsHiddenInMap(*object) || !MeasureVertices(object->GetVertices(), lo, hi))
+        return rect;
+    const double radians = static_cast<double>(object->GetRotationY()) * 3.14159265358979 / 180.0;
+    const float c = static_cast<float>(std::cos(radians));
+    const float s = static_cast<float>(std::sin(radians));
+    const CVector3 p = object->GetPosition();
+    for (int corner = 0; corner < 8; ++corner) {
+        const float x = (corner & 1) ? hi[0] : lo[0];
+        const float y = (corner & 2) ? hi[1] : lo[1];
+        const float z = (corner & 4) ? hi[2] : lo[2];
+        const float wx = x * c + z * s + p.x;
+        const float wy = y + p.y;
+        const float wz = -x * s + z * c + p.z;
+        const float ex = view[0] * wx + view[4] * wy + view[8] * wz + view[12];
+        const float ey = view[1] * wx + view[5] * wy + view[9] * wz + view[13];
+        rect = rect.United({ ex, ey, ex, ey });
+    }
+    return rect;
+}
+
+// The draw calls DrawHome makes for an object.
+int DrawsOf(const CObject& object)
+{
+    int draws = 0;
+    for (const auto& [material, indices] : object.GetIndexLists())
+        draws += indices.empty() ? 0 : 1;
+    return draws;
+}
+
+} // namespace
+
 MapPictureArea::Rect CAutoMapRenderSystem::DesignRect() const
 {
     GLfloat view[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, view);
     MapPictureArea::Rect rect;
     for (const CObject* object : m_pScene->GetObjects()) {
-        float lo[3], hi[3];
-        if (!object || IsHiddenInMap(*object) || !MeasureVertices(object->GetVertices(), lo, hi))
-            continue;
-        // Placed as DrawHome places it: turned about the vertical axis, then moved.
-        const double radians
-            = static_cast<double>(object->GetRotationY()) * 3.14159265358979 / 180.0;
-        const float c = static_cast<float>(std::cos(radians));
-        const float s = static_cast<float>(std::sin(radians));
-        const CVector3 p = object->GetPosition();
-        for (int corner = 0; corner < 8; ++corner) {
-            const float x = (corner & 1) ? hi[0] : lo[0];
-            const float y = (corner & 2) ? hi[1] : lo[1];
-            const float z = (corner & 4) ? hi[2] : lo[2];
-            const float wx = x * c + z * s + p.x;
-            const float wy = y + p.y;
-            const float wz = -x * s + z * c + p.z;
-            const float ex = view[0] * wx + view[4] * wy + view[8] * wz + view[12];
-            const float ey = view[1] * wx + view[5] * wy + view[9] * wz + view[13];
-            rect = rect.United({ ex, ey, ex, ey });
-        }
+        if (object && !object->GetVertices().empty())
+            rect = rect.United(EyeRectOf(object, view));
     }
     return rect;
 }
 
-bool CAutoMapRenderSystem::DrawPicture(const PictureKey& key, bool whole)
+bool CAutoMapRenderSystem::BeginPicture(const PictureKey& key)
 {
     const CCamera* overview = m_pScene->GetOverviewCamera();
     const float* projection = key.projection;
@@ -425,9 +448,11 @@ bool CAutoMapRenderSystem::DrawPicture(const PictureKey& key, bool whole)
     MapPictureArea::Rect design;
     GLfloat pictureProjection[16];
     std::memcpy(pictureProjection, projection, sizeof pictureProjection);
+    m_pendingPieces.clear();
+    m_bDrawingPicture = false;
     if (key.movable) {
-        // The whole design as far as the size limit allows, in the map's pixels: moving the
-        // camera then only moves the picture.
+        // As much of the design as the size limit allows, in the map's pixels: moving the camera
+        // then only moves the picture.
         GLint mostTexture = 0, mostBuffer = 0;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &mostTexture);
         glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &mostBuffer);
@@ -435,11 +460,8 @@ bool CAutoMapRenderSystem::DrawPicture(const PictureKey& key, bool whole)
             { kMostPictureSide, static_cast<int>(mostTexture), static_cast<int>(mostBuffer) });
         design = DesignRect();
         const MapPictureArea::Rect shown = MapPictureArea::Shown(projection);
-        // First only what the map shows: a change of the design or of the view, an open's
-        // first frame among them, costs no more than drawing the map directly.
-        area = MapPictureArea::Choose(shown, key.width, key.height,
-            whole ? design : design.Intersected(shown), std::max(most, key.width),
-            std::max(most, key.height));
+        area = MapPictureArea::Choose(shown, key.width, key.height, design,
+            std::max(most, key.width), std::max(most, key.height));
         MapPictureArea::ProjectionFor(area, projection, pictureProjection);
     } else {
         area.width = key.width;
@@ -447,22 +469,104 @@ bool CAutoMapRenderSystem::DrawPicture(const PictureKey& key, bool whole)
     }
     if (!m_picture.BeginDrawing(area.width, area.height, key.samples))
         return false;
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(pictureProjection);
-    DrawHome(true, whole);
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(projection);
-    glMatrixMode(GL_MODELVIEW);
-    m_picture.EndDrawing();
-    ++m_nPictureDraws;
-    glViewport(m_nViewportX, m_nViewportY, m_nViewportWidth, m_nViewportHeight);
+    m_bDrawingPicture = true;
     m_pictureKey = key;
     m_pictureArea = area;
     m_pictureDesign = design;
     const float* view = overview->GetViewMatrix();
+    std::memcpy(m_pictureView, view, sizeof m_pictureView);
+    std::memcpy(m_pictureProjection, pictureProjection, sizeof m_pictureProjection);
     m_pictureOffset[0] = view[12];
     m_pictureOffset[1] = view[13];
+    if (!key.movable) {
+        // What the map shows, at once: any move of this camera draws it again.
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(pictureProjection);
+        DrawHome(true);
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(projection);
+        glMatrixMode(GL_MODELVIEW);
+        m_picture.EndDrawing();
+        m_bDrawingPicture = false;
+        ++m_nPictureDraws;
+        glViewport(m_nViewportX, m_nViewportY, m_nViewportWidth, m_nViewportHeight);
+        return true;
+    }
+    // Everything the picture takes in is still to be drawn, nearest to the map first.
+    const std::vector<CObject*> objects = m_pScene->GetObjects();
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const CObject* object = objects[i];
+        if (!object || object->GetVertices().empty())
+            continue;
+        const MapPictureArea::Rect rect = EyeRectOf(object, view);
+        const int draws = DrawsOf(*object);
+        if (draws > 0 && !rect.IsEmpty() && !rect.Intersected(area.rect).IsEmpty())
+            m_pendingPieces.push_back({ i, rect, draws });
+    }
+    const MapPictureArea::Rect shown = MapPictureArea::Shown(projection);
+    const float cx = 0.5f * (shown.left + shown.right);
+    const float cy = 0.5f * (shown.bottom + shown.top);
+    const auto distance = [cx, cy](const MapPictureArea::Rect& r) {
+        const float x = std::max({ r.left - cx, 0.0f, cx - r.right });
+        const float y = std::max({ r.bottom - cy, 0.0f, cy - r.top });
+        return std::max(x, y);
+    };
+    std::stable_sort(m_pendingPieces.begin(), m_pendingPieces.end(),
+        [&distance](const PendingPiece& a, const PendingPiece& b) {
+            return distance(a.rect) < distance(b.rect);
+        });
     return true;
+}
+
+void CAutoMapRenderSystem::DrawPendingPieces(
+    const MapPictureArea::Rect* needed, int budget, bool inSteps)
+{
+    std::vector<size_t> chosen;
+    std::vector<bool> taken(m_pendingPieces.size(), false);
+    int draws = 0;
+    for (size_t i = 0; i < m_pendingPieces.size(); ++i) {
+        if (needed && !m_pendingPieces[i].rect.Intersected(*needed).IsEmpty()) {
+            taken[i] = true;
+            draws += m_pendingPieces[i].draws;
+        }
+    }
+    for (size_t i = 0; i < m_pendingPieces.size() && draws < budget; ++i) {
+        if (!taken[i]) {
+            taken[i] = true;
+            draws += m_pendingPieces[i].draws;
+        }
+    }
+    const size_t objectCount = m_pScene->GetObjects().size();
+    std::vector<PendingPiece> left;
+    for (size_t i = 0; i < m_pendingPieces.size(); ++i) {
+        if (!taken[i])
+            left.push_back(m_pendingPieces[i]);
+        else if (m_pendingPieces[i].index < objectCount)
+            chosen.push_back(m_pendingPieces[i].index);
+    }
+    m_pendingPieces = std::move(left);
+    if (chosen.empty() && !m_bDrawingPicture)
+        return;
+    if (!m_bDrawingPicture && !m_picture.ContinueDrawing())
+        return;
+    m_bDrawingPicture = true;
+    // Within a part the scene's order, as the home is drawn directly.
+    std::sort(chosen.begin(), chosen.end());
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadMatrixf(m_pictureProjection);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadMatrixf(m_pictureView);
+    DrawHome(true, inSteps, &chosen);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    m_picture.EndDrawing();
+    m_bDrawingPicture = false;
+    ++m_nPictureDraws;
+    glViewport(m_nViewportX, m_nViewportY, m_nViewportWidth, m_nViewportHeight);
 }
 
 bool CAutoMapRenderSystem::DrawHomeFromPicture()
@@ -471,35 +575,44 @@ bool CAutoMapRenderSystem::DrawHomeFromPicture()
     const CCamera* overview = m_pScene->GetOverviewCamera();
     if (!overview)
         return false;
-    // How far the camera moved sideways since the picture was drawn, in eye space.
+    // How far the camera moved sideways since the picture was begun, in eye space.
     const float* view = overview->GetViewMatrix();
     float dx = view[12] - m_pictureOffset[0];
     float dy = view[13] - m_pictureOffset[1];
-    bool redraw = !m_picture.HasPicture() || !(key == m_pictureKey);
-    // Once the map moves off what was drawn for it, as much of the design as the picture holds.
-    const bool whole = !redraw;
-    if (!redraw && key.movable) {
+    bool begin = !m_picture.HasPicture() || !(key == m_pictureKey);
+    const MapPictureArea::Rect& r = m_pictureArea.rect;
+    if (!begin && key.movable) {
         // The design the map shows now must lie in the picture (give or take half a pixel of
         // rounding in the picture's edges).
         const MapPictureArea::Rect shown = MapPictureArea::Shown(key.projection).Moved(-dx, -dy);
-        const MapPictureArea::Rect& r = m_pictureArea.rect;
         const float halfX = 0.5f * (r.right - r.left) / static_cast<float>(m_pictureArea.width);
         const float halfY = 0.5f * (r.top - r.bottom) / static_cast<float>(m_pictureArea.height);
         const MapPictureArea::Rect kept { r.left - halfX, r.bottom - halfY, r.right + halfX,
             r.top + halfY };
-        redraw = !kept.Contains(shown.Intersected(m_pictureDesign));
+        begin = !kept.Contains(shown.Intersected(m_pictureDesign));
     }
-    if (redraw) {
-        if (!DrawPicture(key, whole))
+    if (begin) {
+        if (!BeginPicture(key))
             return false;
         dx = dy = 0.0f;
+    }
+    if (key.movable) {
+        // What the map shows now, and a pixel around it for the picture laid a fraction of a
+        // pixel off; then, unless the picture was begun in this frame (an open's or an edit's
+        // first frame costs no more than drawing the map directly), more of the design within
+        // the frame's budget.
+        const float pixelX = (r.right - r.left) / static_cast<float>(m_pictureArea.width);
+        const float pixelY = (r.top - r.bottom) / static_cast<float>(m_pictureArea.height);
+        const MapPictureArea::Rect shown = MapPictureArea::Shown(key.projection).Moved(-dx, -dy);
+        const MapPictureArea::Rect needed { shown.left - pixelX, shown.bottom - pixelY,
+            shown.right + pixelX, shown.top + pixelY };
+        DrawPendingPieces(&needed, begin ? 0 : kPictureDrawsPerFrame, false);
     }
     CMapPicture::Placement placement;
     if (key.movable) {
         // The picture's corners where the camera shows them now; its own projection maps them
         // to its texture's edges.
         const float* p = key.projection;
-        const MapPictureArea::Rect& r = m_pictureArea.rect;
         placement.left = p[0] * (r.left + dx) + p[12];
         placement.right = p[0] * (r.right + dx) + p[12];
         placement.bottom = p[5] * (r.bottom + dy) + p[13];
@@ -513,7 +626,36 @@ bool CAutoMapRenderSystem::DrawHomeFromPicture()
     return true;
 }
 
-void CAutoMapRenderSystem::DrawHome(bool forPicture, bool inSteps)
+bool CAutoMapRenderSystem::ContinuePicture(CScene* scene)
+{
+    if (m_pendingPieces.empty() || !scene)
+        return false;
+    m_pScene = scene;
+    ResetFrameStatistics();
+    m_bIdleStep = true;
+    Begin();
+    m_bIdleStep = false;
+    if (!m_bBegun)
+        return false;
+    // The view turns multisampling off after its frame; the parts are drawn as the frame drew the
+    // rest.
+    if (m_pictureKey.multisample)
+        glEnable(GL_MULTISAMPLE);
+    else
+        glDisable(GL_MULTISAMPLE);
+    // Otherwise the pieces stay pending: the next frame begins the picture again or draws them.
+    const bool current = m_picture.HasPicture() && CurrentPictureKey() == m_pictureKey;
+    if (current) {
+        DrawPendingPieces(nullptr, kPictureDrawsPerIdleStep, true);
+        glFinish();
+    }
+    m_bBegun = false;
+    RestoreState();
+    return current;
+}
+
+void CAutoMapRenderSystem::DrawHome(
+    bool forPicture, bool inSteps, const std::vector<size_t>* pieces)
 {
     static const GLfloat kNoSpecular[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
     static const GLfloat kWallAmbient[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
@@ -537,12 +679,18 @@ void CAutoMapRenderSystem::DrawHome(bool forPicture, bool inSteps)
     // The map shows the surroundings of its camera only; the rest of the home is not sent to GL.
     const CViewVolume volume = CViewVolume::FromCurrentMatrices();
     int drawsSinceFinish = 0;
-    for (CObject* object : m_pScene->GetObjects()) {
+    const std::vector<CObject*> objects = m_pScene->GetObjects();
+    const size_t count = pieces ? pieces->size() : objects.size();
+    for (size_t i = 0; i < count; ++i) {
+        const size_t index = pieces ? (*pieces)[i] : i;
+        if (index >= objects.size())
+            continue;
+        CObject* object = objects[index];
         // Read-only: copies of one model keep sharing their arrays.
         const CObject* drawn = object;
         if (!drawn || drawn->GetVertices().empty() || IsHiddenInMap(*object))
             continue;
-        if (!volume.MayShow(*object))
+        if (!pieces && !volume.MayShow(*object))
             continue;
         const size_t vertexCount = drawn->GetVertices().size() / 3;
         // Arrays shorter than the vertices are not handed to GL.
@@ -713,7 +861,11 @@ void CAutoMapRenderSystem::End()
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
+    RestoreState();
+}
 
+void CAutoMapRenderSystem::RestoreState()
+{
     // Back to the main view's matrices, then every attribute (the full viewport included).
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

@@ -10,7 +10,9 @@
 
 #include <QRect>
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class CScene;
 
@@ -71,8 +73,22 @@ public:
     bool IsArrowPulsing() const { return m_bArrowDrawn; }
     void RestartArrowPulse();
 
-    // How many times the home was drawn into the kept picture so far.
+    // How many frames and idle steps drew into the kept picture so far.
     long long GetPictureDrawCount() const { return m_nPictureDraws; }
+
+    // After a change the kept picture is drawn in parts: the first frame draws what reaches into
+    // the map, each later frame what the map needs of the rest and more of it up to this many
+    // draws in all, and idle steps (ContinuePicture) the remainder. Drawing the whole design at
+    // once stalled the first move after an edit for seconds.
+    static constexpr int kPictureDrawsPerFrame = 64;
+    static constexpr int kPictureDrawsPerIdleStep = 128;
+    // Whether the kept picture still lacks parts of the design.
+    bool HasPictureWork() const { return !m_pendingPieces.empty(); }
+    // An idle step, with the view's context current and no frame being drawn: draws the next
+    // parts into the kept picture (up to kPictureDrawsPerIdleStep draws) and nothing on screen.
+    // False, drawing nothing, when there is nothing to do or the design or the map's view changed
+    // since the picture was begun (the next frame then begins it again).
+    bool ContinuePicture(CScene* scene);
 
     // Frees the map's GL objects in the context they were made in.
     void ReleaseGL();
@@ -105,19 +121,29 @@ private:
     static std::uint64_t LightingHash();
     // The eye-space rectangle (under the loaded view) of everything the map draws.
     MapPictureArea::Rect DesignRect() const;
-    // The home from the kept picture, drawn again first when it is out of date; false when no
-    // picture can be kept (the home is then drawn directly).
+    // The home from the kept picture, begun again first when it is out of date and completed
+    // where the map shows it; false when no picture can be kept (the home is then drawn
+    // directly).
     bool DrawHomeFromPicture();
-    // Draws the home into the picture for the map's view now, when the picture can be moved:
-    // what the map shows, or (whole) as much of the design as the picture's size allows; else
-    // what the map shows.
-    bool DrawPicture(const PictureKey& key, bool whole);
+    // Begins the picture for the map's view now and leaves it bound for drawing. When it can be
+    // moved it takes in as much of the design as its size allows, all of it still to be drawn
+    // (m_pendingPieces); else it shows what the map shows, drawn at once.
+    bool BeginPicture(const PictureKey& key);
+    // Draws into the picture the pending pieces that reach into `needed` (in the picture's eye
+    // space; none when null), then further ones, nearest to the map first, until `budget` draws
+    // are made. inSteps: as DrawHome.
+    void DrawPendingPieces(const MapPictureArea::Rect* needed, int budget, bool inSteps);
+    // Puts back what Begin pushed.
+    void RestoreState();
 
     void FreeGL(bool contextCurrent);
     void FollowUser();
     // forPicture: every drawn pixel opaque, so the picture's alpha is the home's coverage.
     // inSteps: waits for the driver every few draws, so that it never holds all of them.
-    void DrawHome(bool forPicture = false, bool inSteps = false);
+    // pieces: only the scene's objects at these places of its list (in this order), without
+    // culling; else every object the current matrices may show.
+    void DrawHome(bool forPicture = false, bool inSteps = false,
+        const std::vector<size_t>* pieces = nullptr);
     void DrawArrow();
     float AdvanceArrowPhase();
 
@@ -145,6 +171,23 @@ private:
     MapPictureArea::Picture m_pictureArea;
     MapPictureArea::Rect m_pictureDesign;
     float m_pictureOffset[2] = {};
+    // The matrices the picture is drawn with, kept for the parts drawn after the camera moved.
+    float m_pictureView[16] = {};
+    float m_pictureProjection[16] = {};
+    // A part of the design not yet in the picture: an object at this place of the scene's list
+    // (the same list while the picture's key holds), where it lies in the picture's eye space,
+    // and how many draws it takes.
+    struct PendingPiece
+    {
+        size_t index = 0;
+        MapPictureArea::Rect rect;
+        int draws = 0;
+    };
+    std::vector<PendingPiece> m_pendingPieces;
+    // The picture is bound for drawing (between BeginPicture and the end of its drawing).
+    bool m_bDrawingPicture = false;
+    // Begin for an idle step: the view's framebuffer is left alone.
+    bool m_bIdleStep = false;
     long long m_nPictureDraws = 0;
     CContextBoundRelease m_contextRelease;
 };

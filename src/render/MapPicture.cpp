@@ -108,6 +108,18 @@ bool CMapPicture::BeginDrawing(int width, int height, int samples)
     return true;
 }
 
+bool CMapPicture::ContinueDrawing()
+{
+    if (!m_bDrawn || !m_texture)
+        return false;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &m_previousDraw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &m_previousRead);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_multisampleFbo ? m_multisampleFbo : m_textureFbo);
+    glViewport(0, 0, m_nWidth, m_nHeight);
+    glDisable(GL_SCISSOR_TEST);
+    return true;
+}
+
 void CMapPicture::EndDrawing()
 {
     if (m_multisampleFbo) {

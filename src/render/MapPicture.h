@@ -21,6 +21,9 @@ public:
     // keeps its attributes pushed) and cleared to transparent. False
     // when no complete framebuffer could be made; nothing is bound then.
     bool BeginDrawing(int width, int height, int samples);
+    // Makes the picture drawn last the draw target again, as BeginDrawing does but keeping what
+    // it holds (its depth included), so that more can be drawn into it. False when there is none.
+    bool ContinueDrawing();
     // Resolves what was drawn into the picture and binds the framebuffers bound before.
     void EndDrawing();
     // Where the picture is laid: its corners (left, bottom) and (right, top) in the current

@@ -265,7 +265,7 @@ TEST_F(AutoMapRenderSystemTest, MapSendsOnlyWhatItsCameraCanSee)
 
 // An open's first frame drew the whole design into the map's picture, three times the frame of
 // before, and then still the map's surroundings, twice the map: the first picture after a change
-// holds what the map shows, the whole design follows once the map moves.
+// holds what the map shows, the rest of the design follows once the map moves.
 TEST_F(AutoMapRenderSystemTest, TheFirstPictureAfterAChangeHoldsOnlyWhatTheMapShows)
 {
     const float halfWidth = std::fabs(
@@ -294,7 +294,7 @@ TEST_F(AutoMapRenderSystemTest, TheFirstPictureAfterAChangeHoldsOnlyWhatTheMapSh
     };
     const Case cases[] = {
         { "an open's first frame", 0.0f, true, 1 },
-        { "a step: the whole design", 0.05f * halfWidth, false, 3 },
+        { "a step: the rest of the design", 0.05f * halfWidth, false, 2 },
         { "on to the piece away", 4.0f * halfWidth, false, 0 },
         { "a change there", 4.0f * halfWidth, true, 1 },
     };
@@ -350,14 +350,14 @@ TEST_F(AutoMapRenderSystemTest, TheHomeIsDrawnAgainOnlyWhenItOrTheMapsViewChange
         { "nothing changed", [] {}, false },
         { "a piece of furniture moved", [&] { piece->SetPosition(10, 0, 0); }, true },
         { "a wall rebuilt in place", [&] { wall->EditVertices()[0] += 5.0f; }, true },
-        // The picture after a change holds what the map shows; the first move draws the whole
+        // The picture after a change holds all that reaches into the map, here the whole
         // design, which is then laid where the camera shows it.
         { "the plan camera moved",
             [&] {
                 scene->GetCurrentCamera()->SetEyeLookAt(
                     CVector3(30, 1000, 0), CVector3(30, 0, 0));
             },
-            true },
+            false },
         { "the plan camera moved on",
             [&] {
                 scene->GetCurrentCamera()->SetEyeLookAt(
@@ -693,6 +693,119 @@ TEST_F(AutoMapWhileMovingTest, AWalkAtWalkingSpeedKeepsThePicture)
         EXPECT_LE(PixelsUnlike(last, drawn, 3), kEdgePixels);
         EXPECT_LE(PixelsUnlike(drawn, last, 3), kEdgePixels);
     }
+}
+
+// The first frame in which the map moved after an edit drew the whole design into its picture
+// at once, seconds for a large design: the picture is now completed a part a frame, or in idle
+// steps, every part drawn once, and the map shows the whole design at every frame meanwhile.
+TEST_F(AutoMapWhileMovingTest, AnEditsFirstMoveDrawsTheRestOfTheDesignInParts)
+{
+    ScopedFramebuffer target(kWidth, kHeight);
+    ASSERT_TRUE(target.IsComplete());
+    const float halfWidth = std::fabs(
+        1.0f / static_cast<const float*>(scene->GetOverviewCamera()->GetProjectionMatrix())[0]);
+    // A grid of small pieces three maps wide (well within the picture's size limit), one draw
+    // each, many times a frame's budget.
+    const float colours[][3] = { { 0.9f, 0.2f, 0.2f }, { 0.2f, 0.8f, 0.3f }, { 0.3f, 0.3f, 0.9f } };
+    const int side = 24;
+    const float spacing = 0.25f * halfWidth;
+    std::vector<CVector3> grid;
+    for (int i = 0; i < side * side; ++i) {
+        const float* c = colours[i % 3];
+        CHomeObject* piece = Add([&] {
+            auto object = MakeObject(kFurniture, kDefaultFurniture);
+            AddRect(*object, Material("grid", c[0], c[1], c[2]), -0.2f * spacing,
+                -0.2f * spacing, 0.2f * spacing, 0.2f * spacing, 5, false);
+            return object;
+        }());
+        piece->SetPosition(spacing * float(i % side - side / 2), 0.0f,
+            spacing * float(i / side - side / 2));
+        grid.push_back(piece->GetPosition());
+    }
+    // Every grid piece in the map shows its colour in the middle as the map drawn again for the
+    // same frame shows it: none is missing (the edges of a moved picture may differ by a pixel).
+    const auto expectAllPieces = [&](const QImage& shown, const QImage& drawnAgain) {
+        int checked = 0;
+        int missing = 0;
+        for (const CVector3& p : grid) {
+            const QPoint at = InMap(p + CVector3(0, 5, 0));
+            if (at.x() < 2 || at.y() < 2 || at.x() >= shown.width() - 2
+                || at.y() >= shown.height() - 2)
+                continue;
+            ++checked;
+            const QRgb a = shown.pixel(at);
+            const QRgb b = drawnAgain.pixel(at);
+            missing += Near({ qRed(a), qGreen(a), qBlue(a) }, { qRed(b), qGreen(b), qBlue(b) }, 3)
+                ? 0
+                : 1;
+        }
+        EXPECT_GT(checked, 20);
+        EXPECT_EQ(missing, 0);
+    };
+    int designDraws = 0;
+    for (const CObject* object : scene->GetObjects())
+        designDraws += int(object->GetIndexLists().size());
+    ASSERT_GT(designDraws, 8 * CAutoMapRenderSystem::kPictureDrawsPerFrame);
+
+    const CVector3 start(-200, 1000, 150);
+    // Less than a piece's gap a frame: hardly any piece comes into the map.
+    const CVector3 step(7.3f, 0, -3.1f);
+    for (const bool idle : { false, true }) {
+        SCOPED_TRACE(idle ? "in idle steps" : "a part a frame");
+        // The edit: its first frame draws what reaches into the map alone.
+        FrameDrawnAgain(CScene::kPlanView, start);
+        int drawn = map->GetFrameStatistics().drawCalls;
+        EXPECT_GT(drawn, 0);
+        EXPECT_LT(drawn, designDraws / 4);
+        EXPECT_TRUE(map->HasPictureWork());
+        if (idle) {
+            // The view turns multisampling off after its frame: the idle steps dropped the
+            // pieces left, as for a changed design, and the map kept lacking them.
+            const GLboolean multisample = glIsEnabled(GL_MULTISAMPLE);
+            for (int i = 0; i < 1000 && map->HasPictureWork(); ++i) {
+                if (multisample)
+                    glDisable(GL_MULTISAMPLE);
+                else
+                    glEnable(GL_MULTISAMPLE);
+                EXPECT_TRUE(map->ContinuePicture(scene));
+                if (multisample)
+                    glEnable(GL_MULTISAMPLE);
+                else
+                    glDisable(GL_MULTISAMPLE);
+                EXPECT_LE(map->GetFrameStatistics().drawCalls,
+                    CAutoMapRenderSystem::kPictureDrawsPerIdleStep);
+                drawn += map->GetFrameStatistics().drawCalls;
+            }
+        }
+        std::vector<QImage> moving;
+        int partFrames = 0;
+        for (int i = 1; i <= 30; ++i) {
+            moving.push_back(Frame(CScene::kPlanView, start + step * float(i)));
+            const int draws = map->GetFrameStatistics().drawCalls;
+            EXPECT_LE(draws, CAutoMapRenderSystem::kPictureDrawsPerFrame);
+            partFrames += draws > 0 ? 1 : 0;
+            drawn += draws;
+        }
+        // Every part once, the whole design in the end; the frames after an idle completion
+        // only move the picture.
+        EXPECT_FALSE(map->HasPictureWork());
+        EXPECT_EQ(drawn, designDraws);
+        if (idle)
+            EXPECT_EQ(partFrames, 0);
+        else
+            EXPECT_GE(partFrames, 8);
+        for (int i = 1; i <= 30; i += 4) {
+            SCOPED_TRACE(i);
+            const QImage drawnAgain = FrameDrawnAgain(CScene::kPlanView, start + step * float(i));
+            expectAllPieces(moving[static_cast<size_t>(i - 1)], drawnAgain);
+        }
+    }
+    // A jump past the map while most parts are missing draws all the map needs at once.
+    FrameDrawnAgain(CScene::kPlanView, start);
+    const CVector3 far = start + CVector3(2.5f * halfWidth, 0, 0.5f * halfWidth);
+    const QImage jumped = Frame(CScene::kPlanView, far);
+    EXPECT_TRUE(map->HasPictureWork());
+    expectAllPieces(jumped, FrameDrawnAgain(CScene::kPlanView, far));
 }
 
 TEST_F(AutoMapWhileMovingTest, ChangesShowInTheMapOnTheNextMovingFrame)
