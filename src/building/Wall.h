@@ -202,7 +202,8 @@ public:
     // leaves it with the caller.
     bool InsertDoor(double position, std::unique_ptr<CWallDoor>& door);
     bool InsertWindow(double position, std::unique_ptr<CWallWindow>& window);
-    // Drags an opening of this wall to the projection of (x, z), kept 10 cm from its neighbours.
+    // Drags an opening of this wall to the projection of (x, z), kept 10 cm from its neighbours
+    // and the wall ends; an opening whose gap leaves no such room stays where it is.
     void MoveDoor(CWallDoor* door, int x, int z);
     void MoveWindow(CWallWindow* window, int x, int z);
     // Widens or narrows an opening of this wall by the point (x, z): doors 70..250, windows

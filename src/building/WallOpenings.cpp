@@ -170,6 +170,10 @@ void CWall::MoveOpening(CHomeObject* opening, int x, int z)
     double at = DragOffset(x, z);
     const double lo = m_dBoundary[2 * i] + kOpeningMargin + width;
     const double hi = m_dBoundary[2 * i + 3] - kOpeningMargin - width;
+    // A gap with no room beside the opening (neighbours touching it, or a file's tight fit):
+    // either limit would push it into a neighbour or past the wall end.
+    if (!(lo < hi))
+        return;
     if (lo > at)
         at = lo;
     else if (at > hi)

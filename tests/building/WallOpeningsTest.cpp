@@ -134,6 +134,82 @@ TEST_F(DoorAndWindowWall, DraggingClampsToTheNeighbours)
     EXPECT_DOUBLE_EQ(window->GetPosition(), 330.0); // 400 - 10 - 60
 }
 
+// Fault pinned: an opening whose gap left no 10 cm beside it was pushed 10 into its neighbour or
+// past the wall end by any drag, and the saved boundaries no longer ascended.
+TEST(WallOpeningsTest, DraggingWithoutRoomBesideTheOpeningLeavesItWhereItIs)
+{
+    struct Opening
+    {
+        bool door;
+        double position;
+        double width;
+    };
+    struct Case
+    {
+        const char* name;
+        int wallLength;
+        std::vector<Opening> openings;
+        int dragged;
+        int x;
+        double position;
+    };
+    // Three windows end to end: 140..260, 260..380, 380..500.
+    const std::vector<Opening> touching
+        = { { false, 200, 60 }, { false, 320, 60 }, { false, 440, 60 } };
+    const Case cases[] = {
+        { "touching neighbours, not moved", 600, touching, 1, 320, 320 },
+        { "touching neighbours, 3 forward", 600, touching, 1, 323, 320 },
+        { "touching neighbours, 3 back", 600, touching, 1, 317, 320 },
+        { "touching neighbours, far along", 600, touching, 1, 590, 320 },
+        { "touching neighbours, behind the start", 600, touching, 1, -40, 320 },
+        { "gap exactly the opening and margins", 600,
+            { { false, 190, 60 }, { false, 315, 60 }, { false, 450, 60 } }, 1, 330, 315 },
+        { "gap narrower than the opening and margins", 600,
+            { { false, 195, 60 }, { false, 320, 60 }, { false, 445, 60 } }, 1, 310, 320 },
+        { "door touching the wall start and a window", 400,
+            { { true, 70, 70 }, { false, 200, 60 } }, 0, 72, 70 },
+        { "window touching the wall end and a door", 400, { { true, 210, 70 }, { false, 340, 60 } },
+            1, 338, 340 },
+        { "window filling its wall", 120, { { false, 60, 60 } }, 0, 63, 60 },
+        { "door near the wall end with room", 400, { { true, 330, 70 } }, 0, 395, 320 },
+        { "door near the wall start with room", 400, { { true, 70, 70 } }, 0, 5, 80 },
+        { "free move between neighbours", 800,
+            { { false, 100, 60 }, { true, 400, 70 }, { false, 700, 60 } }, 1, 300, 300 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto wall = MakeWall(0, 0, c.wallLength, 0);
+        std::vector<CHomeObject*> openings;
+        for (const Opening& o : c.openings) {
+            CHomeObject* made = o.door
+                ? static_cast<CHomeObject*>(wall->CreateDoor(o.position, o.width))
+                : static_cast<CHomeObject*>(wall->CreateWindow(o.position, o.width));
+            ASSERT_NE(made, nullptr);
+            openings.push_back(made);
+        }
+        ASSERT_EQ(wall->GetOpening(c.dragged), openings[size_t(c.dragged)]);
+        const std::vector<double> before = UsedBoundaries(*wall);
+        const Opening& moved = c.openings[size_t(c.dragged)];
+        if (moved.door)
+            wall->MoveDoor(static_cast<CWallDoor*>(openings[size_t(c.dragged)]), c.x, 0);
+        else
+            wall->MoveWindow(static_cast<CWallWindow*>(openings[size_t(c.dragged)]), c.x, 0);
+
+        const double position = moved.door
+            ? static_cast<CWallDoor*>(openings[size_t(c.dragged)])->GetPosition()
+            : static_cast<CWallWindow*>(openings[size_t(c.dragged)])->GetPosition();
+        EXPECT_DOUBLE_EQ(position, c.position);
+        std::vector<double> expected = before;
+        expected[size_t(2 * c.dragged + 1)] = c.position - moved.width;
+        expected[size_t(2 * c.dragged + 2)] = c.position + moved.width;
+        const std::vector<double> after = UsedBoundaries(*wall);
+        EXPECT_EQ(after, expected);
+        EXPECT_TRUE(Ascending(after));
+        EXPECT_EQ(after.front(), 0.0);
+        EXPECT_EQ(after.back(), double(c.wallLength));
+    }
+}
+
 TEST(WallOpeningsTest, ResizingAWindowByAPoint)
 {
     struct Case

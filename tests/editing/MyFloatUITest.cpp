@@ -122,6 +122,36 @@ TEST_F(MyFloatUITest, CancelHidesTheObjectBar)
     EXPECT_EQ(View().GetFloatUI()->GetAction(), MyFloatUI::kCancel);
 }
 
+// Fault pinned: after a view switch the object bar stayed at the selection's plan spot, beside
+// something else, and its delete took the selected item, now elsewhere on screen.
+TEST_F(MyFloatUITest, AViewSwitchHidesTheObjectBar)
+{
+    struct Case
+    {
+        const char* name;
+        int mode;
+    };
+    const Case cases[] = {
+        { "orbit", CScene::kOrbitView },
+        { "walk-through", CScene::kWalkThroughView },
+    };
+    CFurniture* chair = AddBoxFurniture(Model(), 0, 0, 30, 20, 30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScene::GetInstance()->SetViewMode(CScene::kPlanView);
+        Editor().SetMode(CScene::kPlanView);
+        Frame();
+        SelectBox(0, 0);
+        ASSERT_EQ(CScene::GetInstance()->GetSelectedObject(), chair);
+        ASSERT_TRUE(View().GetFloatUI()->isVisible());
+        CScene::GetInstance()->SetViewMode(c.mode);
+        Editor().SetMode(c.mode);
+        Frame();
+        EXPECT_FALSE(View().GetFloatUI()->isVisible());
+        EXPECT_EQ(Model().GetFurniture().size(), 1u);
+    }
+}
+
 TEST_F(MyFloatUITest, FinishSendsTheButtonReleaseAndCancelDoesNot)
 {
     int released = 0;

@@ -248,3 +248,45 @@ TEST_F(TeminatorOpeningsTest, OpeningIsSelectedAndSlidAlongItsWallInEveryView)
         EXPECT_EQ(wall->GetOpeningCount(), 1);
     }
 }
+
+// Fault: the middle of three windows touching end to end, dragged a few units in the 3D view,
+// ended 10 inside its neighbour; the design then saved a file that never opened again.
+TEST_F(TeminatorOpeningsTest, WindowBetweenTouchingNeighboursStaysWhenDragged)
+{
+    CWall* wall = AddWall(0, 0, 600, 0);
+    // 120..240, 240..360, 360..480.
+    CWallWindow* windows[3] = { wall->CreateWindow(180.0, 60.0), wall->CreateWindow(420.0, 60.0),
+        wall->CreateWindow(300.0, 60.0) };
+    for (CWallWindow* window : windows) {
+        ASSERT_NE(window, nullptr);
+        GiveUnitModel(*window);
+    }
+    CWallWindow* middle = windows[2];
+    ASSERT_EQ(wall->GetOpening(1), middle);
+    wall->BuildMesh(0, CWall::kNoTiles, 1000.0);
+    CScene::GetInstance()->SetViewMode(CScene::kOrbitView);
+    Editor().SetMode(CScene::kOrbitView);
+    CScene::GetInstance()->GetCurrentCamera()->SetEyeLookAt(
+        CVector3(300, 700, 900), CVector3(300, 120, 0));
+    Frame();
+    const auto send
+        = [this](QEvent::Type type, float x, Qt::MouseButton button, Qt::MouseButtons buttons) {
+              const QPointF p = ViewPoint(View(), CVector3(x, 170, 15));
+              QMouseEvent event(type, p, View().mapToGlobal(p), button, buttons, Qt::NoModifier);
+              QApplication::sendEvent(&View(), &event);
+          };
+    send(QEvent::MouseButtonPress, 300, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_EQ(Model().GetSelectObject(), middle);
+    send(QEvent::MouseMove, 302, Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(Editor().IsOpeningDragArmed());
+    for (float x : { 303.0f, 297.0f, 301.0f }) {
+        Frame();
+        send(QEvent::MouseMove, x, Qt::NoButton, Qt::LeftButton);
+    }
+    send(QEvent::MouseButtonRelease, 301, Qt::LeftButton, Qt::NoButton);
+    Frame();
+
+    EXPECT_DOUBLE_EQ(middle->GetPosition(), 300.0);
+    const std::vector<double> boundaries(wall->GetBoundaries(), wall->GetBoundaries() + 8);
+    EXPECT_EQ(boundaries, (std::vector<double> { 0, 120, 240, 240, 360, 360, 480, 600 }));
+}
