@@ -13,8 +13,8 @@ class CWall;
 namespace DrawnWall {
 
 // Ends of a new wall closer than merge to an existing wall end become that end, so they join.
-void JoinNearWallEnds(const std::vector<CWall*>& walls, CPlanPoint& start, CPlanPoint& end,
-    double merge);
+void JoinNearWallEnds(
+    const std::vector<CWall*>& walls, CPlanPoint& start, CPlanPoint& end, double merge);
 
 // Adds a copy of the band (its end points set) to the document as the drawing tool does: a band
 // lying inside a wall is refused; its ends are trimmed to the walls they cross, the ends of walls
