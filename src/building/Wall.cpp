@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -130,39 +131,46 @@ void CWall::SetEndpoints(const CPlanPoint& start, const CPlanPoint& end, int squ
 
     if (length <= 0.0) {
         DeleteOpenings();
+        for (KeptOpening& kept : m_aKeptOpenings)
+            kept.lost = true;
         return;
     }
 
+    // Placed and kept openings follow one rule, so a kept one stands where a placed one would.
     const size_t n = m_aDoorWindow.size();
-    if (!startMoved) {
-        if (length < oldLength) {
-            size_t first = 0;
-            while (first < n && !(m_dBoundary[2 * first + 2] > length - kOpeningMargin))
-                ++first;
-            m_dBoundary[2 * first + 1] = length;
-            DiscardOpenings(first, n);
-        } else {
-            m_dBoundary[2 * n + 1] = length;
+    std::vector<bool> dropped(n, false);
+    size_t staying = 0;
+    for (size_t i = 0; i < n; ++i) {
+        double from = m_dBoundary[2 * i + 1];
+        double to = m_dBoundary[2 * i + 2];
+        if (!FollowLengthChange(from, to, oldLength, length, startMoved)) {
+            dropped[i] = true;
+            continue;
         }
-    } else {
-        for (size_t j = 1; j <= 2 * n + 1; ++j)
-            m_dBoundary[j] += length - oldLength;
-        if (length < oldLength) {
-            size_t removed = 0;
-            for (size_t i = n; i > 0; --i) {
-                if (m_dBoundary[2 * (i - 1) + 1] < kOpeningMargin) {
-                    removed = i;
-                    break;
-                }
-            }
-            if (removed > 0) {
-                const size_t kept = n - removed;
-                for (size_t j = 1; j <= 2 * kept + 1; ++j)
-                    m_dBoundary[j] = m_dBoundary[j + 2 * removed];
-                m_dBoundary[2 * kept + 1] = length;
-                DiscardOpenings(0, removed);
-            }
-        }
+        m_dBoundary[2 * staying + 1] = from;
+        m_dBoundary[2 * staying + 2] = to;
+        ++staying;
+    }
+    m_dBoundary[2 * staying + 1] = length;
+    // The rule drops a run at one end; runs go from the last, each in wall order.
+    for (size_t last = n; last > 0; --last) {
+        if (!dropped[last - 1])
+            continue;
+        size_t first = last - 1;
+        while (first > 0 && dropped[first - 1])
+            --first;
+        DiscardOpenings(first, last);
+        last = first + 1;
+    }
+    for (KeptOpening& kept : m_aKeptOpenings) {
+        if (kept.lost)
+            continue;
+        double from = kept.position - kept.halfWidth;
+        double to = kept.position + kept.halfWidth;
+        if (!FollowLengthChange(from, to, oldLength, length, startMoved))
+            kept.lost = true;
+        else if (startMoved)
+            kept.position = (from + to) / 2.0;
     }
 
     m_dDirection[0] = dx / length;
@@ -179,6 +187,19 @@ void CWall::SetEndpoints(const CPlanPoint& start, const CPlanPoint& end, int squ
         WallOpening::SetPosition(opening, (m_dBoundary[2 * i + 1] + m_dBoundary[2 * i + 2]) / 2.0);
         opening->UpdateTransform();
     }
+}
+
+bool CWall::FollowLengthChange(
+    double& from, double& to, double oldLength, double length, bool startMoved)
+{
+    // Offsets count from the start, so only a moved start shifts them.
+    if (startMoved) {
+        from += length - oldLength;
+        to += length - oldLength;
+    }
+    if (!(length < oldLength))
+        return true;
+    return startMoved ? !(from < kOpeningMargin) : !(to > length - kOpeningMargin);
 }
 
 void CWall::GetEndpoint(int which, CPlanPoint& point) const

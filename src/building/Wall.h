@@ -79,7 +79,7 @@ public:
     // --- end points --------------------------------------------------------------------------
 
     // Stores the end points. Openings within 10 of an end that moved inward are taken out of the
-    // scene and deleted; a zero length deletes all of them. The joints named by squareMode get
+    // scene and deleted; a zero length deletes all of them. Kept openings follow alike. The joints named by squareMode get
     // square corners (kSquareStart, kSquareEnd, kSquareBoth; other values square neither).
     void SetEndpoints(const CPlanPoint& start, const CPlanPoint& end, int squareMode);
     // which 0: the start, 1: the end; other values leave the point unchanged.
@@ -162,12 +162,15 @@ public:
 
     // A door or window read from a project without its model: its element as read, written back
     // on save so a later open can still fetch the model. Position and half width (along the
-    // wall) tell whether it still fits the wall then.
+    // wall) tell whether it still fits the wall then. It follows every change of its wall as a
+    // placed one does; where the wall drops a placed one, it is marked lost and the save says
+    // it leaves it out.
     struct KeptOpening
     {
         QByteArray record;
         double position = 0.0;
         double halfWidth = 0.0;
+        bool lost = false;
     };
     std::vector<KeptOpening>& KeptOpenings() { return m_aKeptOpenings; }
     const std::vector<KeptOpening>& KeptOpenings() const { return m_aKeptOpenings; }
@@ -188,6 +191,14 @@ public:
     int IndexOfOpening(const CHomeObject* opening) const;
     double GetBoundary(int index) const { return m_dBoundary[index]; }
     const double* GetBoundaries() const { return m_dBoundary; }
+
+    // How a door or window stretching from..to along a wall follows the wall's length changing
+    // from oldLength to length at its start (startMoved) or at its end: the stretch moves with
+    // the start. False when the wall drops it: on a shorter wall, one ending within the margin of
+    // a moved end or beginning within it of a moved start. Placed and kept openings both follow
+    // this one rule.
+    static bool FollowLengthChange(
+        double& from, double& to, double oldLength, double length, bool startMoved);
 
     // Where an opening of width w fits for the plan point (x, z): the point's distance along the
     // wall, pushed away from the gap's ends so that 10 cm of wall remain. False inside an
@@ -215,7 +226,8 @@ public:
     std::unique_ptr<CHomeObject> RemoveOpening(CHomeObject* opening, bool destroy);
     // Takes every opening out of the scene and deletes it.
     void DeleteOpenings();
-    // Moves the other wall's openings and boundaries here (this wall's own are deleted).
+    // Moves the other wall's openings, kept ones too, and boundaries here (this wall's own are
+    // deleted).
     void TakeOpeningsFrom(CWall& other);
     // The first opening whose footprint holds the plan point, or null.
     CHomeObject* FindOpeningAt(int x, int z) const;

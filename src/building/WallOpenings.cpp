@@ -94,8 +94,10 @@ void CWall::InsertOpening(
     const int last = 2 * GetOpeningCount() + 1;
     for (int j = last; j >= slot + 1; --j)
         m_dBoundary[j + 2] = m_dBoundary[j];
-    m_dBoundary[slot + 1] = position - width;
-    m_dBoundary[slot + 2] = position + width;
+    // A project may hold neighbours whose stretches meet to within the rounding of its numbers;
+    // the boundaries still ascend.
+    m_dBoundary[slot + 1] = std::max(position - width, m_dBoundary[slot]);
+    m_dBoundary[slot + 2] = std::min(position + width, m_dBoundary[slot + 3]);
     m_aDoorWindow.insert(m_aDoorWindow.begin() + slot / 2, std::move(opening));
 }
 
@@ -272,6 +274,8 @@ void CWall::TakeOpeningsFrom(CWall& other)
         m_dBoundary[j] = other.m_dBoundary[j];
     m_aDoorWindow = std::move(other.m_aDoorWindow);
     other.m_aDoorWindow.clear();
+    m_aKeptOpenings = std::move(other.m_aKeptOpenings);
+    other.m_aKeptOpenings.clear();
     other.m_dBoundary[1] = other.m_dLength;
     for (const auto& opening : m_aDoorWindow) {
         WallOpening::SetWall(opening.get(), this);

@@ -4,12 +4,14 @@
 
 #include "building/WallJoining.h"
 
+#include "building/OpeningModel.h"
 #include "building/Wall.h"
 #include "building/WallDoor.h"
 #include "building/WallJoiningGeometry.h"
 #include "building/WallOpeningCalls.h"
 #include "building/WallWindow.h"
 #include "core/SceneHooks.h"
+#include "platform/Region.h"
 
 #include <algorithm>
 #include <utility>
@@ -84,26 +86,56 @@ bool GiveOpening(CWall& half, std::unique_ptr<CHomeObject>& opening, double posi
     return false;
 }
 
+enum class SplitSide
+{
+    First,
+    Second,
+    Across
+};
+
+// Where a door or window stretching from..to along the host goes when the host splits at the
+// offset s, the first half's length: one across the split point (its footprint holding the
+// point, or its stretch reaching over it) stands in neither half; one beginning exactly at s goes
+// with the second. Placed and kept openings follow this one rule.
+SplitSide SideOfSplit(bool footprintHoldsSplit, double from, double to, double s)
+{
+    if (footprintHoldsSplit || (from < s && to > s))
+        return SplitSide::Across;
+    return from < s ? SplitSide::First : SplitSide::Second;
+}
+
+// Whether the footprint a placed door or window would have at the position holds the point.
+bool KeptFootprintHolds(const CWall& host, const CWall::KeptOpening& kept, const CPlanPoint& point)
+{
+    double dx = 0.0;
+    double dz = 0.0;
+    host.GetDirection(dx, dz);
+    const OpeningPlacement placement = PlaceOpening(host.GetStart(), dx, dz, kept.position,
+        kept.halfWidth, double(host.GetHalfThickness()));
+    CRgn footprint;
+    footprint.CreatePolygonRgn(placement.footprint.data(), 4, ALTERNATE);
+    return footprint.PtInRegion(point.x, point.y);
+}
+
 void MoveOpeningsToHalves(
     CWall& host, CWall& first, CWall& second, const CPlanPoint& split, IWallSplitHooks* hooks)
 {
-    const double s = static_cast<int>(first.GetLength());
+    // The exact offset: a whole number would move the second half's openings by up to a unit,
+    // past its end.
+    const double s = first.GetLength();
     while (host.GetOpeningCount() > 0) {
         CHomeObject* opening = host.GetOpening(0);
-        const double from = host.GetBoundary(1);
-        const double to = host.GetBoundary(2);
         const double position = WallOpening::Position(opening);
-        // An opening across the split point cannot stand in either half.
-        const bool onSplit = opening->ContainsPoint(split.x, split.y) || (from < s && to > s);
-        if (onSplit) {
+        const SplitSide side = SideOfSplit(opening->ContainsPoint(split.x, split.y),
+            host.GetBoundary(1), host.GetBoundary(2), s);
+        if (side == SplitSide::Across) {
             if (hooks)
                 hooks->OnOpeningDiscarded(*opening);
             host.RemoveOpening(opening, true);
             continue;
         }
         std::unique_ptr<CHomeObject> taken = host.RemoveOpening(opening, false);
-        // An opening beginning exactly at the split point goes with the second half.
-        const bool toFirst = from < s;
+        const bool toFirst = side == SplitSide::First;
         if (GiveOpening(toFirst ? first : second, taken, toFirst ? position : position - s)) {
             AddObjectToScene(opening);
             continue;
@@ -111,15 +143,20 @@ void MoveOpeningsToHalves(
         if (hooks)
             hooks->OnOpeningDiscarded(*taken);
     }
-    // Doors and windows kept without their models go with the half their centre lies on, counted
-    // from its start. One across the split point no longer fits there, which the save tells.
+    // Doors and windows kept without their models go where a placed one would. One across the
+    // split point is lost, as a placed one is deleted; it stays with the half its centre lies on,
+    // for the save to say it leaves it out.
     for (CWall::KeptOpening kept : host.KeptOpenings()) {
-        if (kept.position < s) {
-            first.KeptOpenings().push_back(std::move(kept));
-        } else {
+        const SplitSide side = kept.lost ? SplitSide::Across
+                                         : SideOfSplit(KeptFootprintHolds(host, kept, split),
+                                             kept.position - kept.halfWidth,
+                                             kept.position + kept.halfWidth, s);
+        if (side == SplitSide::Across)
+            kept.lost = true;
+        else if (side == SplitSide::Second)
             kept.position -= s;
-            second.KeptOpenings().push_back(std::move(kept));
-        }
+        const bool toFirst = side == SplitSide::Across ? kept.position < s : side == SplitSide::First;
+        (toFirst ? first : second).KeptOpenings().push_back(std::move(kept));
     }
     host.KeptOpenings().clear();
 }

@@ -31,28 +31,15 @@ void RebuildMeshes(CDataModel& model)
     }
 }
 
-// The openings a wall shortened to newLength drops (as CWall::SetEndpoints would): those ending
-// within the margin of a moved end, or starting within it of a moved start.
+// The openings the wall drops when its length becomes newLength (the rule CWall::SetEndpoints
+// follows).
 std::vector<CHomeObject*> OpeningsLostBy(const CWall& wall, double newLength, bool startMoves)
 {
     std::vector<CHomeObject*> lost;
-    const double oldLength = wall.GetLength();
-    if (!(newLength < oldLength))
-        return lost;
-    const int n = wall.GetOpeningCount();
-    if (!startMoves) {
-        for (int i = 0; i < n; ++i) {
-            if (wall.GetBoundary(2 * i + 2) > newLength - CWall::kOpeningMargin)
-                lost.push_back(wall.GetOpening(i));
-        }
-    } else {
-        const double shift = newLength - oldLength;
-        int last = -1;
-        for (int i = 0; i < n; ++i) {
-            if (wall.GetBoundary(2 * i + 1) + shift < CWall::kOpeningMargin)
-                last = i;
-        }
-        for (int i = 0; i <= last; ++i)
+    for (int i = 0; i < wall.GetOpeningCount(); ++i) {
+        double from = wall.GetBoundary(2 * i + 1);
+        double to = wall.GetBoundary(2 * i + 2);
+        if (!CWall::FollowLengthChange(from, to, wall.GetLength(), newLength, startMoves))
             lost.push_back(wall.GetOpening(i));
     }
     return lost;

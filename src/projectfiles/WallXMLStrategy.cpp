@@ -304,7 +304,7 @@ void WallXMLStrategy::writeWall(CWall& wall, tinyxml2::XMLElement* element)
     std::string points;
     const int boundaries = 2 * wall.GetOpeningCount() + 2;
     for (int i = 0; i < boundaries; ++i)
-        points += FormatG6(wall.GetBoundary(i)) + ' ';
+        points += FormatExact(wall.GetBoundary(i)) + ' ';
     element->InsertNewChildElement("doorOrWindowInWall")->SetAttribute("points", points.c_str());
 
     QList<MaterialInfo>& side1 = wall.GetSideItems(1);
@@ -336,15 +336,15 @@ void WallXMLStrategy::writeOpenings(CWall& wall, tinyxml2::XMLElement* element)
         CHomeObject* opening = wall.GetOpening(i);
         if (auto* window = dynamic_cast<CWallWindow*>(opening)) {
             tinyxml2::XMLElement* e = element->InsertNewChildElement("WallWindow");
-            XmlAddTextChild(e, "position", FormatG6(window->GetPosition()));
-            XmlAddTextChild(e, "width", FormatG6(window->GetWidth()));
+            XmlAddTextChild(e, "position", FormatExact(window->GetPosition()));
+            XmlAddTextChild(e, "width", FormatExact(window->GetWidth()));
             XmlAddTextChild(e, "top", FormatG6(window->GetTop()));
             XmlAddTextChild(e, "bottom", FormatG6(window->GetBottom()));
             XmlAddTextChild(e, "filePath", ProjectPathForSaving(window->GetModelPath()));
         } else if (auto* door = dynamic_cast<CWallDoor*>(opening)) {
             tinyxml2::XMLElement* e = element->InsertNewChildElement("WallDoor");
-            XmlAddTextChild(e, "position", FormatG6(door->GetPosition()));
-            XmlAddTextChild(e, "width", FormatG6(door->GetWidth()));
+            XmlAddTextChild(e, "position", FormatExact(door->GetPosition()));
+            XmlAddTextChild(e, "width", FormatExact(door->GetWidth()));
             XmlAddTextChild(e, "bottom", FormatG6(door->GetElevation()));
             XmlAddTextChild(e, "height", FormatG6(door->GetHeight()));
             XmlAddTextChild(e, "filePath", ProjectPathForSaving(door->GetModelPath()));
@@ -642,10 +642,10 @@ bool WallXMLStrategy::loadOpening(
 
     // Kept without its model or placed with it, an opening must fit where it stands: what the
     // open keeps the save writes, and the saved file must open again.
-    const double tolerance = LengthTolerance(wall.GetLength());
+    const double tolerance = OpeningFitTolerance(wall.GetLength());
     if (position - width < -tolerance || position + width > wall.GetLength() + tolerance)
         return Refuse(XMLProblem::BeyondTheWall, element, nullptr);
-    if (!OpeningHasRoom(wall, position, width, KeptStretches(wall)))
+    if (!OpeningHasRoom(wall, position, width, KeptStretches(wall), tolerance))
         return Refuse(XMLProblem::OverlapsAnother, element, nullptr);
     const auto keep = [&](const QString& shownPath) {
         // The line the user reads in the warning about elements shown without their models.

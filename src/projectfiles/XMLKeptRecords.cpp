@@ -49,8 +49,13 @@ QString KeptOpeningLine(int wallNumber, bool door, const QString& path)
         .arg(path);
 }
 
+double OpeningFitTolerance(double wallLength)
+{
+    return std::max(0.01, std::fabs(wallLength) * 2e-5);
+}
+
 bool OpeningHasRoom(const CWall& wall, double position, double halfWidth,
-    const std::vector<std::pair<double, double>>& taken)
+    const std::vector<std::pair<double, double>>& taken, double tolerance)
 {
     const int count = wall.GetOpeningCount();
     if (count + taken.size() >= size_t(CWall::kMaxOpenings))
@@ -59,11 +64,11 @@ bool OpeningHasRoom(const CWall& wall, double position, double halfWidth,
     if (!(position > 0.0 && position <= wall.GetBoundary(2 * count + 1)))
         return false;
     // Overlapping stretches would be saved as boundaries that do not ascend, which no open
-    // accepts.
+    // accepts; touching ones may meet to within the tolerance.
     const double from = position - halfWidth;
     const double to = position + halfWidth;
-    const auto clear = [from, to](double otherFrom, double otherTo) {
-        return to <= otherFrom || from >= otherTo;
+    const auto clear = [from, to, tolerance](double otherFrom, double otherTo) {
+        return std::min(to, otherTo) - std::max(from, otherFrom) <= tolerance;
     };
     for (int i = 0; i < count; ++i) {
         if (!clear(wall.GetBoundary(2 * i + 1), wall.GetBoundary(2 * i + 2)))
@@ -79,8 +84,10 @@ bool OpeningHasRoom(const CWall& wall, double position, double halfWidth,
 std::vector<std::pair<double, double>> KeptStretches(const CWall& wall)
 {
     std::vector<std::pair<double, double>> stretches;
-    for (const CWall::KeptOpening& kept : wall.KeptOpenings())
-        stretches.emplace_back(kept.position - kept.halfWidth, kept.position + kept.halfWidth);
+    for (const CWall::KeptOpening& kept : wall.KeptOpenings()) {
+        if (!kept.lost)
+            stretches.emplace_back(kept.position - kept.halfWidth, kept.position + kept.halfWidth);
+    }
     return stretches;
 }
 
@@ -106,11 +113,11 @@ bool AppendKeptOpening(tinyxml2::XMLElement* wallElement, const CWall::KeptOpeni
     tinyxml2::XMLElement* position = element ? element->FirstChildElement("position") : nullptr;
     if (!position)
         return false;
-    // A record is written as read unless its wall was split in front of it: the position then
-    // counts from the start of the half that holds it.
+    // A record is written as read unless its wall moved it (a split in front of it, a moved
+    // start): the position then counts from the wall's start as it is now.
     double read = 0.0;
     if (!XmlChildDouble(element, "position", read) || read != kept.position)
-        position->SetText(FormatG6(kept.position).c_str());
+        position->SetText(FormatExact(kept.position).c_str());
     wallElement->InsertEndChild(element->DeepClone(wallElement->GetDocument()));
     return true;
 }
@@ -120,16 +127,16 @@ bool AppendKeptOpening(tinyxml2::XMLElement* wallElement, const CWall::KeptOpeni
 void AppendKeptOpenings(
     const CWall& wall, tinyxml2::XMLElement* wallElement, int wallNumber, QStringList* leftOut)
 {
-    // The reader's rules: the extent within the wall (to the rounding of six digits), room among
-    // the openings placed since and the kept ones written before.
+    // The reader's rules: the extent within the wall, room among the openings placed since and
+    // the kept ones written before.
     const double length = wall.GetLength();
-    const double tolerance = std::max(0.01, std::fabs(length) * 2e-5);
+    const double tolerance = OpeningFitTolerance(length);
     std::vector<std::pair<double, double>> written;
     for (const CWall::KeptOpening& kept : wall.KeptOpenings()) {
         const double from = kept.position - kept.halfWidth;
         const double to = kept.position + kept.halfWidth;
-        const bool fits = from >= -tolerance && to <= length + tolerance
-            && OpeningHasRoom(wall, kept.position, kept.halfWidth, written);
+        const bool fits = !kept.lost && from >= -tolerance && to <= length + tolerance
+            && OpeningHasRoom(wall, kept.position, kept.halfWidth, written, tolerance);
         if (!fits || !AppendKeptOpening(wallElement, kept)) {
             qWarning().noquote() << "a door or window without its model no longer fits its wall"
                                  << "and is not saved:" << kept.record;

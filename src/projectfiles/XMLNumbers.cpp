@@ -72,6 +72,21 @@ std::string FormatG6(double value)
     return std::string(buffer, result.ptr);
 }
 
+std::string FormatExact(double value)
+{
+    if (!std::isfinite(value)) {
+        qWarning() << "XML project: a value that is not finite is written as 0";
+        value = 0.0;
+    }
+    const double magnitude = std::fabs(value);
+    const std::chars_format form = magnitude == 0.0 || (magnitude >= 1e-4 && magnitude < 1e16)
+        ? std::chars_format::fixed
+        : std::chars_format::scientific;
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, form);
+    return std::string(buffer, result.ptr);
+}
+
 std::string FormatInt(long long value)
 {
     char buffer[32];

@@ -13,6 +13,10 @@
 // from 1e6 on: the "%g" form in the C locale. A value that is not finite is written as 0 (and said
 // on the console), since no reader could take it back.
 std::string FormatG6(double value);
+// The fewest digits that read back as the same double (fixed form, exponent form below 1e-4 and
+// from 1e16 on). Offsets along a wall are written so: six digits would move the ends of touching
+// doors and windows over each other. A value that is not finite is written as 0, as above.
+std::string FormatExact(double value);
 std::string FormatInt(long long value);
 
 // The whole text (surrounding ASCII blanks allowed) must be one finite number; false otherwise,

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -580,15 +581,16 @@ TEST(WallSplitTest, OpeningBeginningAtTheSplitOffsetGoesToTheSecondHalf)
 {
     WallList list;
     CWall* host = list.Add(0, 0, 600, 0);
-    CWallWindow* window = host->CreateWindow(362, 60); // 302 .. 422
+    CWallWindow* window = host->CreateWindow(360, 60); // 300 .. 420
     ASSERT_TRUE(window);
-    // The split point lies off the host's axis, clear of the window: the first half is 302.65
-    // long, so the split offset is 302.
+    // The split point lies off the host's axis, clear of the window, 300 from the host's start:
+    // the split offset is 300.
     auto first = std::make_unique<CWall>();
-    first->SetEndpoints(CPlanPoint(0, 0), CPlanPoint(300, 40), CWall::kSquareBoth);
+    first->SetEndpoints(CPlanPoint(0, 0), CPlanPoint(288, 84), CWall::kSquareBoth);
     auto second = std::make_unique<CWall>();
-    second->SetEndpoints(CPlanPoint(300, 40), CPlanPoint(600, 0), CWall::kSquareBoth);
-    ASSERT_FALSE(window->ContainsPoint(300, 40));
+    second->SetEndpoints(CPlanPoint(288, 84), CPlanPoint(600, 0), CWall::kSquareBoth);
+    ASSERT_EQ(first->GetLength(), 300.0);
+    ASSERT_FALSE(window->ContainsPoint(288, 84));
 
     ReplaceWallBySplit(list.walls, host, std::move(first), std::move(second));
     ASSERT_EQ(list.walls.size(), 2u);
@@ -598,4 +600,70 @@ TEST(WallSplitTest, OpeningBeginningAtTheSplitOffsetGoesToTheSecondHalf)
     EXPECT_EQ(b->GetOpening(0), window);
     EXPECT_EQ(window->GetWall(), b);
     EXPECT_DOUBLE_EQ(window->GetPosition(), 60.0);
+}
+
+// Regression: the second half's openings moved by the first half's length cut to a whole number,
+// up to a unit too far: on a slanted wall a window near the far end hung past the half's end.
+TEST(WallSplitTest, OpeningsMoveByTheFirstHalfsExactLength)
+{
+    WallList list;
+    CWall* host = list.Add(0, 0, 400, 400); // 565.69 long
+    CWallWindow* window = host->CreateWindow(535.4, 30); // ends 0.29 short of the far end
+    ASSERT_TRUE(window);
+    host->KeptOpenings().push_back({ "<WallWindow/>", 535.4, 30 });
+    CWall* w = list.Add(200, 0, 100, 100);
+
+    ASSERT_TRUE(SplitWallsAtWallEnds(list.walls, w, true));
+    ASSERT_EQ(list.walls.size(), 3u);
+    const CWall* a = list.walls[0];
+    const CWall* b = list.walls[1];
+    ExpectPoint(a->GetEnd(), CPlanPoint(100, 100));
+    const double offset = a->GetLength(); // 141.42
+    ASSERT_EQ(b->GetOpeningCount(), 1);
+    EXPECT_EQ(window->GetPosition(), 535.4 - offset);
+    EXPECT_EQ(b->GetBoundary(2), 535.4 - offset + 30);
+    EXPECT_LE(b->GetBoundary(2), b->GetLength());
+    ASSERT_EQ(b->KeptOpenings().size(), 1u);
+    EXPECT_EQ(b->KeptOpenings()[0].position, window->GetPosition());
+}
+
+// A door or window kept without its model goes where a placed one at its place goes when its wall
+// splits: into the same half at the same position, or, on the split point, out of the design.
+TEST(WallSplitTest, KeptOpeningsGoWherePlacedOnesGo)
+{
+    // Windows 60 wide on a wall from (0, 0) to (600, 0) split at (300, 0), some with their
+    // footprint (two beyond the hole) holding the split point though their stretch does not.
+    const double positions[] = { 120, 239, 240, 241.5, 242, 243, 300, 357, 358.5, 360, 361, 480 };
+    for (const double position : positions) {
+        SCOPED_TRACE(position);
+        SceneAdditions additions;
+        WallList list;
+        CWall* host = list.Add(0, 0, 600, 0);
+        CWallWindow* window = host->CreateWindow(position, 60);
+        ASSERT_TRUE(window);
+        host->KeptOpenings().push_back({ "<WallWindow/>", position, 60 });
+        CWall* w = list.Add(300, 0, 300, 200);
+
+        SplitHooksRecorder hooks;
+        ASSERT_TRUE(SplitWallsAtWallEnds(list.walls, w, true, &hooks));
+        ASSERT_EQ(list.walls.size(), 3u);
+        const bool deleted = hooks.discardedSubtypes.size() == 1;
+        for (const CWall* half : { list.walls[0], list.walls[1] }) {
+            SCOPED_TRACE(half == list.walls[0] ? "first half" : "second half");
+            const bool holdsPlaced = half->GetOpeningCount() == 1;
+            const bool holdsKept = !half->KeptOpenings().empty() && !half->KeptOpenings()[0].lost;
+            EXPECT_EQ(holdsKept, holdsPlaced);
+            if (holdsPlaced && holdsKept) {
+                EXPECT_EQ(half->KeptOpenings()[0].position, window->GetPosition());
+            }
+        }
+        // One on the split point is lost and stays with one half, for the save to name it.
+        const size_t keptCount
+            = list.walls[0]->KeptOpenings().size() + list.walls[1]->KeptOpenings().size();
+        EXPECT_EQ(keptCount, 1u);
+        if (deleted) {
+            const CWall* holder = list.walls[0]->KeptOpenings().empty() ? list.walls[1] : list.walls[0];
+            EXPECT_TRUE(holder->KeptOpenings()[0].lost);
+        }
+    }
 }

@@ -178,6 +178,58 @@ TEST(WallTest, SetEndpointsWithOpeningsNearTheMovedEnd)
     }
 }
 
+// Regression: a door or window kept without its model stayed where it was when its wall's start
+// moved (the placed ones moved with it), and was saved there.
+TEST(WallTest, KeptOpeningsFollowTheirWallAsPlacedOnesDo)
+{
+    struct Case
+    {
+        const char* name;
+        CPlanPoint newStart, newEnd;
+    };
+    const Case cases[] = {
+        { "start moved out by 200", { -200, 0 }, { 400, 0 } },
+        { "start moved in by 20", { 20, 0 }, { 400, 0 } },
+        { "start moved in to 12.6 of the first", { 37, 0 }, { 400, 0 } },
+        { "start moved in past the first", { 45, 0 }, { 400, 0 } },
+        { "end moved in past the last", { 0, 0 }, { 395, 0 } },
+        { "end moved out", { 0, 0 }, { 406, 0 } },
+        { "both ends moved", { 10, 10 }, { 410, 10 } },
+        { "slanted start moved", { -37, -101 }, { 400, 0 } },
+        { "zero length", { 0, 0 }, { 0, 0 } },
+    };
+    // Stretches 49.6 .. 110.4 and 300 .. 390 on a wall from (0, 0) to (400, 0), with digits
+    // beyond those the offsets add up exactly in.
+    const std::pair<double, double> openings[] = { { 80.0000123, 30.4 }, { 345, 45 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto placed = MakeWall(0, 0, 400, 0);
+        auto kept = MakeWall(0, 0, 400, 0);
+        std::vector<CWallWindow*> windows;
+        for (const auto& [position, width] : openings) {
+            windows.push_back(placed->CreateWindow(position, width));
+            kept->KeptOpenings().push_back({ "<WallWindow/>", position, width });
+        }
+        placed->SetEndpoints(c.newStart, c.newEnd, CWall::kSquareBoth);
+        kept->SetEndpoints(c.newStart, c.newEnd, CWall::kSquareBoth);
+
+        ASSERT_EQ(kept->KeptOpenings().size(), 2u);
+        int stayed = 0;
+        for (size_t i = 0; i < windows.size(); ++i) {
+            SCOPED_TRACE(i);
+            const CWall::KeptOpening& follower = kept->KeptOpenings()[i];
+            const int index = placed->IndexOfOpening(windows[i]);
+            EXPECT_EQ(follower.lost, index < 0);
+            if (index < 0)
+                continue;
+            ++stayed;
+            EXPECT_DOUBLE_EQ(follower.position, windows[i]->GetPosition());
+            EXPECT_EQ(follower.halfWidth, windows[i]->GetWidth());
+        }
+        EXPECT_EQ(stayed, placed->GetOpeningCount());
+    }
+}
+
 TEST(WallTest, MovedStartDropsTheOpeningWithinTheMarginAndAllBeforeIt)
 {
     RemovalRecorder recorder;

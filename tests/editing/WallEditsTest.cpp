@@ -3,6 +3,7 @@
 #include "EditorFixture.h"
 
 #include "building/WallDoor.h"
+#include "building/WallWindow.h"
 #include "editing/WallEdits.h"
 
 #include <cmath>
@@ -111,6 +112,47 @@ TEST_F(WallEditsTest, ShorteningOverAnOpeningDropsItFromTheBill)
     EXPECT_TRUE(Model().m_furnitureList.GetItems().isEmpty());
     EXPECT_EQ(Model().GetSelectObject(), nullptr);
     Frame();
+}
+
+// Regression: a length change at the joined end moved the start and the placed window with it,
+// but a window kept without its model stayed where it was, 200 off, and was saved there.
+TEST_F(WallEditsTest, AKeptWindowFollowsALengthChangeAsAPlacedOneDoes)
+{
+    struct Case
+    {
+        const char* name;
+        int length;
+        double placedAt; // < 0: dropped
+        double keptAt; // < 0: lost
+    };
+    // A placed window at 100 and a kept one at 300, each 30 on either side, on a wall from
+    // (0, 0) to (400, 0) joined at its end: its start moves.
+    const Case cases[] = {
+        { "lengthened by 200", 600, 300, 500 },
+        { "shortened by 250", 150, -1, 50 },
+        { "shortened by 300", 100, -1, -1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model().Clear();
+        CWall* wall = AddWall(0, 0, 400, 0);
+        AddWall(400, 0, 400, 300);
+        CWallWindow* window = wall->CreateWindow(100.0, 30.0);
+        ASSERT_NE(window, nullptr);
+        wall->KeptOpenings().push_back({ "<WallWindow/>", 300.0, 30.0 });
+
+        ASSERT_TRUE(WallEdits::ChangeLength(Model(), wall, c.length));
+        ASSERT_EQ(wall->GetEnd(), CPlanPoint(400, 0));
+        ASSERT_EQ(wall->GetOpeningCount(), c.placedAt < 0 ? 0 : 1);
+        if (c.placedAt >= 0) {
+            EXPECT_DOUBLE_EQ(window->GetPosition(), c.placedAt);
+        }
+        ASSERT_EQ(wall->KeptOpenings().size(), 1u);
+        EXPECT_EQ(wall->KeptOpenings()[0].lost, c.keptAt < 0);
+        if (c.keptAt >= 0) {
+            EXPECT_DOUBLE_EQ(wall->KeptOpenings()[0].position, c.keptAt);
+        }
+    }
 }
 
 TEST_F(WallEditsTest, WidthIsHalvedAndSquaresTheEnds)

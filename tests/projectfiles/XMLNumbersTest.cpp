@@ -38,6 +38,36 @@ TEST(XMLNumbersTest, FormatsSixSignificantDigitsLikePercentG)
     }
 }
 
+// Offsets along a wall read back as the very number written, in the fewest digits.
+TEST(XMLNumbersTest, FormatsExactlyInTheFewestDigits)
+{
+    struct Case
+    {
+        double value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { 0.0, "0" },
+        { 400.0, "400" },
+        { 293.4566, "293.4566" },
+        { 565.685424949238, "565.685424949238" },
+        { 0.1 + 0.2, "0.30000000000000004" },
+        { -230.25, "-230.25" },
+        { 123456.0, "123456" },
+        { 0.0001, "0.0001" },
+        { 0.00001, "1e-05" },
+        { 6.123233995736766e-17, "6.123233995736766e-17" },
+    };
+    const ScopedCommaLocale locale(LC_NUMERIC);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(FormatExact(c.value), c.expected);
+        double read = -1.0;
+        ASSERT_TRUE(ParseXmlDouble(FormatExact(c.value).c_str(), read));
+        EXPECT_EQ(read, c.value);
+    }
+}
+
 // A process locale with a decimal comma must not leak into the file or its reading.
 TEST(XMLNumbersTest, IgnoresTheProcessLocale)
 {

@@ -12,12 +12,14 @@
 #include "building/Room.h"
 #include "building/WallDoor.h"
 #include "building/WallJoining.h"
+#include "building/OpeningModel.h"
 #include "building/WallWindow.h"
 
 #include <tinyxml2.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -405,6 +407,151 @@ TEST(XMLProjectLoadTest, OpeningsKeptWithoutTheirModelsGoWithTheHalvesOfASplitWa
         ASSERT_EQ(half->KeptOpenings().size(), 1u);
         EXPECT_DOUBLE_EQ(half->KeptOpenings()[0].position, 100.0);
         EXPECT_DOUBLE_EQ(half->KeptOpenings()[0].halfWidth, 30.0);
+    }
+}
+
+namespace {
+
+// The centres and half widths of a wall's doors and windows, placed and kept, along the wall.
+std::vector<std::pair<double, double>> OpeningStretches(const CWall& wall)
+{
+    std::vector<std::pair<double, double>> stretches;
+    for (int i = 0; i < wall.GetOpeningCount(); ++i) {
+        const auto* opening = dynamic_cast<const CWallOpening*>(wall.GetOpening(i));
+        stretches.emplace_back(opening->GetPosition(), opening->GetWidth());
+    }
+    for (const CWall::KeptOpening& kept : wall.KeptOpenings())
+        stretches.emplace_back(kept.position, kept.halfWidth);
+    std::sort(stretches.begin(), stretches.end());
+    return stretches;
+}
+
+} // namespace
+
+// Regression: two windows touching end to end at positions with more digits than six opened,
+// but the save wrote a placed window's position to six digits (a kept one's as read), so the
+// ends overlapped by thousandths and the reopen refused the file it had just saved. Offsets are
+// now written exactly, and the open takes what six digits moved in a file written before.
+TEST(XMLProjectLoadTest, TouchingDoorsAndWindowsReopenAsSaved)
+{
+    const QString missing = QStringLiteral("./model/w9/window.3ds");
+    struct Case
+    {
+        const char* name;
+        std::vector<WallOpeningText> openings;
+        const char* refusal; // null: opens, saves and reopens as it opened
+    };
+    const Case cases[] = {
+        { "a placed window touching a kept one",
+            { { false, 293.4566, 30, kDoorModel }, { false, 353.4566, 30, missing } }, nullptr },
+        { "two placed windows touching",
+            { { false, 293.4566, 30, kDoorModel }, { false, 353.457, 30.0004, kDoorModel } },
+            nullptr },
+        { "a door touching a kept window",
+            { { true, 133.4566, 40, kDoorModel }, { false, 203.4566, 30, missing } }, nullptr },
+        { "as written before offsets were exact: six digits over a kept one",
+            { { false, 293.457, 30, kDoorModel }, { false, 353.4566, 30, missing } }, nullptr },
+        { "over a kept one by more than rounding",
+            { { false, 293.5, 30, kDoorModel }, { false, 353.4566, 30, missing } },
+            "the opening overlaps another one" },
+        { "over a placed one by more than rounding",
+            { { false, 293.4566, 30, kDoorModel }, { false, 353.44, 30, kDoorModel } },
+            "the opening overlaps another one" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace space;
+        space.WriteModel(kDoorModel);
+        space.Write(QStringLiteral("project.xml"), OneWallProject(c.openings));
+        Document design;
+        XMLLoadReport report;
+        const bool opened
+            = LoadProject(design.model(), space.Path(QStringLiteral("project.xml")), report);
+        if (c.refusal) {
+            EXPECT_FALSE(opened);
+            EXPECT_TRUE(report.error.contains(QLatin1String(c.refusal)))
+                << report.error.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(opened) << report.error.toStdString();
+        ASSERT_EQ(design.model().GetWalls().size(), 1u);
+        const auto opening = OpeningStretches(*design.model().GetWalls()[0]);
+        ASSERT_EQ(opening.size(), c.openings.size());
+
+        QStringList leftOut;
+        const QByteArray saved = WriteXMLProject(design.model(), &leftOut);
+        EXPECT_TRUE(leftOut.isEmpty()) << leftOut.join(u'\n').toStdString();
+        space.Write(QStringLiteral("saved.xml"), saved);
+        Document reopened;
+        ASSERT_TRUE(
+            LoadProject(reopened.model(), space.Path(QStringLiteral("saved.xml")), report))
+            << report.error.toStdString();
+        ASSERT_EQ(reopened.model().GetWalls().size(), 1u);
+        EXPECT_EQ(OpeningStretches(*reopened.model().GetWalls()[0]), opening);
+        EXPECT_EQ(WriteXMLProject(reopened.model()).toStdString(), saved.toStdString());
+    }
+}
+
+namespace {
+
+// A wall at 45 degrees from (0, 0) to (400, 400), 565.69 long, holding a window (model kDoorModel)
+// whose end lies 0.29 short of the wall's far end.
+void BuildSlantedWallWithWindow(CDataModel& model)
+{
+    auto* wall = new CWall();
+    wall->SetEndpoints(CPlanPoint(0, 0), CPlanPoint(400, 400), CWall::kSquareBoth);
+    model.AddWall(wall);
+    CWallWindow* window = wall->CreateWindow(535.4, 30.0);
+    window->SetModelPath(kDoorModel);
+    wall->BuildMesh(0, 0.0, 0.0);
+}
+
+} // namespace
+
+// Regression: a wall split by drawing a wall that ends on it moved the second half's doors and
+// windows by the first half's length cut to a whole number: up to a unit too far, so a window
+// near the far end hung past the half's end and the saved file never opened again.
+TEST(XMLProjectLoadTest, ASplitSlantedWallReopensWithItsWindowWithinTheSecondHalf)
+{
+    for (const bool withModel : { true, false }) {
+        SCOPED_TRACE(withModel ? "window placed" : "window kept without its model");
+        Workspace space;
+        space.WriteModel(kDoorModel);
+        {
+            Document drawn;
+            BuildSlantedWallWithWindow(drawn.model());
+            space.Write(QStringLiteral("slanted.xml"), WriteXMLProject(drawn.model()));
+        }
+        if (!withModel)
+            QFile::remove(space.Path(kDoorModel));
+        Document design;
+        XMLLoadReport report;
+        ASSERT_TRUE(LoadProject(design.model(), space.Path(QStringLiteral("slanted.xml")), report))
+            << report.error.toStdString();
+
+        // A wall drawn from (200, 0) ending on the slanted one at (100, 100).
+        auto* drawn = new CWall();
+        drawn->SetEndpoints(CPlanPoint(200, 0), CPlanPoint(100, 100), CWall::kSquareBoth);
+        design.model().AddWall(drawn);
+        ASSERT_TRUE(SplitWallsAtWallEnds(design.model().GetWalls(), drawn, true, &design.model()));
+        ASSERT_EQ(design.model().GetWalls().size(), 3u);
+        const CWall* first = design.model().GetWalls()[0];
+        const CWall* second = design.model().GetWalls()[1];
+        ASSERT_EQ(second->GetStart(), CPlanPoint(100, 100));
+        const auto moved = OpeningStretches(*second);
+        ASSERT_EQ(moved.size(), 1u);
+        EXPECT_DOUBLE_EQ(moved[0].first, 535.4 - first->GetLength());
+        EXPECT_LE(moved[0].first + moved[0].second, second->GetLength());
+
+        QStringList leftOut;
+        space.Write(QStringLiteral("split.xml"), WriteXMLProject(design.model(), &leftOut));
+        EXPECT_TRUE(leftOut.isEmpty()) << leftOut.join(u'\n').toStdString();
+        Document reopened;
+        ASSERT_TRUE(
+            LoadProject(reopened.model(), space.Path(QStringLiteral("split.xml")), report))
+            << report.error.toStdString();
+        ASSERT_EQ(reopened.model().GetWalls().size(), 3u);
+        EXPECT_EQ(OpeningStretches(*reopened.model().GetWalls()[1]), moved);
     }
 }
 

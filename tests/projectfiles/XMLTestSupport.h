@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -83,7 +84,8 @@ inline QString ForeignWord(const QString& reason, const QByteArray& file = QByte
     return QString();
 }
 
-// A door or window of OneWallProject: its centre along the wall, half width and model file.
+// A door or window of OneWallProject: its centre along the wall, half width (both written in
+// the fewest digits that read back the same) and model file.
 struct WallOpeningText
 {
     bool door = false;
@@ -122,8 +124,8 @@ inline QByteArray OneWallProject(const std::vector<WallOpeningText>& openings)
     };
     for (const WallOpeningText& o : openings) {
         text += o.door ? "        <WallDoor>\n" : "        <WallWindow>\n";
-        child("position", QByteArray::number(o.position));
-        child("width", QByteArray::number(o.width));
+        child("position", QByteArray::number(o.position, 'g', QLocale::FloatingPointShortest));
+        child("width", QByteArray::number(o.width, 'g', QLocale::FloatingPointShortest));
         child(o.door ? "bottom" : "top", o.door ? "0" : "246");
         child(o.door ? "height" : "bottom", o.door ? "210" : "96");
         child("filePath", o.model.toUtf8());
