@@ -79,8 +79,9 @@ public:
     // --- end points --------------------------------------------------------------------------
 
     // Stores the end points. Openings within 10 of an end that moved inward are taken out of the
-    // scene and deleted; a zero length deletes all of them. Kept openings follow alike. The joints named by squareMode get
-    // square corners (kSquareStart, kSquareEnd, kSquareBoth; other values square neither).
+    // scene and deleted; a zero length deletes all of them. Kept openings follow alike. The
+    // joints named by squareMode get square corners (kSquareStart, kSquareEnd, kSquareBoth;
+    // other values square neither).
     void SetEndpoints(const CPlanPoint& start, const CPlanPoint& end, int squareMode);
     // which 0: the start, 1: the end; other values leave the point unchanged.
     void GetEndpoint(int which, CPlanPoint& point) const;

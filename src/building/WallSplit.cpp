@@ -86,12 +86,7 @@ bool GiveOpening(CWall& half, std::unique_ptr<CHomeObject>& opening, double posi
     return false;
 }
 
-enum class SplitSide
-{
-    First,
-    Second,
-    Across
-};
+enum class SplitSide { First, Second, Across };
 
 // Where a door or window stretching from..to along the host goes when the host splits at the
 // offset s, the first half's length: one across the split point (its footprint holding the
@@ -110,8 +105,8 @@ bool KeptFootprintHolds(const CWall& host, const CWall::KeptOpening& kept, const
     double dx = 0.0;
     double dz = 0.0;
     host.GetDirection(dx, dz);
-    const OpeningPlacement placement = PlaceOpening(host.GetStart(), dx, dz, kept.position,
-        kept.halfWidth, double(host.GetHalfThickness()));
+    const OpeningPlacement placement = PlaceOpening(
+        host.GetStart(), dx, dz, kept.position, kept.halfWidth, double(host.GetHalfThickness()));
     CRgn footprint;
     footprint.CreatePolygonRgn(placement.footprint.data(), 4, ALTERNATE);
     return footprint.PtInRegion(point.x, point.y);
@@ -126,8 +121,8 @@ void MoveOpeningsToHalves(
     while (host.GetOpeningCount() > 0) {
         CHomeObject* opening = host.GetOpening(0);
         const double position = WallOpening::Position(opening);
-        const SplitSide side = SideOfSplit(opening->ContainsPoint(split.x, split.y),
-            host.GetBoundary(1), host.GetBoundary(2), s);
+        const SplitSide side = SideOfSplit(
+            opening->ContainsPoint(split.x, split.y), host.GetBoundary(1), host.GetBoundary(2), s);
         if (side == SplitSide::Across) {
             if (hooks)
                 hooks->OnOpeningDiscarded(*opening);
@@ -147,15 +142,16 @@ void MoveOpeningsToHalves(
     // split point is lost, as a placed one is deleted; it stays with the half its centre lies on,
     // for the save to say it leaves it out.
     for (CWall::KeptOpening kept : host.KeptOpenings()) {
-        const SplitSide side = kept.lost ? SplitSide::Across
-                                         : SideOfSplit(KeptFootprintHolds(host, kept, split),
-                                             kept.position - kept.halfWidth,
-                                             kept.position + kept.halfWidth, s);
+        const SplitSide side = kept.lost
+            ? SplitSide::Across
+            : SideOfSplit(KeptFootprintHolds(host, kept, split), kept.position - kept.halfWidth,
+                kept.position + kept.halfWidth, s);
         if (side == SplitSide::Across)
             kept.lost = true;
         else if (side == SplitSide::Second)
             kept.position -= s;
-        const bool toFirst = side == SplitSide::Across ? kept.position < s : side == SplitSide::First;
+        const bool toFirst
+            = side == SplitSide::Across ? kept.position < s : side == SplitSide::First;
         (toFirst ? first : second).KeptOpenings().push_back(std::move(kept));
     }
     host.KeptOpenings().clear();

@@ -6,6 +6,8 @@
 #include "building/WallJoining.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -89,19 +91,25 @@ bool ChangeLength(CDataModel& model, CWall* wall, int length)
     wall->GetDirection(dx, dz);
     const bool startMoves = endJoined;
 
+    const CPlanPoint moved = startMoves
+        ? CPlanPoint(int(end.x - length * dx), int(end.y - length * dz))
+        : CPlanPoint(int(start.x + length * dx), int(start.y + length * dz));
+    // The length the wall gets, its moved end cut to whole units (as CWall::SetEndpoints has it).
+    const CPlanPoint& fixed = startMoves ? end : start;
+    const double alongX = double(std::int64_t(moved.x) - fixed.x);
+    const double alongZ = double(std::int64_t(moved.y) - fixed.y);
+    const double newLength = std::sqrt(alongX * alongX + alongZ * alongZ);
+
     // Openings that no longer fit leave everything that counts them before the wall drops them.
-    for (CHomeObject* opening : OpeningsLostBy(*wall, double(length), startMoves)) {
+    for (CHomeObject* opening : OpeningsLostBy(*wall, newLength, startMoves)) {
         model.OnOpeningDiscarded(*opening);
         wall->RemoveOpening(opening, true);
     }
 
-    if (startMoves) {
-        const CPlanPoint moved(int(end.x - length * dx), int(end.y - length * dz));
+    if (startMoves)
         wall->SetEndpoints(moved, end, CWall::kSquareStart);
-    } else {
-        const CPlanPoint moved(int(start.x + length * dx), int(start.y + length * dz));
+    else
         wall->SetEndpoints(start, moved, CWall::kSquareEnd);
-    }
     std::vector<CWall*>& walls = model.GetWalls();
     // The moved end goes on to a wall it stops just short of, so the two meet.
     if (startMoves)

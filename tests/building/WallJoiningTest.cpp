@@ -662,7 +662,8 @@ TEST(WallSplitTest, KeptOpeningsGoWherePlacedOnesGo)
             = list.walls[0]->KeptOpenings().size() + list.walls[1]->KeptOpenings().size();
         EXPECT_EQ(keptCount, 1u);
         if (deleted) {
-            const CWall* holder = list.walls[0]->KeptOpenings().empty() ? list.walls[1] : list.walls[0];
+            const CWall* holder
+                = list.walls[0]->KeptOpenings().empty() ? list.walls[1] : list.walls[0];
             EXPECT_TRUE(holder->KeptOpenings()[0].lost);
         }
     }

@@ -94,24 +94,43 @@ TEST_F(WallEditsTest, SlantedWallTakesTheWholeNumberGiven)
 }
 
 // Fault: openings a shortened wall dropped stayed counted in the bill and listed in their rooms.
+// Regression: on a slanted wall the length with its end cut to whole units is shorter than the
+// number given; a door the wall then dropped for the margin stayed in the bill and selected.
 TEST_F(WallEditsTest, ShorteningOverAnOpeningDropsItFromTheBill)
 {
-    CWall* wall = AddWall(0, 0, 400, 0);
-    CWallDoor* door = wall->CreateDoor(300.0, 70.0);
-    ASSERT_NE(door, nullptr);
-    MaterialInfo item;
-    item.m_filePath = QStringLiteral("door.3ds");
-    item.m_count = 1;
-    door->GetMaterialInfos().append(item);
-    Model().m_furnitureList.Merge(door->GetMaterialInfos());
-    Model().SelectObject(door);
-    ASSERT_EQ(Model().m_furnitureList.GetItems().size(), 1);
+    struct Case
+    {
+        const char* name;
+        CPlanPoint end;
+        double position; // of a door 70 on either side
+        int length;
+    };
+    const Case cases[] = {
+        { "straight wall", { 400, 0 }, 300.0, 250 },
+        // 300 long becomes 299.26 at (227, 195): the door ending at 289.9 lies within the margin.
+        { "slanted wall", { 300, 258 }, 219.9, 300 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model().Clear();
+        Model().m_furnitureList.Clear();
+        CWall* wall = AddWall(0, 0, c.end.x, c.end.y);
+        CWallDoor* door = wall->CreateDoor(c.position, 70.0);
+        ASSERT_NE(door, nullptr);
+        MaterialInfo item;
+        item.m_filePath = QStringLiteral("door.3ds");
+        item.m_count = 1;
+        door->GetMaterialInfos().append(item);
+        Model().m_furnitureList.Merge(door->GetMaterialInfos());
+        Model().SelectObject(door);
+        ASSERT_EQ(Model().m_furnitureList.GetItems().size(), 1);
 
-    EXPECT_TRUE(WallEdits::ChangeLength(Model(), wall, 250));
-    EXPECT_EQ(wall->GetOpeningCount(), 0);
-    EXPECT_TRUE(Model().m_furnitureList.GetItems().isEmpty());
-    EXPECT_EQ(Model().GetSelectObject(), nullptr);
-    Frame();
+        EXPECT_TRUE(WallEdits::ChangeLength(Model(), wall, c.length));
+        EXPECT_EQ(wall->GetOpeningCount(), 0);
+        EXPECT_TRUE(Model().m_furnitureList.GetItems().isEmpty());
+        EXPECT_EQ(Model().GetSelectObject(), nullptr);
+        Frame();
+    }
 }
 
 // Regression: a length change at the joined end moved the start and the placed window with it,

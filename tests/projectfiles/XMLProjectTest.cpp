@@ -9,10 +9,10 @@
 #include "support/FuzzRegressions.h"
 
 #include "building/Floor.h"
+#include "building/OpeningModel.h"
 #include "building/Room.h"
 #include "building/WallDoor.h"
 #include "building/WallJoining.h"
-#include "building/OpeningModel.h"
 #include "building/WallWindow.h"
 
 #include <tinyxml2.h>
@@ -483,8 +483,7 @@ TEST(XMLProjectLoadTest, TouchingDoorsAndWindowsReopenAsSaved)
         EXPECT_TRUE(leftOut.isEmpty()) << leftOut.join(u'\n').toStdString();
         space.Write(QStringLiteral("saved.xml"), saved);
         Document reopened;
-        ASSERT_TRUE(
-            LoadProject(reopened.model(), space.Path(QStringLiteral("saved.xml")), report))
+        ASSERT_TRUE(LoadProject(reopened.model(), space.Path(QStringLiteral("saved.xml")), report))
             << report.error.toStdString();
         ASSERT_EQ(reopened.model().GetWalls().size(), 1u);
         EXPECT_EQ(OpeningStretches(*reopened.model().GetWalls()[0]), opening);
@@ -547,8 +546,7 @@ TEST(XMLProjectLoadTest, ASplitSlantedWallReopensWithItsWindowWithinTheSecondHal
         space.Write(QStringLiteral("split.xml"), WriteXMLProject(design.model(), &leftOut));
         EXPECT_TRUE(leftOut.isEmpty()) << leftOut.join(u'\n').toStdString();
         Document reopened;
-        ASSERT_TRUE(
-            LoadProject(reopened.model(), space.Path(QStringLiteral("split.xml")), report))
+        ASSERT_TRUE(LoadProject(reopened.model(), space.Path(QStringLiteral("split.xml")), report))
             << report.error.toStdString();
         ASSERT_EQ(reopened.model().GetWalls().size(), 3u);
         EXPECT_EQ(OpeningStretches(*reopened.model().GetWalls()[1]), moved);
