@@ -14,6 +14,18 @@ namespace {
 constexpr double kMeshArg2 = 10000.0;
 constexpr double kMeshArg3 = 1000.0;
 
+void RebuildMeshes(CDataModel& model)
+{
+    for (CWall* w : model.GetWalls()) {
+        if (w)
+            w->BuildMesh(0, kMeshArg2, kMeshArg3);
+    }
+    for (CRoom* room : model.GetRooms()) {
+        if (room)
+            room->BuildMesh();
+    }
+}
+
 } // namespace
 
 namespace DrawnWall {
@@ -44,28 +56,41 @@ CWall* AddDrawnWall(CDataModel& model, CWall& band, bool snap)
         if (wall && wall->ContainsPoint(start.x, start.y) && wall->ContainsPoint(end.x, end.y))
             return nullptr;
     }
+    // A wall that will be refused leaves its neighbours alone: the end trim also moves the ends of
+    // walls it stops on, so it is tried on copies first.
+    {
+        std::vector<std::unique_ptr<CWall>> copies;
+        std::vector<CWall*> trial;
+        for (CWall* w : walls) {
+            if (!w)
+                continue;
+            copies.push_back(std::make_unique<CWall>(*w, 1));
+            trial.push_back(copies.back().get());
+        }
+        CWall trialBand(band, 1);
+        TrimWallStartToCrossing(trial, &trialBand);
+        TrimWallEndToCrossing(trial, &trialBand);
+        if (!trialBand.IsValid())
+            return nullptr;
+    }
     TrimWallStartToCrossing(walls, &band);
     TrimWallEndToCrossing(walls, &band);
-    // A wall that will be refused leaves its neighbours alone.
     if (!band.IsValid())
         return nullptr;
     SnapNeighbourEndsToWall(walls, &band);
     auto wall = std::make_unique<CWall>(band, 0);
-    if (!SplitWallsAtWallEnds(walls, wall.get(), snap, &model) || !wall->IsValid())
+    if (!SplitWallsAtWallEnds(walls, wall.get(), snap, &model) || !wall->IsValid()) {
+        // The trims and snaps may have moved walls' ends: their rooms and meshes follow.
+        RebuildRooms(model);
+        RebuildMeshes(model);
         return nullptr;
+    }
     CWall* added = wall.release();
     model.AddWall(added);
     added->CreateModelData();
     UpdateWallCorners(walls, added);
     RebuildRooms(model);
-    for (CWall* w : walls) {
-        if (w)
-            w->BuildMesh(0, kMeshArg2, kMeshArg3);
-    }
-    for (CRoom* room : model.GetRooms()) {
-        if (room)
-            room->BuildMesh();
-    }
+    RebuildMeshes(model);
     return added;
 }
 
