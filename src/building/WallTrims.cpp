@@ -237,6 +237,11 @@ void SnapNeighbourEndsToWall(const std::vector<CWall*>& walls, CWall* wall)
         CPlanPoint r;
         if (!TruncateToPlanPoint(crossing, r) || !WithinBothWalls(r, *other, *wall))
             continue;
+        // Meeting at an end of the neighbour is joining, not overshooting: moving its other end
+        // there would leave it no length (a slanted wall's truncated corners can leave its own
+        // end point outside its footprint, so the check above lets such a neighbour through).
+        if (r == otherStart || r == otherEnd)
+            continue;
 
         if (!startEmbedded && Distance(otherStart, r) <= kMaxTrim) {
             other->SetEndpoints(r, otherEnd, CWall::kSquareStart);

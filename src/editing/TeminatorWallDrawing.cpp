@@ -9,6 +9,7 @@
 #include "building/WallJoining.h"
 #include "core/GLQt.h"
 #include "core/PlanGeometry.h"
+#include "editing/DrawnWall.h"
 
 #pragma push_macro("__GLEW_H__")
 #undef __GLEW_H__
@@ -24,9 +25,6 @@ constexpr double kOnLine = 0.0003;
 constexpr double kBestStart = 500000.0;
 // cos 5 degrees: a band this close to an axis is straightened onto the snap wall.
 const double kAxisCos = std::cos(0.08726646502812703);
-// The two arguments BuildMesh does not read.
-constexpr double kMeshArg2 = 10000.0;
-constexpr double kMeshArg3 = 1000.0;
 
 double Distance(const CPlanPoint& a, const CPlanPoint& b)
 {
@@ -203,60 +201,18 @@ void CTeminator::FinishWall(const CVector3& point, Qt::KeyboardModifiers modifie
     CPlanPoint end = StepBandEnd(point, modifiers);
 
     // New ends close to existing ends join them.
-    const double merge = m_pTemplateWall->GetHalfThickness();
-    for (CWall* wall : walls) {
-        if (!wall)
-            continue;
-        for (int which = 0; which < 2; ++which) {
-            const CPlanPoint e = which == 0 ? wall->GetStart() : wall->GetEnd();
-            for (CPlanPoint* p : { &start, &end }) {
-                if (*p != e && Distance(*p, e) < merge)
-                    *p = e;
-            }
-        }
-    }
+    DrawnWall::JoinNearWallEnds(walls, start, end, m_pTemplateWall->GetHalfThickness());
 
     m_pTemplateWall->SetEndpoints(start, end, CWall::kSquareBoth);
     if (m_pWindow)
         m_pTemplateWall->DrawOutline(m_pWindow->context());
 
-    // A wall lying inside another one is refused before the trims can move that one's ends.
-    bool insideAnother = false;
-    for (CWall* wall : walls) {
-        if (wall && wall->ContainsPoint(start.x, start.y) && wall->ContainsPoint(end.x, end.y))
-            insideAnother = true;
-    }
-    bool created = false;
-    if (!insideAnother) {
-        TrimWallStartToCrossing(walls, m_pTemplateWall.get());
-        TrimWallEndToCrossing(walls, m_pTemplateWall.get());
-    }
-    // A wall that will be refused leaves its neighbours alone.
-    if (!insideAnother && m_pTemplateWall->IsValid()) {
-        SnapNeighbourEndsToWall(walls, m_pTemplateWall.get());
-        auto wall = std::make_unique<CWall>(*m_pTemplateWall, 0);
-        const bool ok = SplitWallsAtWallEnds(walls, wall.get(), shift, &model);
-        // A split replaces walls: pointers into the list are stale now.
-        OnWallsChanged();
-        if (ok && wall->IsValid()) {
-            CWall* added = wall.release();
-            model.AddWall(added);
-            added->CreateModelData();
-            UpdateWallCorners(walls, added);
-            RebuildRooms(model);
-            OnWallsChanged();
-            for (CWall* w : walls) {
-                if (w)
-                    w->BuildMesh(0, kMeshArg2, kMeshArg3);
-            }
-            for (CRoom* room : model.GetRooms()) {
-                if (room)
-                    room->BuildMesh();
-            }
-            m_createdWalls.push_back({ added, added->GetWallId() });
-            created = true;
-        }
-    }
+    CWall* added = DrawnWall::AddDrawnWall(model, *m_pTemplateWall, shift);
+    // A split replaces walls: pointers into the list are stale now.
+    OnWallsChanged();
+    const bool created = added != nullptr;
+    if (added)
+        m_createdWalls.push_back({ added, added->GetWallId() });
     ShowWallFloatBar(m_ptLastMouse.x(), m_ptLastMouse.y(), created);
 
     m_pTemplateWall->SetEndpoints(CPlanPoint(), CPlanPoint(), CWall::kSquareBoth);

@@ -360,6 +360,32 @@ TEST(WallTrimTest, SnapNeighbourEndsToWall)
     }
 }
 
+// Regression: a slanted wall's truncated corners can leave its own end point outside its
+// footprint; a short neighbour ending there "crossed" it at that shared end and had its other end
+// pulled onto it, a wall of no length that the next open refuses.
+TEST(WallTrimTest, NeighbourEndingWhereTheWallEndsKeepsItsLength)
+{
+    struct Case
+    {
+        const char* name;
+        CPlanPoint neighbourStart, neighbourEnd;
+    };
+    const Case cases[] = {
+        { "neighbour's end on the wall's end", { 124, 21 }, { 196, 15 } },
+        { "neighbour's start on the wall's end", { 196, 15 }, { 124, 21 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WallList list;
+        CWall* d = list.Add(c.neighbourStart.x, c.neighbourStart.y, c.neighbourEnd.x,
+            c.neighbourEnd.y, 12);
+        CWall* w = list.Add(28, -327, 196, 15);
+        SnapNeighbourEndsToWall(list.walls, w);
+        ExpectPoint(d->GetStart(), c.neighbourStart);
+        ExpectPoint(d->GetEnd(), c.neighbourEnd);
+    }
+}
+
 // Regression: the crossing of nearly parallel lines lies far beyond the int range and was
 // truncated to ints regardless (undefined behaviour).
 TEST(WallTrimTest, CrossingsOutsideThePlanRangeAreRefused)
