@@ -76,8 +76,8 @@ void ExtendWallEndToNeighbour(const std::vector<CWall*>& walls, CWall* wall);
 // crossing, and rebuilds their meshes.
 void SnapNeighbourEndsToWall(const std::vector<CWall*>& walls, CWall* wall);
 
-// Splits every other wall on which an end of the wall lies (not at its end points) into two
-// halves that replace it in the list. With snap, such an end first moves onto the host's centre
+// Splits every other wall on which an end of the wall lies (along its centre line at least its
+// half-thickness from either end) into two halves that replace it in the list. With snap, such an end first moves onto the host's centre
 // line along the wall. False, and nothing changed, when one wall holds both ends.
 bool SplitWallsAtWallEnds(
     std::vector<CWall*>& walls, CWall* wall, bool snap, IWallSplitHooks* hooks = nullptr);

@@ -30,6 +30,18 @@ bool IsEndOf(const CWall& wall, const CPlanPoint& point)
     return point == wall.GetStart() || point == wall.GetEnd();
 }
 
+// Whether the point lies beside the host's centre line at least its half-thickness from either
+// end. Nearer an end, or in an end cap past it, a half would be a stub lying in the joint or
+// would bend back over the neighbour there.
+bool LiesAlongHost(const CWall& host, const CPlanPoint& point)
+{
+    const PlanVector d = DirectionOf(host);
+    const double along = (double(point.x) - host.GetStart().x) * d.x
+        + (double(point.y) - host.GetStart().y) * d.y;
+    const double margin = host.GetHalfThickness();
+    return along >= margin && along <= host.GetLength() - margin;
+}
+
 // Where the line from origin along direction crosses the host's centre line; false for parallel
 // lines or a crossing outside the plan's range.
 bool CrossHostAxis(
@@ -161,7 +173,7 @@ void SplitHost(
     std::vector<CWall*>& walls, CWall* host, const CPlanPoint& split, IWallSplitHooks* hooks)
 {
     // A split at an end point would leave a half of no length.
-    if (IsEndOf(*host, split))
+    if (IsEndOf(*host, split) || !LiesAlongHost(*host, split))
         return;
     auto first = std::make_unique<CWall>();
     first->SetEndpoints(host->GetStart(), split, CWall::kSquareBoth);

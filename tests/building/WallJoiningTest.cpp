@@ -519,6 +519,55 @@ TEST(WallSplitTest, SnapMovesTheEndOntoTheHostsCentreLine)
     }
 }
 
+TEST(WallSplitTest, EndNearTheHostsEndOrInItsEndCapSplitsNothing)
+{
+    // Host from (0, 0) to (400, 0), half-thickness 20. A split point less than that from either
+    // end of its centre line, or in the end cap past it, would leave a stub of a half.
+    struct Case
+    {
+        const char* name;
+        CPlanPoint wallStart;
+        CPlanPoint wallEnd;
+        bool snap;
+        bool splits;
+        CPlanPoint split;
+    };
+    const Case cases[] = {
+        // A shortened wall whose new start lands in the cap of a wall ending on it.
+        { "in the end cap, off the centre line", { 400, 14 }, { 400, 300 }, false, false, {} },
+        { "on the centre line near the end", { 390, 0 }, { 390, 300 }, false, false, {} },
+        { "near the start", { 10, -5 }, { 10, -300 }, false, false, {} },
+        // The end lies in the cap; its crossing with the centre line lies past the host's end.
+        { "snapped past the end", { 400, 15 }, { 300, 200 }, true, false, {} },
+        { "its half-thickness from the end", { 380, 5 }, { 380, 300 }, false, true, { 380, 5 } },
+        { "snapped its half-thickness from the start", { 20, -5 }, { 20, -300 }, true, true,
+            { 20, 0 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WallList list;
+        CWall* host = list.Add(0, 0, 400, 0, 20);
+        ASSERT_TRUE(host->ContainsPoint(c.wallStart.x, c.wallStart.y));
+        CWall* w = list.Add(c.wallStart.x, c.wallStart.y, c.wallEnd.x, c.wallEnd.y);
+        ASSERT_TRUE(SplitWallsAtWallEnds(list.walls, w, c.snap));
+        if (!c.splits) {
+            // Only a host still in the list is alive to be read.
+            const bool kept = list.walls == std::vector<CWall*> { host, w };
+            EXPECT_TRUE(kept) << list.walls.size() << " walls";
+            if (kept) {
+                ExpectPoint(host->GetStart(), CPlanPoint(0, 0));
+                ExpectPoint(host->GetEnd(), CPlanPoint(400, 0));
+            }
+            continue;
+        }
+        ASSERT_EQ(list.walls.size(), 3u);
+        ExpectPoint(list.walls[0]->GetEnd(), c.split);
+        ExpectPoint(list.walls[1]->GetStart(), c.split);
+        for (CWall* half : { list.walls[0], list.walls[1] })
+            EXPECT_GE(half->GetLength(), 20.0);
+    }
+}
+
 TEST(WallSplitTest, WallLyingInsideAnotherIsRefused)
 {
     WallList list;
