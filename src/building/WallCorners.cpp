@@ -39,8 +39,17 @@ void SquareEnd(CWall& wall, int end)
     RebuildMesh(wall);
 }
 
+// A joint direction this close to a wall's axis is no joint a file can hold.
+bool RunsAlong(const double u[2], const PlanVector& direction)
+{
+    return std::fabs(u[0] * direction.y - u[1] * direction.x) < CWall::kMinJointCrossing;
+}
+
 // The two side lines of a wall that run from its far end through the joint, as in the pairing
-// that puts the long sides on the same side of the path through the joint together.
+// that puts the long sides on the same side of the path through the joint together. They run at
+// the half-thickness from the axis: the far end's corners can lie off them (truncated, or mitred
+// with a wall of another thickness), and lines read off such corners drift with every rejoin
+// until a mitre runs along the wall.
 struct SideLines
 {
     PlanVector first;
@@ -50,18 +59,24 @@ struct SideLines
 
 SideLines SideLinesOf(const CWall& wall, int end, bool isFirstOfPair)
 {
-    CPlanPoint c[4];
-    wall.GetCorners(c);
     PlanVector d = DirectionOf(wall);
+    const double h = wall.GetHalfThickness();
+    const PlanVector far = ToVector(end == 0 ? wall.GetEnd() : wall.GetStart());
+    PlanVector sideOne;
+    sideOne.x = far.x + h * d.y;
+    sideOne.y = far.y - h * d.x;
+    PlanVector sideTwo;
+    sideTwo.x = far.x - h * d.y;
+    sideTwo.y = far.y + h * d.x;
     SideLines lines;
     if (end == 0) {
         d.x = -d.x;
         d.y = -d.y;
-        lines.first = ToVector(isFirstOfPair ? c[3] : c[2]);
-        lines.second = ToVector(isFirstOfPair ? c[2] : c[3]);
+        lines.first = isFirstOfPair ? sideOne : sideTwo;
+        lines.second = isFirstOfPair ? sideTwo : sideOne;
     } else {
-        lines.first = ToVector(isFirstOfPair ? c[1] : c[0]);
-        lines.second = ToVector(isFirstOfPair ? c[0] : c[1]);
+        lines.first = isFirstOfPair ? sideTwo : sideOne;
+        lines.second = isFirstOfPair ? sideOne : sideTwo;
     }
     lines.direction = d;
     return lines;
@@ -102,6 +117,13 @@ void JoinAt(const std::vector<WallJointEntry>& joint)
     if (!(length > 0.0) || !(half < kMaxMitreOffset))
         return;
     const double u[2] = { (p.x - q.x) / length, (p.y - q.y) / length };
+    // A thin wall leaving the joint close beside a much thicker one: the mitre would run along
+    // a wall (its corners far down the wall, a joint no file holds). Both get square ends.
+    if (RunsAlong(u, fLines.direction) || RunsAlong(u, gLines.direction)) {
+        for (const WallJointEntry& entry : joint)
+            SquareEnd(*entry.wall, entry.end);
+        return;
+    }
     const double minusU[2] = { -u[0], -u[1] };
     f.wall->SetEndDirectionWidth(f.end == 0 ? u : minusU, half, f.end);
     g.wall->SetEndDirectionWidth(g.end == 0 ? minusU : u, half, g.end);

@@ -232,6 +232,67 @@ TEST(WallCornersTest, ThreeWallsMitreTheMostOppositePairAndSquareTheThird)
     EXPECT_FALSE(c->GetVertices().empty());
 }
 
+// Rejoining a wall reads its neighbours' side lines, not their far-end corners: those of an end
+// mitred with a thicker wall lie off the side lines, and rejoining from them (a wall between
+// them deleted: its neighbours' ends are rejoined one after the other) narrowed the far joint
+// to the axis and then turned the first mitre along the wall, a joint no file can hold.
+TEST(WallCornersTest, RejoiningMitresFromTheSideLinesNotTheFarCorners)
+{
+    WallList list;
+    CWall* thin = list.Add(0, 210, 0, -84, 5);
+    CWall* thick = list.Add(0, 210, 620, 445, 15);
+    CWall* top = list.Add(0, -84, 408, -83, 5);
+    UpdateWallCorners(list.walls, thick);
+    UpdateWallCorners(list.walls, top);
+    double first[2] = { 0.0, 0.0 };
+    thin->GetJoint(0, first);
+
+    for (CWall* wall : { thin, thick, thin, top })
+        UpdateWallCorners(list.walls, wall);
+
+    for (CWall* wall : list.walls) {
+        double dx = 0.0;
+        double dz = 0.0;
+        wall->GetDirection(dx, dz);
+        for (int end = 0; end < 2; ++end) {
+            double joint[2] = { 0.0, 0.0 };
+            wall->GetJoint(end, joint);
+            EXPECT_GT(std::fabs(dx * joint[1] - dz * joint[0]), 0.1)
+                << "end " << end << " runs along its wall";
+        }
+    }
+    // The same mitre as at first, and the far joint of the thin wall as wide as the wall.
+    double again[2] = { 0.0, 0.0 };
+    thin->GetJoint(0, again);
+    EXPECT_NEAR(again[0], first[0], 1e-9);
+    EXPECT_NEAR(again[1], first[1], 1e-9);
+    ExpectNear(thin->GetCorner(2), CPlanPoint(5, -79), 1, "thin c2");
+    ExpectNear(thin->GetCorner(3), CPlanPoint(-5, -89), 1, "thin c3");
+}
+
+// A thin wall leaving a joint just over a degree from a much thicker one: their side lines cross
+// thousands of units away and the mitre would run along the thin wall, which no file can hold.
+// Both ends are squared instead.
+TEST(WallCornersTest, MitreRunningAlongAWallGivesSquareEnds)
+{
+    WallList list;
+    CWall* thin = list.Add(0, 0, 10000, 0, 2);
+    CWall* thick = list.Add(0, 0, 10000, 250, 100);
+    thin->SetJoint(1.0, 1.0, 0);
+    thick->SetJoint(1.0, 1.0, 0);
+
+    UpdateWallCorners(list.walls, thin);
+    ExpectPoint(thin->GetCorner(0), CPlanPoint(0, -2));
+    ExpectPoint(thin->GetCorner(1), CPlanPoint(0, 2));
+    double joint[2] = { 0.0, 0.0 };
+    thick->GetJoint(0, joint);
+    double dx = 0.0;
+    double dz = 0.0;
+    thick->GetDirection(dx, dz);
+    EXPECT_NEAR(joint[0], dz, 1e-12);
+    EXPECT_NEAR(joint[1], -dx, 1e-12);
+}
+
 TEST(WallCornersTest, CollectWallsJoinedToWall)
 {
     WallList list;
