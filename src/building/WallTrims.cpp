@@ -51,6 +51,14 @@ bool JoinedToOtherWall(const std::vector<CWall*>& walls, const CWall* wall, cons
     return false;
 }
 
+// Whether the wall would still be a valid wall between the two points.
+bool StaysValid(const CWall& wall, const CPlanPoint& start, const CPlanPoint& end)
+{
+    CWall trial(wall, 1);
+    trial.SetEndpoints(start, end, CWall::kSquareBoth);
+    return trial.IsValid();
+}
+
 // The nearest point within reach ahead of `from` (along `ahead`) where the wall's line crosses
 // another wall's centre line on that wall. False when `from` is joined already or none is found.
 bool CrossingAhead(const std::vector<CWall*>& walls, const CWall* wall, const CPlanPoint& from,
@@ -243,12 +251,33 @@ void SnapNeighbourEndsToWall(const std::vector<CWall*>& walls, CWall* wall)
         if (r == otherStart || r == otherEnd)
             continue;
 
+        // An end of the wall inside the neighbour is where it crosses it: the split would cut the
+        // snapped neighbour again there, a unit or two from the crossing. That end goes to the
+        // crossing too, so the two meet there; when the wall would be too short for that, the
+        // neighbour is left whole for the split.
+        const CPlanPoint start = wall->GetStart();
+        const CPlanPoint end = wall->GetEnd();
+        const bool endMeets = Contains(*other, end) && r != end;
+        const bool startMeets = !endMeets && Contains(*other, start) && r != start;
+        const CPlanPoint metStart = startMeets ? r : start;
+        const CPlanPoint metEnd = endMeets ? r : end;
+        if ((endMeets || startMeets) && !StaysValid(*wall, metStart, metEnd))
+            continue;
+
         if (!startEmbedded && Distance(otherStart, r) <= kMaxTrim) {
             other->SetEndpoints(r, otherEnd, CWall::kSquareStart);
             RebuildMesh(*other);
         } else if (!endEmbedded && Distance(otherEnd, r) <= kMaxTrim) {
             other->SetEndpoints(otherStart, r, CWall::kSquareEnd);
             RebuildMesh(*other);
+        } else {
+            continue;
+        }
+        if (endMeets || startMeets) {
+            wall->SetEndpoints(
+                metStart, metEnd, endMeets ? CWall::kSquareEnd : CWall::kSquareStart);
+            SegmentFromPoints(wall->GetStart().x, wall->GetStart().y, wall->GetEnd().x,
+                wall->GetEnd().y, wallSegment);
         }
     }
 }

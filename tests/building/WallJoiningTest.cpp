@@ -447,6 +447,71 @@ TEST(WallTrimTest, NeighbourEndingWhereTheWallEndsKeepsItsLength)
     }
 }
 
+// Regression: a wall ending (or starting) inside a neighbour just past its centre line crosses it
+// there; the snap pulled the neighbour's free end onto the crossing, and the split then cut the
+// neighbour again at the wall's own end a unit or two away: a stub of a wall, and the doors and
+// windows beyond it moved. The wall's end goes to the crossing too, so the two meet there.
+TEST(WallTrimTest, WallEndingInsideASnappedNeighbourMeetsItAtTheCrossing)
+{
+    struct Case
+    {
+        const char* name;
+        CPlanPoint neighbourStart, neighbourEnd;
+        int neighbourHalf;
+        CPlanPoint start, end;
+        bool startInside; // else the end
+        bool snapSplit;
+        CPlanPoint crossing;
+    };
+    const Case cases[] = {
+        { "end on a slanted neighbour", { 44, 126 }, { 377, 76 }, 10, { -350, 401 }, { 91, 118 },
+            false, true, { 89, 119 } },
+        { "end on a straight neighbour", { 0, 0 }, { 400, 0 }, 10, { 50, -200 }, { 52, 3 }, false,
+            false, { 51, 0 } },
+        { "start on a straight neighbour", { 0, 0 }, { 400, 0 }, 10, { 52, 3 }, { 50, -200 }, true,
+            false, { 51, 0 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WallList list;
+        CWall* d = list.Add(c.neighbourStart.x, c.neighbourStart.y, c.neighbourEnd.x,
+            c.neighbourEnd.y, c.neighbourHalf);
+        CWallWindow* window = d->CreateWindow(d->GetLength() - 100.0, 40);
+        ASSERT_TRUE(window);
+        CWall* w = list.Add(c.start.x, c.start.y, c.end.x, c.end.y, 15);
+
+        SnapNeighbourEndsToWall(list.walls, w);
+        ASSERT_TRUE(SplitWallsAtWallEnds(list.walls, w, c.snapSplit));
+
+        if (list.walls.size() != 2u || list.walls[0] != d) {
+            ADD_FAILURE() << "the neighbour was split";
+            continue;
+        }
+        ExpectPoint(d->GetStart(), c.crossing);
+        ExpectPoint(d->GetEnd(), c.neighbourEnd);
+        ExpectPoint(c.startInside ? w->GetStart() : w->GetEnd(), c.crossing);
+        ExpectPoint(c.startInside ? w->GetEnd() : w->GetStart(), c.startInside ? c.end : c.start);
+        // The window stays as far from the neighbour's end as it was.
+        ASSERT_EQ(d->GetOpeningCount(), 1);
+        EXPECT_DOUBLE_EQ(d->GetLength() - window->GetPosition(), 100.0);
+    }
+}
+
+// A wall too short to stop at the crossing leaves the neighbour whole: it ends on it, a T.
+TEST(WallTrimTest, WallTooShortToMeetAtTheCrossingLeavesTheNeighbourWhole)
+{
+    WallList list;
+    CWall* d = list.Add(0, 0, 400, 0, 10);
+    CWall* w = list.Add(50, -44, 52, 9, 15); // 53 long; 44 to the crossing at (51, 0), below 45
+    SnapNeighbourEndsToWall(list.walls, w);
+    ExpectPoint(d->GetStart(), CPlanPoint(0, 0));
+    ExpectPoint(w->GetEnd(), CPlanPoint(52, 9));
+    ASSERT_TRUE(SplitWallsAtWallEnds(list.walls, w, false));
+    ASSERT_EQ(list.walls.size(), 3u);
+    ExpectPoint(list.walls[0]->GetStart(), CPlanPoint(0, 0));
+    ExpectPoint(list.walls[0]->GetEnd(), CPlanPoint(52, 9));
+}
+
 // Regression: the crossing of nearly parallel lines lies far beyond the int range and was
 // truncated to ints regardless (undefined behaviour).
 TEST(WallTrimTest, CrossingsOutsideThePlanRangeAreRefused)
