@@ -678,6 +678,20 @@ TEST(WallSplitTest, SnapOnlyMovesAnEndOntoTheHostNearIt)
     }
 }
 
+TEST(WallSplitTest, SnapThatWouldLeaveTooShortAWallIsDropped)
+{
+    // Both ends snapped would leave 40, less than the wall's three half-thicknesses.
+    WallList list;
+    list.Add(0, 0, 200, 0, 10);
+    list.Add(0, 40, 200, 40, 10);
+    CWall* w = list.Add(100, -9, 100, 49);
+    ASSERT_TRUE(w->IsValid());
+    ASSERT_TRUE(SplitWallsAtWallEnds(list.walls, w, true));
+    ExpectPoint(w->GetStart(), CPlanPoint(100, -9));
+    ExpectPoint(w->GetEnd(), CPlanPoint(100, 49));
+    EXPECT_TRUE(w->IsValid());
+}
+
 TEST(WallSplitTest, WallLyingInsideAnotherIsRefused)
 {
     WallList list;
