@@ -77,8 +77,10 @@ void ExtendWallEndToNeighbour(const std::vector<CWall*>& walls, CWall* wall);
 void SnapNeighbourEndsToWall(const std::vector<CWall*>& walls, CWall* wall);
 
 // Splits every other wall on which an end of the wall lies (along its centre line at least its
-// half-thickness from either end) into two halves that replace it in the list. With snap, such an end first moves onto the host's centre
-// line along the wall. False, and nothing changed, when one wall holds both ends.
+// half-thickness from either end) into two halves that replace it in the list. With snap, such an
+// end first moves onto the host's centre line along the wall, when the point it reaches lies there
+// within the host's thickness of the end. False, and nothing changed, when one wall holds both
+// ends.
 bool SplitWallsAtWallEnds(
     std::vector<CWall*>& walls, CWall* wall, bool snap, IWallSplitHooks* hooks = nullptr);
 

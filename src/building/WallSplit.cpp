@@ -55,6 +55,21 @@ bool CrossHostAxis(
     return TruncateToPlanPoint(at, crossing);
 }
 
+// Where a drawn end inside the host moves onto the host's centre line along the drawn direction,
+// when the host can be split there and the point is no farther from the drawn end than the host
+// is thick. Nearly parallel lines cross far away, beyond the host or even the plan; such an end
+// stays where it was drawn.
+bool SnapOntoHostAxis(
+    const CPlanPoint& end, const PlanVector& direction, const CWall& host, CPlanPoint& snapped)
+{
+    CPlanPoint crossing;
+    if (!CrossHostAxis(end, direction, host, crossing) || !LiesAlongHost(host, crossing)
+        || Distance(end, crossing) > 2.0 * host.GetHalfThickness())
+        return false;
+    snapped = crossing;
+    return true;
+}
+
 void TakeSurfacesOf(CWall& half, CWall& host)
 {
     // Shares the host's texture names (the side textures the material application set) and
@@ -213,12 +228,13 @@ bool SplitWallsAtWallEnds(
     if (snap) {
         const PlanVector d = DirectionOf(*wall);
         CPlanPoint snapped;
-        if (startHost && CrossHostAxis(end, { -d.x, -d.y }, *startHost, snapped))
+        if (startHost && SnapOntoHostAxis(start, d, *startHost, snapped))
             start = snapped;
-        if (endHost && CrossHostAxis(start, d, *endHost, snapped))
+        if (endHost && SnapOntoHostAxis(end, d, *endHost, snapped))
             end = snapped;
-        // Snapping both ends onto one point would leave no wall.
-        if (start != end)
+        // Snapped ends that meet or pass each other would leave no wall, or one turned round.
+        const double length = (double(end.x) - start.x) * d.x + (double(end.y) - start.y) * d.y;
+        if (length >= 3.0 * wall->GetHalfThickness())
             wall->SetEndpoints(start, end, CWall::kSquareBoth);
     }
 

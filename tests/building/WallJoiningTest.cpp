@@ -694,6 +694,69 @@ TEST(WallSplitTest, EndNearTheHostsEndOrInItsEndCapSplitsNothing)
     }
 }
 
+// Regression: with snap, an end on a wall met at a shallow angle moved along the drawn line to
+// where it crosses that wall's centre line, far from the end, beyond the wall or out of the plan,
+// and the wall was split there. Such an end now stays where it was drawn.
+TEST(WallSplitTest, SnapOnlyMovesAnEndOntoTheHostNearIt)
+{
+    struct Case
+    {
+        const char* name;
+        CPlanPoint hostEnd;
+        CPlanPoint start;
+        CPlanPoint end;
+        CPlanPoint snappedStart;
+        CPlanPoint snappedEnd;
+    };
+    const Case cases[] = {
+        { "steep enough", { 400, 0 }, { 100, -100 }, { 195, -5 }, { 100, -100 }, { 200, 0 } },
+        { "shallow: crossing on the host but far from the end", { 1000, 0 }, { -100, 10 },
+            { 100, 2 }, { -100, 10 }, { 100, 2 } },
+        { "shallow at the start", { 1000, 0 }, { 100, 2 }, { -100, 10 }, { 100, 2 },
+            { -100, 10 } },
+        { "nearly parallel: crossing beyond the host", { 1000, 0 }, { -500, 30 }, { 900, 5 },
+            { -500, 30 }, { 900, 5 } },
+        { "crossing past the host's end point", { 400, 0 }, { 200, -210 }, { 399, -9 },
+            { 200, -210 }, { 399, -9 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WallList list;
+        const CWall* host = list.Add(0, 0, c.hostEnd.x, c.hostEnd.y, 10);
+        const double hostLength = host->GetLength();
+        CWall* w = list.Add(c.start.x, c.start.y, c.end.x, c.end.y);
+        ASSERT_TRUE(SplitWallsAtWallEnds(list.walls, w, true));
+        ExpectPoint(w->GetStart(), c.snappedStart);
+        ExpectPoint(w->GetEnd(), c.snappedEnd);
+        EXPECT_TRUE(w->IsValid());
+        // What is left of the host lies on it and runs its way.
+        for (const CWall* part : list.walls) {
+            if (part == w)
+                continue;
+            for (const CPlanPoint& p : { part->GetStart(), part->GetEnd() }) {
+                EXPECT_GE(p.x, 0) << p.x << ", " << p.y;
+                EXPECT_LE(p.x, hostLength) << p.x << ", " << p.y;
+                EXPECT_LE(std::abs(p.y), 10) << p.x << ", " << p.y;
+            }
+            EXPECT_LT(part->GetStart().x, part->GetEnd().x);
+        }
+    }
+}
+
+TEST(WallSplitTest, SnapThatWouldLeaveTooShortAWallIsDropped)
+{
+    // Both ends snapped would leave 40, less than the wall's three half-thicknesses.
+    WallList list;
+    list.Add(0, 0, 200, 0, 10);
+    list.Add(0, 40, 200, 40, 10);
+    CWall* w = list.Add(100, -9, 100, 49);
+    ASSERT_TRUE(w->IsValid());
+    ASSERT_TRUE(SplitWallsAtWallEnds(list.walls, w, true));
+    ExpectPoint(w->GetStart(), CPlanPoint(100, -9));
+    ExpectPoint(w->GetEnd(), CPlanPoint(100, 49));
+    EXPECT_TRUE(w->IsValid());
+}
+
 TEST(WallSplitTest, WallLyingInsideAnotherIsRefused)
 {
     WallList list;
