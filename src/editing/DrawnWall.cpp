@@ -1,32 +1,12 @@
 #include "editing/DrawnWall.h"
 
 #include "building/DataModel.h"
-#include "building/Room.h"
 #include "building/Wall.h"
 #include "building/WallJoining.h"
 #include "core/PlanGeometry.h"
+#include "editing/WallEdits.h"
 
 #include <memory>
-
-namespace {
-
-// The two arguments BuildMesh does not read.
-constexpr double kMeshArg2 = 10000.0;
-constexpr double kMeshArg3 = 1000.0;
-
-void RebuildMeshes(CDataModel& model)
-{
-    for (CWall* w : model.GetWalls()) {
-        if (w)
-            w->BuildMesh(0, kMeshArg2, kMeshArg3);
-    }
-    for (CRoom* room : model.GetRooms()) {
-        if (room)
-            room->BuildMesh();
-    }
-}
-
-} // namespace
 
 namespace DrawnWall {
 
@@ -82,7 +62,7 @@ CWall* AddDrawnWall(CDataModel& model, CWall& band, bool snap)
     if (!SplitWallsAtWallEnds(walls, wall.get(), snap, &model) || !wall->IsValid()) {
         // The trims and snaps may have moved walls' ends: their rooms and meshes follow.
         RebuildRooms(model);
-        RebuildMeshes(model);
+        WallEdits::RebuildMeshes(model);
         return nullptr;
     }
     CWall* added = wall.release();
@@ -90,7 +70,7 @@ CWall* AddDrawnWall(CDataModel& model, CWall& band, bool snap)
     added->CreateModelData();
     UpdateWallCorners(walls, added);
     RebuildRooms(model);
-    RebuildMeshes(model);
+    WallEdits::RebuildMeshes(model);
     return added;
 }
 

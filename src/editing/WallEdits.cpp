@@ -21,18 +21,6 @@ bool IsDocumentWall(const CDataModel& model, const CWall* wall)
     return wall && std::find(walls.begin(), walls.end(), wall) != walls.end();
 }
 
-void RebuildMeshes(CDataModel& model)
-{
-    for (CWall* w : model.GetWalls()) {
-        if (w)
-            w->BuildMesh(0, kMeshArg2, kMeshArg3);
-    }
-    for (CRoom* room : model.GetRooms()) {
-        if (room)
-            room->BuildMesh();
-    }
-}
-
 // The openings the wall drops when its length becomes newLength (the rule CWall::SetEndpoints
 // follows).
 std::vector<CHomeObject*> OpeningsLostBy(const CWall& wall, double newLength, bool startMoves)
@@ -60,6 +48,18 @@ void SquareEnds(CWall& wall)
 } // namespace
 
 namespace WallEdits {
+
+void RebuildMeshes(CDataModel& model)
+{
+    for (CWall* w : model.GetWalls()) {
+        if (w)
+            w->BuildMesh(0, kMeshArg2, kMeshArg3);
+    }
+    for (CRoom* room : model.GetRooms()) {
+        if (room)
+            room->BuildMesh();
+    }
+}
 
 bool IsJoinedToOtherWall(const CDataModel& model, const CWall* wall, int x, int z)
 {

@@ -27,6 +27,9 @@ bool ChangeWidth(CDataModel& model, CWall* wall, int width, bool allWalls);
 // Gives the wall (or every wall) the height, rebuilds the meshes and the rooms.
 bool ChangeHeight(CDataModel& model, CWall* wall, int height, bool allWalls);
 
+// Rebuilds the mesh of every wall and room, after a change that may reach any of them.
+void RebuildMeshes(CDataModel& model);
+
 // Whether the plan point lies on another wall of the document: inside its footprint or on one of
 // its ends.
 bool IsJoinedToOtherWall(const CDataModel& model, const CWall* wall, int x, int z);
