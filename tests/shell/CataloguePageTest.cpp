@@ -5,6 +5,7 @@
 #include "shell/WebView.h"
 
 #include "support/LocalCatalogueService.h"
+#include "support/PageScript.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -29,19 +30,6 @@ bool WaitFor(const std::function<bool()>& done, int milliseconds = 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
-}
-
-// The page's result of a script, waited for.
-QVariant RunScript(QWebEnginePage* page, const QString& script)
-{
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    WaitFor([&] { return done; });
-    return result;
 }
 
 } // namespace
@@ -76,7 +64,7 @@ TEST(CataloguePageTest, TheDemoCatalogueIsListedWithPicturesAsDragSources)
         "           picture: !!img && img.complete && img.naturalWidth > 0 }; }))");
     QJsonArray cards;
     ASSERT_TRUE(WaitFor([&] {
-        cards = QJsonDocument::fromJson(RunScript(view.page(), script).toString().toUtf8()).array();
+        cards = QJsonDocument::fromJson(RunPageScript(view.page(), script).toString().toUtf8()).array();
         for (const QJsonValue& card : cards) {
             if (!card.toObject().value(QStringLiteral("picture")).toBool())
                 return false;
@@ -101,7 +89,7 @@ TEST(CataloguePageTest, TheDemoCatalogueIsListedWithPicturesAsDragSources)
         "  card.dispatchEvent(new DragEvent('dragstart', { dataTransfer: data }));"
         "  return data.getData('text/plain'); }))");
     const QJsonArray addresses
-        = QJsonDocument::fromJson(RunScript(view.page(), dragTexts).toString().toUtf8()).array();
+        = QJsonDocument::fromJson(RunPageScript(view.page(), dragTexts).toString().toUtf8()).array();
     QStringList expected;
     for (const QString& name : QDir(folder + QStringLiteral("/templates")).entryList({ "*.zip" }, QDir::Files))
         expected.append(service.Base().resolved(QUrl(QStringLiteral("templates/") + name)).toString());
@@ -123,7 +111,7 @@ TEST(CataloguePageTest, TheDemoCatalogueIsListedWithPicturesAsDragSources)
         "           picture: !!img && img.complete && img.naturalWidth > 0 }; }))");
     QJsonArray shown;
     ASSERT_TRUE(WaitFor([&] {
-        shown = QJsonDocument::fromJson(RunScript(view.page(), templateCards).toString().toUtf8())
+        shown = QJsonDocument::fromJson(RunPageScript(view.page(), templateCards).toString().toUtf8())
                     .array();
         for (const QJsonValue& card : shown) {
             if (!card.toObject().value(QStringLiteral("picture")).toBool())

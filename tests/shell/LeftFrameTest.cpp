@@ -3,6 +3,7 @@
 #include "shell/WebView.h"
 
 #include "support/LocalCatalogueService.h"
+#include "support/PageScript.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -167,19 +168,6 @@ QRect ShownRect(const QWidget* widget)
     return shown & window->rect();
 }
 
-// The page's result of a script, waited for.
-QVariant RunScript(QWebEnginePage* page, const QString& script)
-{
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    WaitFor([&] { return done; }, 30000);
-    return result;
-}
-
 struct PageState
 {
     double scrollY = 0;
@@ -205,7 +193,7 @@ PageState StateOf(QWebEnginePage* page)
         "    left: last ? last.left : 0, top: last ? last.top : 0,"
         "    width: last ? last.width : 0, height: last ? last.height : 0 }); })()");
     const QJsonObject state
-        = QJsonDocument::fromJson(RunScript(page, script).toString().toUtf8()).object();
+        = QJsonDocument::fromJson(RunPageScript(page, script).toString().toUtf8()).object();
     PageState result;
     result.scrollY = state.value(QStringLiteral("scrollY")).toDouble();
     result.maxScroll = state.value(QStringLiteral("maxScroll")).toDouble();
@@ -285,7 +273,7 @@ TEST(LeftFrame, TheLastCardOfTheCatalogueComesIntoSight)
 
         for (const QString& category : { QStringLiteral("家具"), QStringLiteral("全部") }) {
             SCOPED_TRACE(category.toStdString());
-            ASSERT_TRUE(RunScript(view->page(), ShowCategoryScript(category)).toBool());
+            ASSERT_TRUE(RunPageScript(view->page(), ShowCategoryScript(category)).toBool());
             ASSERT_TRUE(WaitFor([&] { return StateOf(view->page()).scrollY == 0; }));
             const PageState top = StateOf(view->page());
             ASSERT_GT(top.cards, 2);
@@ -330,7 +318,7 @@ TEST(LeftFrame, TheLastCardOfTheCatalogueComesIntoSight)
                 << "last card at " << Text(byWheel) << ", shown " << Text(ShownRect(view));
 
             // The same with the page scrolled as far as its scroll bar goes.
-            RunScript(view->page(),
+            RunPageScript(view->page(),
                 QStringLiteral("window.scrollTo(0, 0); "
                                "window.scrollTo(0, document.scrollingElement.scrollHeight); true"));
             ASSERT_TRUE(WaitFor([&] {
