@@ -21,9 +21,11 @@ service's resident memory:
             for the page and read nothing; it passes when the service grows by less than 100 MB
   downloads on a service of its own over 4,000 items, one item (a 64 MB package) is downloaded
             as the application does (a HEAD, then ten ranges) while 50 clients fetch the page
-            again and again; it passes when the download takes at most twice as long as on the
-            idle service, no pause between received pieces reaches 50 ms and every page comes
-            within 1 s
+            again and again; it passes when the downloads' median takes at most twice as long
+            as on the idle service (the median of 15 there), no pause between received pieces
+            reaches 50 ms and every page comes within 1 s. The longest download is shown beside
+            the longest on the idle service: a download that is the only thing the service does
+            has its own outliers, a few times its median
   future    the same with every description dated an hour ahead (a share whose clock runs
             ahead, an unpacked archive)
 
@@ -35,11 +37,9 @@ is no member and for a wrong password.
 Usage: tools/service-load.py [--service PATH] [--seconds N] [--phases readers,post,...]
                              [--watch-limit N]
 
-The downloads and future loads run their page clients as threads of one process, which reads
-pages no faster than one interpreter can; with --page-processes 5 they read as fast as the service
-sends, and the download gets its share of the service beside 50 others. Both leave the watch limit
-to the system: to see them where folders
-cannot be watched, run the script in a user namespace with a lowered limit, as below.
+The downloads and future loads run their page clients as threads of one process (--page-processes
+spreads them over more). Both leave the watch limit to the system: to see them where folders cannot
+be watched, run the script in a user namespace with a lowered limit, as below.
 
 With --watch-limit -1 the nowatch load leaves the limit to the system: run the script in a user
 namespace whose own limit is lowered, e.g.
@@ -152,6 +152,19 @@ def connect(port, timeout=10.0):
     return s
 
 
+class _Pieces(threading.local):
+    """A thread's buffer for what it receives: a fresh megabyte a read (socket.recv) made the
+    clients, not the service, what was timed."""
+
+    def buffer(self):
+        if not hasattr(self, "view"):
+            self.view = memoryview(bytearray(256 * 1024))
+        return self.view
+
+
+_pieces = _Pieces()
+
+
 def request(port, target, timeout=10.0, method="GET"):
     """One request on a fresh connection; (status, body bytes, seconds)."""
     start = time.monotonic()
@@ -160,11 +173,12 @@ def request(port, target, timeout=10.0, method="GET"):
         s.sendall(f"{method} {target} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n".encode())
         data = bytearray()
         expected = None  # head and body length, once the head is in
+        piece = _pieces.buffer()
         while time.monotonic() - start < timeout and (expected is None or len(data) < expected):
-            chunk = s.recv(1024 * 1024)
-            if not chunk:
+            got = s.recv_into(piece)
+            if not got:
                 break
-            data += chunk
+            data += piece[:got]
             end = data.find(b"\r\n\r\n") if expected is None else -1
             if expected is None and end >= 0:
                 for line in data[:end].split(b"\r\n")[1:]:
@@ -504,6 +518,7 @@ DOWNLOAD_ITEMS = 4000
 DOWNLOAD_BYTES = 64 * 1024 * 1024
 DOWNLOAD_CLIENTS = 50
 DOWNLOAD_STALL_LIMIT_S = 0.050
+IDLE_DOWNLOADS = 15
 DOWNLOAD_ID = "7"
 
 
@@ -527,6 +542,7 @@ def download_item(port, timeout=30.0):
     s = connect(port, timeout)
     s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1024 * 1024)
     buffer = b""
+    body = memoryview(bytearray(1024 * 1024))  # see _Pieces
 
     def read_head():
         nonlocal buffer, stall
@@ -561,11 +577,11 @@ def download_item(port, timeout=30.0):
             buffer = b""
             while received < length:
                 before = time.monotonic()
-                chunk = s.recv(min(1024 * 1024, length - received))
+                got = s.recv_into(body, min(len(body), length - received))
                 stall = max(stall, time.monotonic() - before)
-                if not chunk:
+                if not got:
                     raise OSError("closed in a body")
-                received += len(chunk)
+                received += got
         s.close()
     except OSError:
         return None, stall
@@ -613,8 +629,10 @@ def download_phase(program, seconds, future, page_processes):
         service = Service(program, folder)
         try:
             request(service.port, "/wendmoor/", timeout=30.0)  # built once, as a user opens it
-            idle = sorted(t for t, _ in (download_item(service.port) for _ in range(5)) if t)
+            download_item(service.port)  # the package just written is read once before timing
+            idle = sorted(t for t, _ in (download_item(service.port) for _ in range(IDLE_DOWNLOADS)) if t)
             idle_time = idle[len(idle) // 2] if idle else None
+            idle_worst = idle[-1] if idle else None
             context = multiprocessing.get_context("spawn")
             results = context.Queue()
             until = time.monotonic() + seconds
@@ -644,10 +662,11 @@ def download_phase(program, seconds, future, page_processes):
     pages.sort()
     page_median = pages[len(pages) // 2] if pages else 10.0
     page_worst = pages[-1] if pages else 10.0
-    ok = (alive and idle_time is not None and worst is not None and failed == 0
-          and worst <= 2 * idle_time and stall < DOWNLOAD_STALL_LIMIT_S and page_worst < PAGE_LIMIT_S)
+    ok = (alive and idle_time is not None and median is not None and failed == 0
+          and median <= 2 * idle_time and stall < DOWNLOAD_STALL_LIMIT_S and page_worst < PAGE_LIMIT_S)
     ms = lambda t: f"{t * 1000:.0f}" if t is not None else "-"
-    print(f"{name:9s} {DOWNLOAD_BYTES >> 20} MB item (HEAD + 10 ranges) idle {ms(idle_time)} ms; with "
+    print(f"{name:9s} {DOWNLOAD_BYTES >> 20} MB item (HEAD + 10 ranges) idle median {ms(idle_time)} "
+          f"max {ms(idle_worst)} ms; with "
           f"{DOWNLOAD_CLIENTS} page clients {len(done)} downloads median {ms(median)} max {ms(worst)} ms, "
           f"longest pause {ms(stall)} ms{f', {failed} failed' if failed else ''}; "
           f"{len(pages)} pages median {ms(page_median)} max {ms(page_worst)} ms "

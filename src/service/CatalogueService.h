@@ -175,6 +175,9 @@ private:
     QTcpServer* m_server;
     HttpLimits m_limits;
     std::vector<HttpConnection*> m_connections;
+    // Held while the service runs, so that their threads are not started anew for each connection.
+    std::shared_ptr<BodySender> m_pageSender = BodySender::Shared(BodySender::Bodies::HeldInMemory);
+    std::shared_ptr<BodySender> m_fileSender = BodySender::Shared(BodySender::Bodies::Files);
     QThreadPool m_workers;
     std::atomic<int> m_deferredWaiting { 0 };
     std::vector<Route> m_routes;

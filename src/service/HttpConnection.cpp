@@ -95,7 +95,22 @@ HttpConnection::HttpConnection(
     QMetaObject::invokeMethod(this, &HttpConnection::ReadInput, Qt::QueuedConnection);
 }
 
-HttpConnection::~HttpConnection() = default;
+HttpConnection::~HttpConnection()
+{
+    CancelBody();
+}
+
+qint64 HttpConnection::LastActivity() const
+{
+    return m_bodyJob ? std::max(m_lastActivity, m_bodyJob->lastProgress.load()) : m_lastActivity;
+}
+
+void HttpConnection::CancelBody()
+{
+    if (m_bodyJob)
+        m_sender->Cancel(*m_bodyJob);
+    m_bodyJob.reset();
+}
 
 HttpConnection::DropOrder HttpConnection::Order() const
 {
@@ -145,6 +160,7 @@ void HttpConnection::Close()
     m_state = State::Closing;
     m_timer.stop();
     m_catchUpTimer.stop();
+    CancelBody();
     m_file.reset();
     m_body.clear();
     m_socket->abort();
@@ -153,6 +169,7 @@ void HttpConnection::Close()
 
 void HttpConnection::OnDisconnected()
 {
+    CancelBody();
     m_state = State::Closing;
     m_timer.stop();
     m_catchUpTimer.stop();
@@ -263,6 +280,25 @@ void HttpConnection::Reply(const HttpReply& reply)
     m_answered = true;
     m_replyBytes = head.size() + bodyBytes;
     m_bodyLeft = bodyBytes;
+    // Anything larger than a piece goes out from the body sender's thread (a file only when the
+    // system has it open).
+    if (bodyBytes > kChunkBytes && (!reply.file || reply.file->handle() >= 0)) {
+        m_sender = BodySender::Shared(
+            reply.file ? BodySender::Bodies::Files : BodySender::Bodies::HeldInMemory);
+        BodySender::Reply whole;
+        whole.head = head;
+        whole.body = reply.body;
+        whole.file = reply.file ? reply.file->handle() : -1;
+        whole.offset = reply.file ? reply.file->pos() : 0;
+        whole.length = bodyBytes;
+        m_bodyJob = m_sender->Start(
+            m_socket->socketDescriptor(), whole, m_limits.stalledMs, this, "OnBodyEnded");
+        if (m_bodyJob) {
+            m_state = State::Writing;
+            m_timer.stop(); // the sender drops a client that stops reading
+            return;
+        }
+    }
     if (reply.file) {
         m_file = reply.file;
     } else {
@@ -275,6 +311,24 @@ void HttpConnection::Reply(const HttpReply& reply)
     }
     m_socket->write(head);
     m_state = State::Writing;
+    ArmTimer(m_limits.stalledMs);
+    Pump();
+}
+
+void HttpConnection::OnBodyEnded()
+{
+    if (!m_bodyJob || m_state != State::Writing)
+        return;
+    const BodySender::Outcome outcome = m_sender->OutcomeOf(*m_bodyJob);
+    if (outcome == BodySender::Outcome::Running)
+        return;
+    m_lastActivity = std::max(m_lastActivity, m_bodyJob->lastProgress.load());
+    m_bodyJob.reset();
+    if (outcome == BodySender::Outcome::Failed) {
+        Close(); // the client went, or stopped reading
+        return;
+    }
+    m_bodyLeft = 0;
     ArmTimer(m_limits.stalledMs);
     Pump();
 }

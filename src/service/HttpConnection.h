@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/BodySender.h"
 #include "service/HttpRequestHead.h"
 
 #include <QByteArray>
@@ -67,7 +68,8 @@ public:
 
     // Takes the socket over (it becomes a child). Reading starts from the event loop, so the
     // owner can connect to closed() first.
-    HttpConnection(QTcpSocket* socket, const HttpLimits& limits, RequestHandler handler, QObject* parent);
+    HttpConnection(
+        QTcpSocket* socket, const HttpLimits& limits, RequestHandler handler, QObject* parent);
     ~HttpConnection() override;
 
     // Writes the reply to the request the handler was given last.
@@ -83,7 +85,7 @@ public:
     void LookForWaitingRequest();
     bool IsOpen() const;
     // When the client last sent or took bytes (milliseconds of a monotonic clock).
-    qint64 LastActivity() const { return m_lastActivity; }
+    qint64 LastActivity() const;
     // Closes at once; the connection deletes itself.
     void Close();
 
@@ -100,6 +102,9 @@ private:
     // Answers a request that cannot be read (bad head, too large) and closes.
     void Refuse(int status);
     void Pump();
+    // The body sender ended the job writing this reply.
+    Q_INVOKABLE void OnBodyEnded();
+    void CancelBody();
     // True when the client's system has acknowledged every reply before the last one written.
     bool ClientCaughtUp() const;
     // True when the client reset or closed the connection (checked while nothing is read).
@@ -124,6 +129,9 @@ private:
     qint64 m_bodyOffset = 0; // into m_body
     qint64 m_bodyLeft = 0;
     qint64 m_replyBytes = 0; // head and body of the reply
+    // A large body held in memory goes out from the body sender's thread.
+    std::shared_ptr<BodySender> m_sender;
+    std::shared_ptr<BodySender::Job> m_bodyJob;
     bool m_answered = false; // a reply was started on this connection
     bool m_requestWaiting = false; // the client sent bytes not read yet
     // Polls for a client that has not yet taken the earlier replies of a pipeline.

@@ -30,6 +30,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -682,6 +683,7 @@ TEST(HttpConnectionBody, ABodyHeldInMemoryIsSharedNotCopiedIntoEachConnection)
             connection->Reply(reply);
         });
     ASSERT_TRUE(connections.Listening());
+    const qint64 residentBefore = ResidentKiB();
     constexpr int kClients = 4;
     std::vector<std::unique_ptr<RawClient>> clients;
     std::vector<QTcpSocket*> sockets;
@@ -693,16 +695,152 @@ TEST(HttpConnectionBody, ABodyHeldInMemoryIsSharedNotCopiedIntoEachConnection)
         sockets.push_back(connections.Accept());
         ASSERT_NE(sockets.back(), nullptr);
     }
-    // Every reply has been started once its connection's socket has something to write.
-    ASSERT_TRUE(ConnectionsOfTheTest::WaitUntil([&sockets] {
-        return std::all_of(sockets.begin(), sockets.end(),
-            [](QTcpSocket* socket) { return socket->bytesToWrite() > 0; });
+    // Every reply has been started.
+    ASSERT_TRUE(ConnectionsOfTheTest::WaitUntil([&connections] {
+        const auto& started = connections.Connections();
+        return std::all_of(started.begin(), started.end(), [](const HttpConnection* connection) {
+            return connection && connection->Order() == HttpConnection::DropOrder::Writing;
+        });
     }));
     qint64 queued = 0;
     for (QTcpSocket* socket : sockets)
         queued += socket->bytesToWrite();
     // Copies would be most of the body each (the system takes a few MB of it at most).
     EXPECT_LT(queued, qint64(kClients) * 256 * 1024) << queued << " bytes queued";
+    EXPECT_LT(ResidentKiB() - residentBefore, 24 * 1024)
+        << "resident KiB before " << residentBefore << ", now " << ResidentKiB();
+}
+
+namespace {
+
+// A client of our own on a plain socket, so that reading does not need the test's event loop.
+int ConnectRawClient(quint16 port)
+{
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (client < 0)
+        return -1;
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(client);
+        return -1;
+    }
+    return client;
+}
+
+// Reads until size bytes came, the connection ended or nothing came for a hang's time.
+QByteArray ReadRaw(int client, qsizetype size)
+{
+    QByteArray received;
+    char piece[64 * 1024];
+    while (received.size() < size) {
+        pollfd polled { client, POLLIN, 0 };
+        if (::poll(&polled, 1, kHangMs) != 1)
+            break;
+        const ssize_t got = ::recv(client, piece, sizeof piece, 0);
+        if (got <= 0)
+            break;
+        received.append(piece, got);
+    }
+    return received;
+}
+
+// Runs the test's event loop until the connection writes its reply.
+bool WaitUntilWriting(const ConnectionsOfTheTest& connections)
+{
+    return ConnectionsOfTheTest::WaitUntil([&connections] {
+        const HttpConnection* connection = connections.Connections().front();
+        return connection && connection->Order() == HttpConnection::DropOrder::Writing;
+    });
+}
+
+} // namespace
+
+// Bodies went out piece by piece from the service's thread, a piece for each turn of its event
+// loop: fifty clients reading the page kept it busy, and a download beside them took twice as long
+// and more. A body now goes out whole while the connection's thread is busy elsewhere.
+TEST(HttpConnectionBody, BodiesGoOutWhileTheConnectionsThreadIsBusy)
+{
+    const QByteArray body = Payload(4 * 1024 * 1024);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("package.zip"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(QByteArray(100, 'x') + body), 100 + body.size());
+    }
+    for (const bool fromFile : { false, true }) {
+        SCOPED_TRACE(fromFile ? "a range of a file" : "a body held in memory");
+        ConnectionsOfTheTest connections(
+            HttpLimits {}, [&](HttpConnection* connection, const HttpRequest&) {
+                HttpReply reply;
+                if (fromFile) {
+                    reply.file = std::make_shared<QFile>(path);
+                    ASSERT_TRUE(reply.file->open(QIODevice::ReadOnly));
+                    ASSERT_TRUE(reply.file->seek(100));
+                    reply.fileLength = body.size();
+                } else {
+                    reply.body = body;
+                }
+                connection->Reply(reply);
+            });
+        ASSERT_TRUE(connections.Listening());
+        const int client = ConnectRawClient(connections.Port());
+        ASSERT_GE(client, 0);
+        const QByteArray request = "GET /package HTTP/1.1\r\nHost: a\r\n\r\n";
+        ASSERT_EQ(::send(client, request.constData(), size_t(request.size()), 0), request.size());
+        ASSERT_NE(connections.Accept(), nullptr);
+        ASSERT_TRUE(WaitUntilWriting(connections));
+        // The test's thread, the connection's own, reads and runs no event loop from here.
+        QByteArray received;
+        while (!received.contains("\r\n\r\n")) {
+            const QByteArray more = ReadRaw(client, 1);
+            if (more.isEmpty())
+                break;
+            received += more;
+        }
+        const qsizetype bodyStart = received.indexOf("\r\n\r\n") + 4;
+        ASSERT_GT(bodyStart, 3);
+        const QByteArray length = "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        EXPECT_TRUE(received.left(bodyStart).contains(length)) << received.left(bodyStart).constData();
+        received += ReadRaw(client, bodyStart + body.size() - received.size());
+        EXPECT_EQ(received.size() - bodyStart, body.size());
+        EXPECT_TRUE(received.mid(bodyStart) == body);
+        ::close(client);
+    }
+}
+
+// A client that goes while its body is written frees its connection and every descriptor the
+// writing took.
+TEST(HttpConnectionBody, AClientThatGoesWhileItsBodyIsWrittenFreesItsConnection)
+{
+    const QByteArray body = Payload(16 * 1024 * 1024);
+    ConnectionsOfTheTest connections(
+        HttpLimits {}, [&body](HttpConnection* connection, const HttpRequest&) {
+            HttpReply reply;
+            reply.body = body;
+            connection->Reply(reply);
+        });
+    ASSERT_TRUE(connections.Listening());
+    const int descriptorsBefore = OpenDescriptors();
+    const int client = ConnectRawClient(connections.Port());
+    ASSERT_GE(client, 0);
+    const QByteArray request = "GET /page HTTP/1.1\r\nHost: a\r\n\r\n";
+    ASSERT_EQ(::send(client, request.constData(), size_t(request.size()), 0), request.size());
+    ASSERT_NE(connections.Accept(), nullptr);
+    ASSERT_TRUE(WaitUntilWriting(connections));
+    EXPECT_FALSE(ReadRaw(client, 1).isEmpty()); // the body is on its way
+    ::close(client); // unread bytes: the client's system resets the connection
+    const bool closed
+        = ConnectionsOfTheTest::WaitUntil([&connections] { return connections.Closed() == 1; });
+    EXPECT_TRUE(closed);
+    const bool released = ConnectionsOfTheTest::WaitUntil(
+        [descriptorsBefore] { return OpenDescriptors() <= descriptorsBefore; });
+    EXPECT_TRUE(released) << OpenDescriptors() << " descriptors open, " << descriptorsBefore
+                          << " before the client";
 }
 
 // A client that sent requests ahead and closed its socket while the service waited for it to
