@@ -16,8 +16,8 @@ class QFile;
 class QTcpSocket;
 
 // One client connection of the catalogue service: reads HTTP/1.1 requests one at a time and
-// writes their replies, bodies streamed in small pieces as the client takes them (from disk, or
-// from a body held in memory that many connections share). Everything a client sends is bounded
+// writes their replies, bodies streamed as the client takes them (from disk, or from a body held in
+// memory that many connections share); a body larger than a piece is written by a BodySender. Everything a client sends is bounded
 // (the head's size and time, no request bodies), and a connection that sits idle, or stops reading
 // a reply, is closed.
 //
@@ -129,7 +129,7 @@ private:
     qint64 m_bodyOffset = 0; // into m_body
     qint64 m_bodyLeft = 0;
     qint64 m_replyBytes = 0; // head and body of the reply
-    // A large body held in memory goes out from the body sender's thread.
+    // A body larger than a piece goes out from a body sender's thread.
     std::shared_ptr<BodySender> m_sender;
     std::shared_ptr<BodySender::Job> m_bodyJob;
     bool m_answered = false; // a reply was started on this connection
