@@ -662,6 +662,16 @@ private:
     int m_closed = 0;
 };
 
+// Answers every request with the body held in memory.
+HttpConnection::RequestHandler AnsweringWith(const QByteArray& body)
+{
+    return [body](HttpConnection* connection, const HttpRequest&) {
+        HttpReply reply;
+        reply.body = body;
+        connection->Reply(reply);
+    };
+}
+
 // The descriptors this process has open.
 int OpenDescriptors()
 {
@@ -676,12 +686,7 @@ int OpenDescriptors()
 TEST(HttpConnectionBody, ABodyHeldInMemoryIsSharedNotCopiedIntoEachConnection)
 {
     const QByteArray body = Payload(16 * 1024 * 1024);
-    ConnectionsOfTheTest connections(
-        HttpLimits {}, [&body](HttpConnection* connection, const HttpRequest&) {
-            HttpReply reply;
-            reply.body = body;
-            connection->Reply(reply);
-        });
+    ConnectionsOfTheTest connections(HttpLimits {}, AnsweringWith(body));
     ASSERT_TRUE(connections.Listening());
     const qint64 residentBefore = ResidentKiB();
     constexpr int kClients = 4;
@@ -747,13 +752,21 @@ QByteArray ReadRaw(int client, qsizetype size)
     return received;
 }
 
-// Runs the test's event loop until the connection writes its reply.
-bool WaitUntilWriting(const ConnectionsOfTheTest& connections)
+// A raw client that asked the connections for a reply, once its connection writes it; -1 when
+// that did not come to pass.
+int AskedRawClient(ConnectionsOfTheTest& connections)
 {
-    return ConnectionsOfTheTest::WaitUntil([&connections] {
-        const HttpConnection* connection = connections.Connections().front();
-        return connection && connection->Order() == HttpConnection::DropOrder::Writing;
-    });
+    const int client = ConnectRawClient(connections.Port());
+    const QByteArray request = "GET /package HTTP/1.1\r\nHost: a\r\n\r\n";
+    const bool writing = client >= 0
+        && ::send(client, request.constData(), size_t(request.size()), 0) == request.size()
+        && connections.Accept() != nullptr && ConnectionsOfTheTest::WaitUntil([&connections] {
+               const HttpConnection* connection = connections.Connections().front();
+               return connection && connection->Order() == HttpConnection::DropOrder::Writing;
+           });
+    if (!writing && client >= 0)
+        ::close(client);
+    return writing ? client : -1;
 }
 
 } // namespace
@@ -788,12 +801,8 @@ TEST(HttpConnectionBody, BodiesGoOutWhileTheConnectionsThreadIsBusy)
                 connection->Reply(reply);
             });
         ASSERT_TRUE(connections.Listening());
-        const int client = ConnectRawClient(connections.Port());
+        const int client = AskedRawClient(connections);
         ASSERT_GE(client, 0);
-        const QByteArray request = "GET /package HTTP/1.1\r\nHost: a\r\n\r\n";
-        ASSERT_EQ(::send(client, request.constData(), size_t(request.size()), 0), request.size());
-        ASSERT_NE(connections.Accept(), nullptr);
-        ASSERT_TRUE(WaitUntilWriting(connections));
         // The test's thread, the connection's own, reads and runs no event loop from here.
         QByteArray received;
         while (!received.contains("\r\n\r\n")) {
@@ -818,20 +827,11 @@ TEST(HttpConnectionBody, BodiesGoOutWhileTheConnectionsThreadIsBusy)
 TEST(HttpConnectionBody, AClientThatGoesWhileItsBodyIsWrittenFreesItsConnection)
 {
     const QByteArray body = Payload(16 * 1024 * 1024);
-    ConnectionsOfTheTest connections(
-        HttpLimits {}, [&body](HttpConnection* connection, const HttpRequest&) {
-            HttpReply reply;
-            reply.body = body;
-            connection->Reply(reply);
-        });
+    ConnectionsOfTheTest connections(HttpLimits {}, AnsweringWith(body));
     ASSERT_TRUE(connections.Listening());
     const int descriptorsBefore = OpenDescriptors();
-    const int client = ConnectRawClient(connections.Port());
+    const int client = AskedRawClient(connections);
     ASSERT_GE(client, 0);
-    const QByteArray request = "GET /page HTTP/1.1\r\nHost: a\r\n\r\n";
-    ASSERT_EQ(::send(client, request.constData(), size_t(request.size()), 0), request.size());
-    ASSERT_NE(connections.Accept(), nullptr);
-    ASSERT_TRUE(WaitUntilWriting(connections));
     EXPECT_FALSE(ReadRaw(client, 1).isEmpty()); // the body is on its way
     ::close(client); // unread bytes: the client's system resets the connection
     const bool closed
@@ -851,12 +851,7 @@ TEST(HttpConnectionPipeline, ClientsThatCloseWhileTheirRepliesWaitAreDropped)
     HttpLimits limits;
     limits.stalledMs = 10 * kHangMs; // only noticing the close drops them in time
     const QByteArray body(1000, 'x');
-    ConnectionsOfTheTest connections(
-        limits, [&body](HttpConnection* connection, const HttpRequest&) {
-            HttpReply reply;
-            reply.body = body;
-            connection->Reply(reply);
-        });
+    ConnectionsOfTheTest connections(limits, AnsweringWith(body));
     ASSERT_TRUE(connections.Listening());
     const int descriptorsBefore = OpenDescriptors();
     constexpr int kClients = 50;
