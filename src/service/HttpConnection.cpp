@@ -117,8 +117,10 @@ HttpConnection::DropOrder HttpConnection::Order() const
     switch (m_state) {
     case State::Waiting:
         // Bytes Qt has taken from the system are read into the input at once while waiting.
-        return m_answered || m_requestWaiting || !m_input.isEmpty() ? DropOrder::Idle
-                                                                    : DropOrder::Unused;
+        if (!m_answered && !m_requestWaiting && m_input.isEmpty())
+            return DropOrder::Unused;
+        // A reply handed to the system whole is still being read until the client took it.
+        return m_answered && ReplyUntaken() ? DropOrder::Writing : DropOrder::Idle;
     case State::Writing:
         return DropOrder::Writing;
     case State::Answering:
@@ -378,6 +380,16 @@ bool HttpConnection::ClientCaughtUp() const
         return unsent <= m_replyBytes;
 #endif
     return true;
+}
+
+bool HttpConnection::ReplyUntaken() const
+{
+#ifdef Q_OS_LINUX
+    int unsent = 0;
+    return ::ioctl(int(m_socket->socketDescriptor()), TIOCOUTQ, &unsent) == 0 && unsent > 0;
+#else
+    return false;
+#endif
 }
 
 bool HttpConnection::ClientGone() const

@@ -77,8 +77,8 @@ public:
     // True while waiting for a request with nothing of it received yet.
     bool IsIdle() const { return m_state == State::Waiting && m_input.isEmpty(); }
     // Unused: nothing received yet; Idle: kept alive between requests, or a request on its way;
-    // Writing: a reply goes out or waits for its client; Busy: the service works on the request
-    // (never dropped).
+    // Writing: a reply goes out, waits for its client, or lies with the system and the client has
+    // not taken all of it; Busy: the service works on the request (never dropped).
     DropOrder Order() const;
     // Looks whether bytes of a request wait in the system for an Unused connection, which then
     // counts as Idle. A system call: for the connection about to be dropped only.
@@ -107,6 +107,8 @@ private:
     void CancelBody();
     // True when the client's system has acknowledged every reply before the last one written.
     bool ClientCaughtUp() const;
+    // True while the client's system has not acknowledged every byte written.
+    bool ReplyUntaken() const;
     // True when the client reset or closed the connection (checked while nothing is read).
     bool ClientGone() const;
     void Finished();
