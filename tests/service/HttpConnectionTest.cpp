@@ -843,6 +843,40 @@ TEST(HttpConnectionBody, AClientThatGoesWhileItsBodyIsWrittenFreesItsConnection)
                           << " before the client";
 }
 
+// A reply handed to the system whole made its connection idle while the client was still reading
+// it, and a flood's newcomer closed it before one idle all along.
+TEST(HttpConnectionBody, AReplyTheClientHasNotTakenKeepsItsConnectionWriting)
+{
+    ConnectionsOfTheTest connections(HttpLimits {}, AnsweringWith(Payload(100 * 1024)));
+    ASSERT_TRUE(connections.Listening());
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(client, 0);
+    // A small window: most of the reply waits with the service's system.
+    const int window = 4096;
+    ASSERT_EQ(::setsockopt(client, SOL_SOCKET, SO_RCVBUF, &window, sizeof window), 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(connections.Port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const QByteArray request = "GET /page HTTP/1.1\r\nHost: a\r\n\r\n";
+    ASSERT_EQ(::send(client, request.constData(), size_t(request.size()), 0), request.size());
+    ASSERT_NE(connections.Accept(), nullptr);
+    const QPointer<HttpConnection> connection = connections.Connections().front();
+    // The whole reply lies with the system: the connection waits for the next request.
+    ASSERT_TRUE(ConnectionsOfTheTest::WaitUntil([&connection] {
+        return connection && connection->IsIdle()
+            && connection->Order() != HttpConnection::DropOrder::Unused;
+    }));
+    EXPECT_EQ(connection->Order(), HttpConnection::DropOrder::Writing);
+    // Once the client took it all, the connection is idle between requests.
+    EXPECT_GT(ReadRaw(client, 100 * 1024 + 1).size(), 100 * 1024);
+    EXPECT_TRUE(ConnectionsOfTheTest::WaitUntil([&connection] {
+        return connection && connection->Order() == HttpConnection::DropOrder::Idle;
+    }));
+    ::close(client);
+}
+
 // A client that sent requests ahead and closed its socket while the service waited for it to
 // take the earlier replies kept its connection until the stall limit (30 s; 56 descriptors down
 // to 6 only then): nothing is read from such a client, so nothing told that it went.
