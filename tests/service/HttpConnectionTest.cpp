@@ -718,12 +718,17 @@ TEST(HttpConnectionBody, ABodyHeldInMemoryIsSharedNotCopiedIntoEachConnection)
 
 namespace {
 
-// A client of our own on a plain socket, so that reading does not need the test's event loop.
-int ConnectRawClient(quint16 port)
+// A client of our own on a plain socket, so that reading does not need the test's event loop;
+// with a receive window of about this many bytes when given.
+int ConnectRawClient(quint16 port, int window = 0)
 {
     const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (client < 0)
         return -1;
+    if (window > 0 && ::setsockopt(client, SOL_SOCKET, SO_RCVBUF, &window, sizeof window) != 0) {
+        ::close(client);
+        return -1;
+    }
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -849,16 +854,9 @@ TEST(HttpConnectionBody, AReplyTheClientHasNotTakenKeepsItsConnectionWriting)
 {
     ConnectionsOfTheTest connections(HttpLimits {}, AnsweringWith(Payload(100 * 1024)));
     ASSERT_TRUE(connections.Listening());
-    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(client, 0);
     // A small window: most of the reply waits with the service's system.
-    const int window = 4096;
-    ASSERT_EQ(::setsockopt(client, SOL_SOCKET, SO_RCVBUF, &window, sizeof window), 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(connections.Port());
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const int client = ConnectRawClient(connections.Port(), 4096);
+    ASSERT_GE(client, 0);
     const QByteArray request = "GET /page HTTP/1.1\r\nHost: a\r\n\r\n";
     ASSERT_EQ(::send(client, request.constData(), size_t(request.size()), 0), request.size());
     ASSERT_NE(connections.Accept(), nullptr);
@@ -893,18 +891,10 @@ TEST(HttpConnectionPipeline, ClientsThatCloseWhileTheirRepliesWaitAreDropped)
     std::vector<int> clients;
     std::vector<QTcpSocket*> sockets;
     for (int i = 0; i < kClients; ++i) {
-        const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // A small window, soon full: the client reads nothing.
+        const int client = ConnectRawClient(connections.Port(), 4096);
         ASSERT_GE(client, 0);
         clients.push_back(client);
-        // A small window, soon full: the client reads nothing.
-        const int window = 4096;
-        ASSERT_EQ(::setsockopt(client, SOL_SOCKET, SO_RCVBUF, &window, sizeof window), 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(connections.Port());
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(
-            ::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
         ASSERT_GT(::send(client, requests.constData(), size_t(requests.size()), MSG_DONTWAIT), 0);
         sockets.push_back(connections.Accept());
         ASSERT_NE(sockets.back(), nullptr);
