@@ -48,6 +48,25 @@ double G6(double value)
     return rounded;
 }
 
+// Writes the project text beside the door model into the space and opens it into the design. With
+// a refusal, expects the open refused with a message naming it; else expects it opened. True when
+// it opened.
+bool OpenOneWallProject(Workspace& space, const QByteArray& text, Document& design,
+    XMLLoadReport& report, const char* refusal)
+{
+    space.WriteModel(kDoorModel);
+    space.Write(QStringLiteral("project.xml"), text);
+    const bool opened
+        = LoadProject(design.model(), space.Path(QStringLiteral("project.xml")), report);
+    if (refusal) {
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(report.error.contains(QLatin1String(refusal))) << report.error.toStdString();
+        return false;
+    }
+    EXPECT_TRUE(opened) << report.error.toStdString();
+    return opened;
+}
+
 class XMLProjectTest : public ::testing::Test
 {
 protected:
@@ -341,20 +360,11 @@ TEST(XMLProjectLoadTest, OpeningsKeptWithoutTheirModelsMeetTheRulesOfPlacedOnes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Workspace space;
-        space.WriteModel(kDoorModel);
         const QByteArray text = OneWallProject(c.openings);
-        space.Write(QStringLiteral("project.xml"), text);
         Document design;
         XMLLoadReport report;
-        const bool opened
-            = LoadProject(design.model(), space.Path(QStringLiteral("project.xml")), report);
-        if (c.refusal) {
-            EXPECT_FALSE(opened);
-            EXPECT_TRUE(report.error.contains(QLatin1String(c.refusal)))
-                << report.error.toStdString();
+        if (!OpenOneWallProject(space, text, design, report, c.refusal))
             continue;
-        }
-        ASSERT_TRUE(opened) << report.error.toStdString();
         ASSERT_EQ(design.model().GetWalls().size(), 1u);
         EXPECT_EQ(design.model().GetWalls()[0]->KeptOpenings().size(), c.kept);
         EXPECT_EQ(report.dropped.size(), qsizetype(c.kept));
@@ -461,19 +471,10 @@ TEST(XMLProjectLoadTest, TouchingDoorsAndWindowsReopenAsSaved)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Workspace space;
-        space.WriteModel(kDoorModel);
-        space.Write(QStringLiteral("project.xml"), OneWallProject(c.openings));
         Document design;
         XMLLoadReport report;
-        const bool opened
-            = LoadProject(design.model(), space.Path(QStringLiteral("project.xml")), report);
-        if (c.refusal) {
-            EXPECT_FALSE(opened);
-            EXPECT_TRUE(report.error.contains(QLatin1String(c.refusal)))
-                << report.error.toStdString();
+        if (!OpenOneWallProject(space, OneWallProject(c.openings), design, report, c.refusal))
             continue;
-        }
-        ASSERT_TRUE(opened) << report.error.toStdString();
         ASSERT_EQ(design.model().GetWalls().size(), 1u);
         const auto opening = OpeningStretches(*design.model().GetWalls()[0]);
         ASSERT_EQ(opening.size(), c.openings.size());

@@ -111,6 +111,17 @@ protected:
     std::unique_ptr<LocalCatalogueService> m_service;
 };
 
+// Rewrites the file where it lies (the same inode; the same size when the words are), replacing
+// from by to; false when it cannot be opened.
+bool RewriteInPlace(const QString& path, const QByteArray& from, const QByteArray& to)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray text = file.readAll().replace(from, to);
+    return file.seek(0) && file.write(text) == text.size();
+}
+
 } // namespace
 
 // A HEAD reply with a body (or a second Content-Length) breaks the next reply on the connection.
@@ -473,13 +484,7 @@ TEST_F(CatalogueServiceTest, PageShowsAChangeNoWatchReports)
         0);
     EXPECT_TRUE(Get("/wendmoor/").body.contains("餐椅"));
     EXPECT_TRUE(Get("/wendmoor/").body.contains("餐椅")); // kept
-    {
-        QFile file(outside);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        const QByteArray text = file.readAll();
-        file.seek(0);
-        file.write(QByteArray(text).replace("餐椅", "吧椅")); // the same size
-    }
+    ASSERT_TRUE(RewriteInPlace(outside, "餐椅", "吧椅")); // the same size
     ASSERT_TRUE(Get("/ProductDetail.aspx?id=7").body.contains("吧椅"));
     const QByteArray page = Get("/wendmoor/").body;
     EXPECT_TRUE(page.contains("吧椅"));
@@ -657,22 +662,10 @@ TEST_F(CatalogueServiceTest, ADescriptionDatedAheadIsReadOncePerChange)
             EXPECT_TRUE(Get("/wendmoor/").body.contains("餐椅"));
         EXPECT_EQ(opens.Take(), 0);
         // A change still shows in the next page.
-        {
-            QFile file(description);
-            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            const QByteArray text = file.readAll();
-            file.seek(0);
-            file.write(QByteArray(text).replace("餐椅", "吧椅"));
-        }
+        ASSERT_TRUE(RewriteInPlace(description, "餐椅", "吧椅"));
         EXPECT_TRUE(Get("/wendmoor/").body.contains("吧椅"));
         EXPECT_GT(opens.Take(), 0);
-        {
-            QFile file(description);
-            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            const QByteArray text = file.readAll();
-            file.seek(0);
-            file.write(QByteArray(text).replace("吧椅", "餐椅"));
-        }
+        ASSERT_TRUE(RewriteInPlace(description, "吧椅", "餐椅"));
     }
 }
 
