@@ -1,4 +1,5 @@
 #include "service/CatalogueFolder.h"
+#include "service/CatalogueFolderLook.h"
 #include "service/CatalogueService.h"
 
 #include <QFile>

@@ -1,0 +1,107 @@
+// The look at the catalogue folder the page is kept by: what it reads again at each look, and what
+// it sees without reading.
+
+#include "service/CatalogueFolderLook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <unistd.h>
+
+namespace {
+
+class CatalogueFolderLookTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_root = m_dir.filePath(QStringLiteral("catalogue"));
+        for (const char* id : { "1", "2", "3" }) {
+            const QString folder = m_root + QStringLiteral("/items/") + QLatin1String(id);
+            ASSERT_TRUE(QDir().mkpath(folder));
+            Write(
+                folder + u'/' + QLatin1String(id) + QStringLiteral(".json"), R"({"name": "椅子"})");
+            Write(folder + u'/' + QLatin1String(id) + QStringLiteral(".zip"), "zip");
+        }
+        ASSERT_TRUE(QDir().mkpath(m_root + QStringLiteral("/templates")));
+        Write(m_root + QStringLiteral("/templates/flat.zip"), "template");
+    }
+
+    static void Write(const QString& path, const QByteArray& data)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    }
+
+    // Rewrites the file in place with text of the same size, through the path given.
+    static void Rewrite(const QString& path, const QByteArray& from, const QByteArray& to)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QByteArray text = file.readAll();
+        ASSERT_TRUE(text.contains(from));
+        file.seek(0);
+        file.write(QByteArray(text).replace(from, to));
+    }
+
+    QTemporaryDir m_dir;
+    QString m_root;
+};
+
+} // namespace
+
+// Every look listed every folder and stat'ed every file (24,000 system calls for 4,000 items),
+// whether or not the watches had reported anything.
+TEST_F(CatalogueFolderLookTest, AWatchedFolderIsListedAgainOnlyWhereAWatchReported)
+{
+    CatalogueFolderLook look(m_root);
+    const QByteArray first = look.Look();
+    ASSERT_GT(look.LastWork().watched, 0) << "no watches here: nothing to check";
+    EXPECT_EQ(look.LastWork().foldersListed, 5); // items/, templates/, three item folders
+    EXPECT_EQ(look.Look(), first);
+    EXPECT_EQ(look.LastWork().foldersListed, 0);
+    EXPECT_EQ(look.LastWork().contentsRead, 0);
+
+    Rewrite(m_root + QStringLiteral("/items/2/2.json"), "椅子", "桌子");
+    const QByteArray changed = look.Look();
+    EXPECT_NE(changed, first);
+    EXPECT_EQ(look.LastWork().foldersListed, 1);
+    EXPECT_EQ(look.Look(), changed);
+    EXPECT_EQ(look.LastWork().foldersListed, 0);
+}
+
+// Where nothing can be watched, each look looks at everything, as the watches would miss changes.
+TEST_F(CatalogueFolderLookTest, AnUnwatchedFolderIsListedWholeAtEveryLook)
+{
+    CatalogueFolderLook look(m_root);
+    look.SetWatchLimit(0);
+    const QByteArray first = look.Look();
+    EXPECT_EQ(look.LastWork().watched, 0);
+    EXPECT_EQ(look.Look(), first);
+    EXPECT_EQ(look.LastWork().foldersListed, 5);
+    Rewrite(m_root + QStringLiteral("/items/2/2.json"), "椅子", "桌子");
+    EXPECT_NE(look.Look(), first);
+}
+
+// A watch on a folder hears nothing of a file written through a hard link made elsewhere, nor of
+// the link being made: the files themselves must be watched.
+TEST_F(CatalogueFolderLookTest, AWriteThroughAHardLinkMadeLaterIsSeen)
+{
+    CatalogueFolderLook look(m_root);
+    const QByteArray first = look.Look();
+    const QString outside = m_dir.filePath(QStringLiteral("2.json"));
+    ASSERT_EQ(::link(QFile::encodeName(m_root + QStringLiteral("/items/2/2.json")).constData(),
+                  QFile::encodeName(outside).constData()),
+        0);
+    const QByteArray linked = look.Look();
+    EXPECT_NE(linked, first); // its link count
+    Rewrite(outside, "椅子", "桌子");
+    EXPECT_NE(look.Look(), linked);
+}
