@@ -138,6 +138,33 @@ struct CatalogueFolderLook::Private
     bool watchable = false;
     dev_t watchedDevice = 0;
     timespec now {};
+    bool wholeSeconds = false;
+
+    // The status of the open folder or file, as the look takes it.
+    bool Status(int fd, struct stat& status) const
+    {
+        if (::fstat(fd, &status) != 0)
+            return false;
+        Coarsen(status);
+        return true;
+    }
+
+    // The status of an entry of the open folder, not followed if it is a link.
+    bool StatusAt(int folderFd, const char* name, struct stat& status) const
+    {
+        if (::fstatat(folderFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        Coarsen(status);
+        return true;
+    }
+
+    void Coarsen(struct stat& status) const
+    {
+        if (wholeSeconds) {
+            status.st_mtim.tv_nsec = 0;
+            status.st_ctim.tv_nsec = 0;
+        }
+    }
 
     void Forget(const std::string& key)
     {
@@ -193,7 +220,9 @@ struct CatalogueFolderLook::Private
 
     // An entry of the folder, not followed if it is a link; its content too when asked and its
     // times may not tell a rewrite apart. While the part is watched, so is the entry (a regular
-    // file: a write through another name is reported to the file's own watch only).
+    // file: a write through another name is reported to the file's own watch only), and it is
+    // taken again only when a watch reported: a rewrite within the tick of the one before leaves
+    // the same status, so the content is read then as well.
     void AddEntry(Digest& digest, const std::string& key, CatalogueFolderPart& part, int folderFd,
         const char* name, bool content)
     {
@@ -205,22 +234,28 @@ struct CatalogueFolderLook::Private
                 return;
             }
             // Watched before its status is taken, so that no later change goes unreported.
-            const bool known = fd >= 0 && ::fstat(fd, &status) == 0;
+            const bool known = fd >= 0 && Status(fd, status);
             if (known && S_ISREG(status.st_mode))
-                part.watched = Watch(key, part, fd, status) && ::fstat(fd, &status) == 0;
+                part.watched = Watch(key, part, fd, status) && Status(fd, status);
             if (fd >= 0)
                 ::close(fd);
             if (!known)
                 part.watched = false;
             if (part.watched) {
-                digest.AddStatus(name, status);
+                AddStatusAndContent(digest, key, folderFd, name, status, content);
                 return;
             }
         }
-        if (::fstatat(folderFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (!StatusAt(folderFd, name, status)) {
             digest.AddMissing(name);
             return;
         }
+        AddStatusAndContent(digest, key, folderFd, name, status, content);
+    }
+
+    void AddStatusAndContent(Digest& digest, const std::string& key, int folderFd, const char* name,
+        const struct stat& status, bool content)
+    {
         digest.AddStatus(name, status);
         if (content && S_ISREG(status.st_mode))
             digest.AddBytes(Content(key + '/' + name, status, folderFd, name));
@@ -261,7 +296,7 @@ struct CatalogueFolderLook::Private
     void LookAtPart(const char* name, int fd, Digest& total)
     {
         struct stat status {};
-        if (::fstat(fd, &status) != 0) {
+        if (!Status(fd, status)) {
             total.AddMissing(name);
             return;
         }
@@ -311,13 +346,13 @@ struct CatalogueFolderLook::Private
         const int fd = OpenBeneath(itemsFd, entry.c_str(), O_PATH | O_DIRECTORY);
         Digest digest;
         struct stat status {};
-        if (fd < 0 || ::fstat(fd, &status) != 0) {
+        if (fd < 0 || !Status(fd, status)) {
             // Not a folder the page reads: its own status only (a replacement shows in items/).
             Unwatch(key, part);
             part = CatalogueFolderPart();
             part.valid = true;
             part.lookedAt = look;
-            if (::fstatat(itemsFd, entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+            if (StatusAt(itemsFd, entry.c_str(), status))
                 digest.AddStatus(entry.c_str(), status);
             else
                 digest.AddMissing(entry.c_str());
@@ -389,6 +424,11 @@ CatalogueFolderLook::CatalogueFolderLook(const QString& folder)
 
 CatalogueFolderLook::~CatalogueFolderLook() = default;
 
+void CatalogueFolderLook::SetWholeSecondTimes(bool wholeSeconds)
+{
+    d->wholeSeconds = wholeSeconds;
+}
+
 void CatalogueFolderLook::SetWatchLimit(int maxWatches)
 {
     d->watch.SetLimit(maxWatches);
@@ -412,7 +452,7 @@ QByteArray CatalogueFolderLook::Look()
     Digest total;
     const int folderFd = OpenFolder(p.folder);
     struct stat status {};
-    if (folderFd < 0 || ::fstat(folderFd, &status) != 0) {
+    if (folderFd < 0 || !p.Status(folderFd, status)) {
         if (folderFd >= 0)
             ::close(folderFd);
         p.ForgetAll();
@@ -435,7 +475,7 @@ QByteArray CatalogueFolderLook::Look()
                 p.ForgetItems();
             p.Forget(name);
             struct stat entry {};
-            if (::fstatat(folderFd, name, &entry, AT_SYMLINK_NOFOLLOW) == 0)
+            if (p.StatusAt(folderFd, name, entry))
                 total.AddStatus(name, entry);
             else
                 total.AddMissing(name);

@@ -31,6 +31,9 @@ public:
     // Watches at most this many folders and files, as if the system allowed no more (-1: as many
     // as it allows).
     void SetWatchLimit(int maxWatches);
+    // Takes the times of what it looks at in whole seconds, as a file system that keeps no more
+    // gives them (tests of times that cannot tell two writes apart).
+    void SetWholeSecondTimes(bool wholeSeconds);
 
     // What the last look did.
     struct Work

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -104,4 +105,60 @@ TEST_F(CatalogueFolderLookTest, AWriteThroughAHardLinkMadeLaterIsSeen)
     EXPECT_NE(linked, first); // its link count
     Rewrite(outside, "椅子", "桌子");
     EXPECT_NE(look.Look(), linked);
+}
+
+namespace {
+
+// The file's change time in whole seconds, as a file system keeping no more stamps it.
+qint64 ChangeSecond(const QString& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    return qint64(status.st_ctim.tv_sec);
+}
+
+} // namespace
+
+// Where times keep whole seconds, a watched description rewritten with text of the same size
+// within the second of the write before left the look unchanged, and the page kept the old text.
+TEST_F(CatalogueFolderLookTest, ASameSizeRewriteWithinOneSecondIsSeen)
+{
+    Write(m_root + QStringLiteral("/templates/flat.json"), R"({"name": "一室"})");
+    struct Case
+    {
+        const char* name;
+        const char* file;
+        int watchLimit;
+        QByteArray from;
+        QByteArray to;
+    };
+    const Case cases[] = {
+        { "a watched description", "/items/2/2.json", -1, "椅子", "桌子" },
+        { "a watched template name", "/templates/flat.json", -1, "一室", "二室" },
+        { "an unwatched description", "/items/2/2.json", 0, "椅子", "桌子" },
+        { "an unwatched template name", "/templates/flat.json", 0, "一室", "二室" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = m_root + QLatin1String(c.file);
+        CatalogueFolderLook look(m_root);
+        look.SetWatchLimit(c.watchLimit);
+        look.SetWholeSecondTimes(true);
+        look.Look();
+        EXPECT_EQ(look.LastWork().watched > 0, c.watchLimit != 0);
+        // Two writes fall within one second but where a second begins between them: try again.
+        for (;;) {
+            Rewrite(path, c.from, c.to);
+            const qint64 first = ChangeSecond(path);
+            const QByteArray before = look.Look();
+            Rewrite(path, c.to, c.from);
+            const qint64 second = ChangeSecond(path);
+            const QByteArray after = look.Look();
+            if (first != second)
+                continue;
+            EXPECT_TRUE(after != before) << "the rewrite went unseen";
+            EXPECT_TRUE(look.Look() == after) << "the look changed with nothing changed";
+            break;
+        }
+    }
 }

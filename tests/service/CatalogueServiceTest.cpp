@@ -2,6 +2,7 @@
 // the faults tests use, the request log and the catalogue page.
 
 #include "service/RawHttpClient.h"
+#include "service/WholeSecondFolder.h"
 #include "support/LocalCatalogueService.h"
 
 #include <QDateTime>
@@ -489,6 +490,42 @@ TEST_F(CatalogueServiceTest, PageShowsAChangeNoWatchReports)
     const QByteArray page = Get("/wendmoor/").body;
     EXPECT_TRUE(page.contains("吧椅"));
     EXPECT_FALSE(page.contains("餐椅"));
+}
+
+// On a file system whose times keep whole seconds (ext3 with 128-byte inodes), a same-size rewrite
+// of a watched description within the second of the one before left the old name in the page for
+// good, while the description route served the new one.
+TEST_F(CatalogueServiceTest, PageShowsEverySameSizeRewriteWhereTimesKeepWholeSeconds)
+{
+    WholeSecondFolder ext3;
+    if (!ext3.IsMounted())
+        GTEST_SKIP() << ext3.Reason().toStdString();
+    m_service.reset();
+    m_root = ext3.Path() + QStringLiteral("/catalogue");
+    const auto name = [](int rewrite) {
+        return QStringLiteral("餐椅 %1").arg(rewrite, 3, 10, QLatin1Char('0'));
+    };
+    AddItem(QStringLiteral("7"), name(0), QStringLiteral("家具/餐厅"), Payload(10));
+    m_service = std::make_unique<LocalCatalogueService>(m_root);
+    ASSERT_TRUE(Get("/wendmoor/").body.contains(name(0).toUtf8()));
+    const QString description = m_root + QStringLiteral("/items/7/7.json");
+    int withinOneSecond = 0;
+    qint64 lastChange = -1;
+    for (int rewrite = 1; withinOneSecond < 5; ++rewrite) {
+        SCOPED_TRACE(rewrite);
+        ASSERT_LT(rewrite, 1000) << "no two rewrites fell within one second";
+        ASSERT_TRUE(
+            RewriteInPlace(description, name(rewrite - 1).toUtf8(), name(rewrite).toUtf8()));
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(description).constData(), &status), 0);
+        const qint64 change = qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec;
+        withinOneSecond += change == lastChange;
+        lastChange = change;
+        ASSERT_TRUE(Get("/ProductDetail.aspx?id=7").body.contains(name(rewrite).toUtf8()));
+        EXPECT_TRUE(Get("/wendmoor/").body.contains(name(rewrite).toUtf8()));
+    }
+    // The folder is let go of before its mount ends.
+    m_service.reset();
 }
 
 namespace {
