@@ -10,6 +10,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -53,22 +54,41 @@ bool IdLess(const CatalogueItem& a, const CatalogueItem& b)
     return a.id < b.id;
 }
 
-// The plain names in folder/relative, a folder reached beneath the folder through no link.
-QStringList ListInside(const QString& folder, const QString& relative)
+void NoteShortage(int error, int* shortOf)
+{
+    if (shortOf && *shortOf == 0 && RanShort(error))
+        *shortOf = error;
+}
+
+// folder/relative opened beneath the folder through no link; -1 with errno set.
+int OpenBeneathFolder(const QString& folder, const QString& relative, int flags)
 {
     const int folderFd = OpenFolder(folder);
     if (folderFd < 0)
-        return QStringList();
-    const int fd = OpenBeneath(folderFd, QFile::encodeName(relative), O_RDONLY | O_DIRECTORY);
+        return -1;
+    const int fd = OpenBeneath(folderFd, QFile::encodeName(relative), flags);
+    const int error = errno;
     ::close(folderFd);
-    if (fd < 0)
+    errno = error;
+    return fd;
+}
+
+// The plain names in folder/relative, a folder reached beneath the folder through no link.
+QStringList ListInside(const QString& folder, const QString& relative, int* shortOf)
+{
+    const int fd = OpenBeneathFolder(folder, relative, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) {
+        NoteShortage(errno, shortOf);
         return QStringList();
+    }
     QStringList names;
-    ForEachEntry(fd, [&names](const char* entry) {
+    const bool read = ForEachEntry(fd, [&names](const char* entry) {
         const QString name = QFile::decodeName(entry);
         if (IsPlainName(name))
             names.append(name);
     });
+    if (!read)
+        NoteShortage(errno, shortOf);
     ::close(fd);
     names.sort();
     return names;
@@ -81,22 +101,36 @@ int OpenFolder(const QString& folder)
     return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-void ForEachEntry(int folderFd, const std::function<void(const char*)>& take)
+bool RanShort(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOMEM;
+}
+
+bool ForEachEntry(int folderFd, const std::function<void(const char*)>& take)
 {
     const int fd = ::dup(folderFd);
     if (fd < 0)
-        return;
+        return false;
     DIR* entries = ::fdopendir(fd);
     if (!entries) {
+        const int error = errno;
         ::close(fd);
-        return;
+        errno = error;
+        return false;
     }
     ::rewinddir(entries);
-    while (const dirent* entry = ::readdir(entries)) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(entries);
+        if (!entry)
+            break;
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
             take(entry->d_name);
     }
+    const int error = errno;
     ::closedir(entries);
+    errno = error;
+    return error == 0;
 }
 
 std::shared_ptr<QFile> RegularFile(int fd)
@@ -132,15 +166,13 @@ bool IsPlainName(const QString& name)
     return true;
 }
 
-std::shared_ptr<QFile> OpenInside(const QString& folder, const QString& relative)
+std::shared_ptr<QFile> OpenInside(const QString& folder, const QString& relative, int* shortOf)
 {
     if (relative.isEmpty())
         return nullptr;
-    const int folderFd = OpenFolder(folder);
-    if (folderFd < 0)
-        return nullptr;
-    const int fd = OpenBeneath(folderFd, QFile::encodeName(relative), O_RDONLY | O_NONBLOCK);
-    ::close(folderFd);
+    const int fd = OpenBeneathFolder(folder, relative, O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        NoteShortage(errno, shortOf);
     return RegularFile(fd);
 }
 
@@ -196,14 +228,14 @@ ServiceReply ServeFile(const QString& folder, const QString& relative,
     return reply;
 }
 
-std::vector<CatalogueItem> ListCatalogueItems(const QString& folder)
+std::vector<CatalogueItem> ListCatalogueItems(const QString& folder, int* shortOf)
 {
     std::vector<CatalogueItem> items;
-    for (const QString& id : ListInside(folder, QStringLiteral("items"))) {
+    for (const QString& id : ListInside(folder, QStringLiteral("items"), shortOf)) {
         const std::shared_ptr<QFile> file
-            = OpenInside(folder, QStringLiteral("items/%1/%1.json").arg(id));
+            = OpenInside(folder, QStringLiteral("items/%1/%1.json").arg(id), shortOf);
         // An item whose package the service would refuse is no item to drop.
-        if (!file || !OpenInside(folder, QStringLiteral("items/%1/%1.zip").arg(id)))
+        if (!file || !OpenInside(folder, QStringLiteral("items/%1/%1.zip").arg(id), shortOf))
             continue;
         const QJsonDocument document = QJsonDocument::fromJson(file->readAll());
         if (!document.isObject())
@@ -218,25 +250,27 @@ std::vector<CatalogueItem> ListCatalogueItems(const QString& folder)
         item.unit = JsonText(object, "unit");
         item.brand = JsonText(object, "brandname");
         item.hasPreview
-            = OpenInside(folder, QStringLiteral("items/%1/preview.png").arg(id)) != nullptr;
+            = OpenInside(folder, QStringLiteral("items/%1/preview.png").arg(id), shortOf)
+            != nullptr;
         items.push_back(item);
     }
     std::sort(items.begin(), items.end(), IdLess);
     return items;
 }
 
-QStringList ListHouseTemplates(const QString& folder)
+QStringList ListHouseTemplates(const QString& folder, int* shortOf)
 {
     QStringList names;
-    for (const QString& name : ListInside(folder, QStringLiteral("templates"))) {
+    for (const QString& name : ListInside(folder, QStringLiteral("templates"), shortOf)) {
         if (name.endsWith(QLatin1String(".zip"))
-            && OpenInside(folder, QStringLiteral("templates/") + name))
+            && OpenInside(folder, QStringLiteral("templates/") + name, shortOf))
             names.append(name);
     }
     return names;
 }
 
-HouseTemplateCard DescribeHouseTemplate(const QString& folder, const QString& fileName)
+HouseTemplateCard DescribeHouseTemplate(
+    const QString& folder, const QString& fileName, int* shortOf)
 {
     HouseTemplateCard card;
     card.fileName = fileName;
@@ -245,7 +279,7 @@ HouseTemplateCard DescribeHouseTemplate(const QString& folder, const QString& fi
     // A name file is a line of JSON; anything larger is no name file.
     constexpr qint64 kMaxNameFile = 64 * 1024;
     const std::shared_ptr<QFile> file = IsPlainName(stem)
-        ? OpenInside(folder, QStringLiteral("templates/%1.json").arg(stem))
+        ? OpenInside(folder, QStringLiteral("templates/%1.json").arg(stem), shortOf)
         : nullptr;
     if (file && file->size() <= kMaxNameFile) {
         const QString name
@@ -254,6 +288,6 @@ HouseTemplateCard DescribeHouseTemplate(const QString& folder, const QString& fi
             card.name = name;
     }
     card.hasPreview = IsPlainName(stem)
-        && OpenInside(folder, QStringLiteral("templates/%1.png").arg(stem)) != nullptr;
+        && OpenInside(folder, QStringLiteral("templates/%1.png").arg(stem), shortOf) != nullptr;
     return card;
 }

@@ -26,9 +26,15 @@
 // True for a name that can only name an entry of one folder.
 bool IsPlainName(const QString& name);
 
+// True for an error that says the process or the system ran short (of file descriptors or
+// memory), not that a file is missing or refused: what could not be opened may well be there.
+bool RanShort(int error);
+
 // folder/relative open for reading when it is a regular file reached beneath the folder through
-// no link; else null. relative is made of plain names separated by '/'.
-std::shared_ptr<QFile> OpenInside(const QString& folder, const QString& relative);
+// no link; else null. relative is made of plain names separated by '/'. shortOf, when given, gets
+// the error of an open that ran short (RanShort) unless it holds one already.
+std::shared_ptr<QFile> OpenInside(
+    const QString& folder, const QString& relative, int* shortOf = nullptr);
 
 // folder/relative (opened as OpenInside does) as a reply, its body streamed from disk; 404 for a
 // missing file or one that is no regular file reached without links (an empty relative too):
@@ -46,7 +52,8 @@ int OpenFolder(const QString& folder);
 std::shared_ptr<QFile> RegularFile(int fd);
 
 // Calls take(name) for every entry of the open folder but "." and "..", in the folder's order.
-void ForEachEntry(int folderFd, const std::function<void(const char*)>& take);
+// False, with errno set, when the entries could not all be read.
+bool ForEachEntry(int folderFd, const std::function<void(const char*)>& take);
 
 // One item of the folder as the catalogue page lists it.
 struct CatalogueItem
@@ -62,11 +69,13 @@ struct CatalogueItem
 };
 
 // The items the service serves: those whose description (readable) and package open as
-// ServeFile opens them, ordered by id (numerically where both are numbers).
-std::vector<CatalogueItem> ListCatalogueItems(const QString& folder);
+// ServeFile opens them, ordered by id (numerically where both are numbers). Here and below,
+// shortOf (when given) gets the error of an open that ran short, as OpenInside sets it: the result
+// then lacks what could not be opened.
+std::vector<CatalogueItem> ListCatalogueItems(const QString& folder, int* shortOf = nullptr);
 
 // The house templates of the folder (file names) that open as ServeFile opens them, in name order.
-QStringList ListHouseTemplates(const QString& folder);
+QStringList ListHouseTemplates(const QString& folder, int* shortOf = nullptr);
 
 // One house template as the catalogue page shows it.
 struct HouseTemplateCard
@@ -77,4 +86,5 @@ struct HouseTemplateCard
 };
 
 // The card of the template file of the folder (one of ListHouseTemplates).
-HouseTemplateCard DescribeHouseTemplate(const QString& folder, const QString& fileName);
+HouseTemplateCard DescribeHouseTemplate(
+    const QString& folder, const QString& fileName, int* shortOf = nullptr);

@@ -158,6 +158,13 @@ struct CatalogueFolderLook::Private
         return true;
     }
 
+    // Notes an open that failed for want of descriptors or memory: the look cannot be trusted.
+    void Note(int error)
+    {
+        if (work.shortOf == 0 && RanShort(error))
+            work.shortOf = error;
+    }
+
     void Coarsen(struct stat& status) const
     {
         if (wholeSeconds) {
@@ -233,7 +240,9 @@ struct CatalogueFolderLook::Private
                 digest.AddMissing(name);
                 return;
             }
-            // Watched before its status is taken, so that no later change goes unreported.
+            // Watched before its status is taken, so that no later change goes unreported. Where
+            // it cannot be opened (no descriptor left), its status is taken below all the same
+            // and the part is looked at again next time.
             const bool known = fd >= 0 && Status(fd, status);
             if (known && S_ISREG(status.st_mode))
                 part.watched = Watch(key, part, fd, status) && Status(fd, status);
@@ -284,8 +293,10 @@ struct CatalogueFolderLook::Private
         // Times seen a tick ago can no longer be given to a write: what is read now stays.
         record.settled = seen - record.firstSeen >= std::chrono::seconds(kTickSeconds);
         ++work.contentsRead;
-        const std::shared_ptr<QFile> file
-            = RegularFile(OpenBeneath(folderFd, name, O_RDONLY | O_NONBLOCK));
+        const int fd = OpenBeneath(folderFd, name, O_RDONLY | O_NONBLOCK);
+        if (fd < 0)
+            Note(errno);
+        const std::shared_ptr<QFile> file = RegularFile(fd);
         record.hash = file
             ? QCryptographicHash::hash(file->read(kMaxContent), QCryptographicHash::Sha256)
             : QByteArray("unreadable");
@@ -313,7 +324,7 @@ struct CatalogueFolderLook::Private
             Digest digest;
             digest.AddIdentity(name, status);
             // Every entry, plain name or not: what the page lists is among them.
-            ForEachEntry(fd, [&](const char* entry) {
+            const bool listed = ForEachEntry(fd, [&](const char* entry) {
                 if (items) {
                     part.entries.emplace_back(entry);
                     return;
@@ -322,6 +333,10 @@ struct CatalogueFolderLook::Private
                 AddEntry(digest, key, part, fd, entry,
                     length > 5 && std::strcmp(entry + length - 5, ".json") == 0);
             });
+            if (!listed) {
+                Note(errno);
+                part.watched = false;
+            }
             if (!part.watched)
                 Unwatch(key, part);
             part.digest = digest.Result();
@@ -344,6 +359,8 @@ struct CatalogueFolderLook::Private
         if (part.valid && part.watched)
             return part.digest;
         const int fd = OpenBeneath(itemsFd, entry.c_str(), O_PATH | O_DIRECTORY);
+        if (fd < 0)
+            Note(errno);
         Digest digest;
         struct stat status {};
         if (fd < 0 || !Status(fd, status)) {
@@ -451,6 +468,8 @@ QByteArray CatalogueFolderLook::Look()
     p.TakeReports();
     Digest total;
     const int folderFd = OpenFolder(p.folder);
+    if (folderFd < 0)
+        p.Note(errno);
     struct stat status {};
     if (folderFd < 0 || !p.Status(folderFd, status)) {
         if (folderFd >= 0)
@@ -458,7 +477,7 @@ QByteArray CatalogueFolderLook::Look()
         p.ForgetAll();
         p.rootKnown = false;
         total.AddMissing("");
-        return total.Result();
+        return p.work.shortOf ? QByteArray() : total.Result();
     }
     // The folder's name may lead elsewhere now: what was seen below the old one is no more.
     if (!p.rootKnown || !SameFile(p.root, status))
@@ -471,6 +490,7 @@ QByteArray CatalogueFolderLook::Look()
     for (const char* name : { "items", "templates" }) {
         const int fd = OpenBeneath(folderFd, name, O_RDONLY | O_DIRECTORY);
         if (fd < 0) {
+            p.Note(errno);
             if (std::strcmp(name, "items") == 0)
                 p.ForgetItems();
             p.Forget(name);
@@ -485,6 +505,13 @@ QByteArray CatalogueFolderLook::Look()
         ::close(fd);
     }
     ::close(folderFd);
+    if (p.work.shortOf) {
+        // What this look kept of the parts it could not read whole is not to be trusted later.
+        p.ForgetAll();
+        p.contents.clear();
+        p.rootKnown = false;
+        return QByteArray();
+    }
     // Items no longer listed, and files no longer read.
     for (auto it = p.parts.begin(); it != p.parts.end();) {
         if (it->first.compare(0, 6, "items/") == 0 && it->second.lookedAt != p.look) {

@@ -26,7 +26,9 @@ public:
     CatalogueFolderLook& operator=(const CatalogueFolderLook&) = delete;
 
     // Equal for two looks when nothing the page shows can have changed between them: every change
-    // the file system shows to a look that starts after it was made changes the result.
+    // the file system shows to a look that starts after it was made changes the result. Empty
+    // when the look ran short of descriptors or memory (LastWork().shortOf): it then tells
+    // nothing, and the next look starts anew.
     QByteArray Look();
     // Watches at most this many folders and files, as if the system allowed no more (-1: as many
     // as it allows).
@@ -41,6 +43,7 @@ public:
         int foldersListed = 0; // folders whose entries were looked at anew
         int contentsRead = 0; // files read to tell a rewrite apart
         int watched = 0; // folders and files watched after it
+        int shortOf = 0; // the error of an open that ran short (RanShort), else 0
     };
     Work LastWork() const;
 

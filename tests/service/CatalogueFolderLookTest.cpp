@@ -2,6 +2,7 @@
 // it sees without reading.
 
 #include "service/CatalogueFolderLook.h"
+#include "service/DescriptorDrought.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 
 #include <sys/stat.h>
@@ -160,5 +162,34 @@ TEST_F(CatalogueFolderLookTest, ASameSizeRewriteWithinOneSecondIsSeen)
             EXPECT_TRUE(look.Look() == after) << "the look changed with nothing changed";
             break;
         }
+    }
+}
+
+// A look that could not open what it had to for want of descriptors kept what it saw as if it
+// were whole: items/ listed empty and watched, so that no later change of an item showed.
+TEST_F(CatalogueFolderLookTest, ALookThatRanShortSaysSoAndLeavesNothingBehind)
+{
+    const QString description = m_root + QStringLiteral("/items/2/2.json");
+    // A sanitizer checking a type for the first time may need descriptors: one look beforehand.
+    CatalogueFolderLook(m_root).Look();
+    // From none to more than a look holds at once: each fails at another open, or not at all.
+    for (int more = 0; more < 10; ++more) {
+        SCOPED_TRACE(more);
+        CatalogueFolderLook look(m_root);
+        QByteArray seen;
+        int shortOf = 0;
+        {
+            DescriptorDrought drought(more);
+            seen = look.Look();
+            shortOf = look.LastWork().shortOf;
+        }
+        EXPECT_EQ(seen.isEmpty(), shortOf != 0);
+        EXPECT_TRUE(shortOf == 0 || shortOf == EMFILE) << shortOf;
+        EXPECT_TRUE(more > 0 || shortOf == EMFILE);
+        const QByteArray now = look.Look();
+        EXPECT_EQ(look.LastWork().shortOf, 0);
+        Rewrite(description, "椅子", "桌子");
+        EXPECT_TRUE(look.Look() != now) << "a rewrite went unseen";
+        Rewrite(description, "桌子", "椅子");
     }
 }

@@ -1,6 +1,7 @@
 // The catalogue service over real connections: exact heads, ranges, paths outside its folder,
 // the faults tests use, the request log and the catalogue page.
 
+#include "service/DescriptorDrought.h"
 #include "service/RawHttpClient.h"
 #include "service/WholeSecondFolder.h"
 #include "support/LocalCatalogueService.h"
@@ -703,6 +704,90 @@ TEST_F(CatalogueServiceTest, ADescriptionDatedAheadIsReadOncePerChange)
         EXPECT_TRUE(Get("/wendmoor/").body.contains("吧椅"));
         EXPECT_GT(opens.Take(), 0);
         ASSERT_TRUE(RewriteInPlace(description, "吧椅", "餐椅"));
+    }
+}
+
+namespace {
+
+// Counts the warnings, from any thread, that contain a phrase while it lives.
+class WarningCount
+{
+public:
+    explicit WarningCount(const char* phrase)
+    {
+        s_phrase = phrase;
+        s_count = 0;
+        s_previous = qInstallMessageHandler(&WarningCount::Handle);
+    }
+    ~WarningCount() { qInstallMessageHandler(s_previous); }
+    WarningCount(const WarningCount&) = delete;
+    WarningCount& operator=(const WarningCount&) = delete;
+
+    int Count() const { return s_count; }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtWarningMsg && text.contains(QLatin1String(s_phrase)))
+            ++s_count;
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+
+    static inline const char* s_phrase = "";
+    static inline std::atomic<int> s_count { 0 };
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+} // namespace
+
+// Under a low open-file limit the page's look could open nothing and built an empty page ("no
+// products"), or with a few descriptors left a page without items, and kept it; nothing was
+// logged.
+TEST_F(CatalogueServiceTest, PageIsNeverBuiltFromAFolderItCouldNotRead)
+{
+    // A sanitizer checking a type for the first time may need descriptors: every step is taken
+    // once beforehand, on a service of its own.
+    ASSERT_EQ(Get("/wendmoor/").status, 200);
+    m_service = std::make_unique<LocalCatalogueService>(m_root);
+    const WarningCount shortages("ran short");
+    // Connected before descriptors run short: the service could not take a new connection then.
+    RawClient client(m_service->Port());
+    ASSERT_TRUE(client.Connected());
+    client.Send("GET", "/wendmoor/catalogue.css");
+    ASSERT_EQ(client.Read(false).status, 200);
+    const auto page = [&client] {
+        client.Send("GET", "/wendmoor/");
+        return client.Read(false);
+    };
+    // Checked once descriptors are back, as gtest's messages are made then.
+    std::vector<RawReply> unavailable;
+    {
+        const DescriptorDrought drought(0);
+        for (int request = 0; request < 3; ++request)
+            unavailable.push_back(page());
+    }
+    for (const RawReply& reply : unavailable) {
+        EXPECT_EQ(reply.status, 503);
+        EXPECT_EQ(reply.Value("Retry-After"), "1");
+    }
+    EXPECT_EQ(shortages.Count(), 1);
+    const QByteArray before = page().body;
+    ASSERT_TRUE(before.contains("data-drag=\"7\""));
+    AddItem(QStringLiteral("55"), QStringLiteral("书柜"), QStringLiteral("家具/书房"), Payload(3));
+    // From none to more than a look and a build hold at once: each runs short at another open.
+    std::vector<RawReply> answered;
+    for (int more = 0; more < 10; ++more) {
+        const DescriptorDrought drought(more);
+        answered.push_back(page());
+    }
+    const QByteArray after = page().body;
+    ASSERT_TRUE(after.contains("data-drag=\"55\""));
+    EXPECT_EQ(answered.front().body, before);
+    // The page as it was or as it is: never one that lacks what could not be read.
+    for (const RawReply& reply : answered) {
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_TRUE(reply.body == before || reply.body == after) << reply.body.toStdString();
     }
 }
 
