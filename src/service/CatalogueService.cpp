@@ -96,6 +96,8 @@ CatalogueService::~CatalogueService()
     m_server->close();
     m_routes.clear();
     m_workers.waitForDone();
+    // The pool tells of the end inside Qt; the lock the workers last let go tells the sanitizer.
+    const std::lock_guard<std::mutex> workersDone(m_mutex);
 }
 
 void CatalogueService::AddRoute(
@@ -178,19 +180,20 @@ ServiceFaults CatalogueService::Faults() const
 
 void CatalogueService::ReleaseHeld()
 {
-    // Called from any thread; the answers are written in the service's own thread.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            std::vector<std::shared_ptr<Pending>> held;
-            {
-                const std::lock_guard<std::mutex> lock(m_mutex);
-                held.swap(m_held);
-            }
-            for (const auto& pending : held)
-                Send(*pending);
-        },
-        Qt::QueuedConnection);
+    // Called from any thread; the answers are written in the service's own thread. The event
+    // carries nothing: what it hands over is under the mutex, where the sanitizer sees it.
+    QMetaObject::invokeMethod(this, "SendHeld", Qt::QueuedConnection);
+}
+
+void CatalogueService::SendHeld()
+{
+    std::vector<std::shared_ptr<Pending>> held;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        held.swap(m_held);
+    }
+    for (const auto& pending : held)
+        Send(*pending);
 }
 
 int CatalogueService::HeldCount() const
@@ -267,17 +270,9 @@ void CatalogueService::HandleRequest(HttpConnection* connection, const HttpReque
         const std::function<void(ServiceReply::Answer)> start
             = std::move(pending->reply.answerLater);
         pending->reply.answerLater = nullptr;
-        start([this, pending](ServiceReply reply) {
-            bool first = false;
-            {
-                const std::lock_guard<std::mutex> lock(m_mutex);
-                first = m_answered.empty();
-                m_answered.emplace_back(pending, std::move(reply));
-            }
-            // Only a wake-up goes through the event queue; the answers go through the guarded
-            // list, where the sanitizer sees them handed over.
-            if (first)
-                QMetaObject::invokeMethod(this, "DeliverAnswers", Qt::QueuedConnection);
+        // Called once: the request's hold goes with the answer, not left with the other thread.
+        start([this, pending](ServiceReply reply) mutable {
+            AnswerFromAnyThread(std::move(pending), std::move(reply));
         });
         return;
     }
@@ -291,19 +286,42 @@ void CatalogueService::HandleRequest(HttpConnection* connection, const HttpReque
         return;
     }
     ++m_deferredWaiting;
-    std::function<ServiceReply()> work = std::move(pending->reply.deferred);
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_deferred.emplace_back(pending, std::move(pending->reply.deferred));
+    }
     pending->reply.deferred = nullptr;
-    m_workers.start([this, pending, work] {
-        ServiceReply reply = work();
-        --m_deferredWaiting;
-        QMetaObject::invokeMethod(
-            this,
-            [this, pending, reply] {
-                pending->reply = reply;
-                Complete(pending);
-            },
-            Qt::QueuedConnection);
-    });
+    // The pool's thread takes the work from the guarded queue: the pool hands over inside Qt,
+    // where the sanitizer cannot see it.
+    m_workers.start([this] { RunDeferred(); });
+}
+
+void CatalogueService::RunDeferred()
+{
+    std::pair<std::shared_ptr<Pending>, std::function<ServiceReply()>> job;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        job = std::move(m_deferred.front());
+        m_deferred.pop_front();
+    }
+    ServiceReply reply = job.second();
+    job.second = nullptr;
+    --m_deferredWaiting;
+    // Nothing of the request stays here: its last hold must go on the service's thread, with
+    // the connection it points to.
+    AnswerFromAnyThread(std::move(job.first), std::move(reply));
+}
+
+void CatalogueService::AnswerFromAnyThread(std::shared_ptr<Pending> pending, ServiceReply reply)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const bool first = m_answered.empty();
+    m_answered.emplace_back(std::move(pending), std::move(reply));
+    // Only a wake-up goes through the event queue; the answers go through the guarded list, where
+    // the sanitizer sees them handed over. Posted under the lock, so that a service ending after
+    // it has taken the lock finds this thread done with it.
+    if (first)
+        QMetaObject::invokeMethod(this, "DeliverAnswers", Qt::QueuedConnection);
 }
 
 void CatalogueService::DeliverAnswers()

@@ -12,6 +12,7 @@
 #include <QUrlQuery>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -168,8 +169,13 @@ private:
     void Log(const QString& line);
     void Send(Pending& pending);
     void SendLater(std::shared_ptr<Pending> pending, int delayMs);
+    // Runs the oldest long work on a worker thread and hands its answer to this one.
+    void RunDeferred();
+    // Any thread: queues the answer for this thread, which completes it.
+    void AnswerFromAnyThread(std::shared_ptr<Pending> pending, ServiceReply reply);
     // Completes the answers given from other threads.
     Q_INVOKABLE void DeliverAnswers();
+    Q_INVOKABLE void SendHeld();
 
     QString m_folder;
     QTcpServer* m_server;
@@ -181,10 +187,12 @@ private:
     QThreadPool m_workers;
     std::atomic<int> m_deferredWaiting { 0 };
     std::vector<Route> m_routes;
-    mutable std::mutex m_mutex; // guards the faults, the log, the held and the answered
+    mutable std::mutex m_mutex; // guards the faults, the log, the held, the deferred, the answered
     ServiceFaults m_faults;
     QStringList m_log;
     std::vector<std::shared_ptr<Pending>> m_held;
+    // Long work waiting for a worker thread (ServiceReply::deferred).
+    std::deque<std::pair<std::shared_ptr<Pending>, std::function<ServiceReply()>>> m_deferred;
     // Answers given from other threads (ServiceReply::answerLater), waiting for this one.
     std::vector<std::pair<std::shared_ptr<Pending>, ServiceReply>> m_answered;
 };
