@@ -3,6 +3,7 @@
 #include "service/ByteRange.h"
 #include "service/FolderWatch.h"
 #include "service/OpenBeneath.h"
+#include "service/ResourceShortage.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -33,22 +34,52 @@
 namespace {
 
 // The regular file an open gave as a QFile; anything else (a pipe that would block the service, a
-// device, a folder) is closed and refused.
-std::shared_ptr<QFile> RegularFile(int fd)
+// device, a folder) is closed and refused. The error in *error (EINVAL for a refusal), where given.
+std::shared_ptr<QFile> RegularFile(int fd, int* error = nullptr)
 {
-    if (fd < 0)
-        return nullptr;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return nullptr;
+    int failure = errno;
+    std::shared_ptr<QFile> file;
+    if (fd >= 0) {
+        struct stat status {};
+        const bool known = ::fstat(fd, &status) == 0;
+        failure = known ? EINVAL : errno;
+        if (known && S_ISREG(status.st_mode)) {
+            file = std::make_shared<QFile>();
+            if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+                file.reset();
+        }
+        if (!file)
+            ::close(fd);
     }
-    auto file = std::make_shared<QFile>();
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return nullptr;
-    }
+    if (error)
+        *error = file ? 0 : failure;
     return file;
+}
+
+// Whether folder/relative is there as OpenInside takes it (folders, then a regular file, each
+// reached through no link), told without a descriptor, for an open that had none.
+bool LiesInside(const QString& folder, const QString& relative)
+{
+    QByteArray path = QFile::encodeName(folder);
+    const QStringList names = relative.split(u'/');
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (!IsPlainName(names[i]))
+            return false;
+        path += '/' + QFile::encodeName(names[i]);
+        struct stat status {};
+        if (::lstat(path.constData(), &status) != 0)
+            return false;
+        if (i + 1 < names.size() ? !S_ISDIR(status.st_mode) : !S_ISREG(status.st_mode))
+            return false;
+    }
+    return true;
+}
+
+// Files that cannot be opened for want of descriptors: told once until they open again.
+ShortageEpisode& FileShortage()
+{
+    static ShortageEpisode episode(QStringLiteral("files open again"));
+    return episode;
 }
 
 // When the open file was last changed (local time).
@@ -146,25 +177,44 @@ bool IsPlainName(const QString& name)
     return true;
 }
 
-std::shared_ptr<QFile> OpenInside(const QString& folder, const QString& relative)
+std::shared_ptr<QFile> OpenInside(const QString& folder, const QString& relative, int* error)
 {
+    if (error)
+        *error = EINVAL;
     if (relative.isEmpty())
         return nullptr;
     const int folderFd = OpenFolder(folder);
-    if (folderFd < 0)
+    if (folderFd < 0) {
+        if (error)
+            *error = errno;
         return nullptr;
+    }
     const int fd = OpenBeneath(folderFd, QFile::encodeName(relative), O_RDONLY | O_NONBLOCK);
+    const int failure = errno;
     ::close(folderFd);
-    return RegularFile(fd);
+    errno = failure;
+    return RegularFile(fd, error);
 }
 
 ServiceReply ServeFile(const QString& folder, const QString& relative,
     const ServiceRequest& request, const QByteArray& type)
 {
     // Only what this open gives is served: no name is looked up again.
-    const std::shared_ptr<QFile> file = OpenInside(folder, relative);
-    if (!file)
-        return ServiceReply::NotFound();
+    int error = 0;
+    const std::shared_ptr<QFile> file = OpenInside(folder, relative, &error);
+    if (!file) {
+        // A shortage passes: a client told so comes back, where one told "not found" gives up.
+        if (!IsResourceShortage(error) || !LiesInside(folder, relative))
+            return ServiceReply::NotFound();
+        FileShortage().RanShort(QStringLiteral("cannot open %1: %2 ran short (%3); files are "
+                                               "answered 503 until they open again")
+                                    .arg(relative, ShortageText(error),
+                                        QString::fromLocal8Bit(std::strerror(error))));
+        ServiceReply reply = ServiceReply::TryAgain(QStringLiteral("busy, try again"));
+        reply.logNote = QStringLiteral("(%1 ran short)").arg(ShortageText(error));
+        return reply;
+    }
+    FileShortage().Recovered();
     const qint64 size = file->size();
     ServiceReply reply;
     reply.contentType = type;

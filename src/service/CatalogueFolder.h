@@ -26,13 +26,17 @@
 bool IsPlainName(const QString& name);
 
 // folder/relative open for reading when it is a regular file reached beneath the folder through
-// no link; else null. relative is made of plain names separated by '/'.
-std::shared_ptr<QFile> OpenInside(const QString& folder, const QString& relative);
+// no link; else null, and the error (an errno value) in *error when given. relative is made of
+// plain names separated by '/'.
+std::shared_ptr<QFile> OpenInside(
+    const QString& folder, const QString& relative, int* error = nullptr);
 
 // folder/relative (opened as OpenInside does) as a reply, its body streamed from disk; 404 for a
 // missing file or one that is no regular file reached without links (an empty relative too):
 // Last-Modified in the "yyyy/MM/dd hh:mm:ss" form (local time) and the Range header answered
-// (unless the request's faults say to ignore it).
+// (unless the request's faults say to ignore it). A file that is there but cannot be opened for
+// want of descriptors or memory is answered 503 with Retry-After, and the log says what ran short
+// (once until files open again).
 ServiceReply ServeFile(const QString& folder, const QString& relative,
     const ServiceRequest& request, const QByteArray& type);
 

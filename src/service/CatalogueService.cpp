@@ -68,6 +68,13 @@ ServiceReply ServiceReply::Text(int status, const QString& text)
     return reply;
 }
 
+ServiceReply ServiceReply::TryAgain(const QString& text)
+{
+    ServiceReply reply = Text(503, text);
+    reply.headers.emplace_back("Retry-After", "1");
+    return reply;
+}
+
 struct CatalogueService::Pending
 {
     QPointer<HttpConnection> connection;

@@ -104,6 +104,8 @@ struct ServiceReply
 
     static ServiceReply Text(int status, const QString& text);
     static ServiceReply NotFound() { return Text(404, QStringLiteral("not found")); }
+    // 503 with Retry-After: what was asked is there, but the service ran short for a moment.
+    static ServiceReply TryAgain(const QString& text);
 };
 
 class CatalogueService : public QObject

@@ -1,0 +1,205 @@
+// The catalogue service when file descriptors run short: files that are there are answered "try
+// again", never "not found".
+
+#include "service/RawHttpClient.h"
+#include "support/LocalCatalogueService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Uses up the test process's file descriptors: its open-file limit is lowered and every number
+// below it held, so that the next open or accept fails with EMFILE (descriptors already open above
+// the limit stay usable). Gives them and the limit back when it goes.
+class DescriptorsUsedUp
+{
+public:
+    DescriptorsUsedUp()
+    {
+        const int source = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(source, 0);
+        m_held.push_back(source);
+        EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &m_saved), 0);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = std::min<rlim_t>(m_saved.rlim_cur, kLimit);
+        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        for (int fd; (fd = ::fcntl(source, F_DUPFD_CLOEXEC, 0)) >= 0;)
+            m_held.push_back(fd);
+        EXPECT_EQ(errno, EMFILE);
+    }
+    ~DescriptorsUsedUp()
+    {
+        for (const int fd : m_held)
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+    DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
+    DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
+
+private:
+    static constexpr rlim_t kLimit = 256;
+    rlimit m_saved {};
+    std::vector<int> m_held;
+};
+
+// Keeps what the process logs (every thread) while it lives, passing it on as before.
+class LogCatcher
+{
+public:
+    LogCatcher()
+    {
+        s_catcher = this;
+        s_previous = qInstallMessageHandler(&LogCatcher::Handle);
+    }
+    ~LogCatcher()
+    {
+        qInstallMessageHandler(s_previous);
+        s_catcher = nullptr;
+    }
+    LogCatcher(const LogCatcher&) = delete;
+    LogCatcher& operator=(const LogCatcher&) = delete;
+
+    // Lines that contain the text.
+    int Count(const QString& text)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return int(std::count_if(m_lines.begin(), m_lines.end(),
+            [&text](const QString& line) { return line.contains(text); }));
+    }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        // Lines from threads that outlive the catcher are only passed on.
+        if (LogCatcher* catcher = s_catcher) {
+            const std::lock_guard<std::mutex> lock(catcher->m_mutex);
+            catcher->m_lines.append(message);
+        }
+        s_previous(type, context, message);
+    }
+
+    static inline std::atomic<LogCatcher*> s_catcher { nullptr };
+    static inline QtMessageHandler s_previous = nullptr;
+    std::mutex m_mutex;
+    QStringList m_lines;
+};
+
+class DescriptorShortageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_root = m_dir.filePath(QStringLiteral("catalogue"));
+        m_package = QByteArray(300 * 1024, 'z');
+        Write(QStringLiteral("items/7/7.json"), R"({"name": "餐椅", "categoryname": "家具/餐厅"})");
+        Write(QStringLiteral("items/7/7.zip"), m_package);
+        Write(QStringLiteral("items/7/preview.png"), "png");
+        Write(QStringLiteral("templates/flat.zip"), "template");
+        Write(QStringLiteral("templates/flat.png"), "png");
+        // A file that is there, reached through a link: the service never serves it.
+        QFile::link(m_root + QStringLiteral("/items/7"), m_root + QStringLiteral("/items/9"));
+    }
+
+    void Write(const QString& relative, const QByteArray& bytes)
+    {
+        const QString path = m_root + u'/' + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_root;
+    QByteArray m_package;
+};
+
+const char kShortOfFiles[] = "files are answered 503";
+
+// Hands what the service's threads did with descriptors over to the test's thread through a lock
+// before the test takes every free one: the thread sanitizer does not see the system give a closed
+// descriptor's number out again.
+void TakeOverDescriptors(LocalCatalogueService& service)
+{
+    service.ConnectionCount();
+}
+
+} // namespace
+
+// Files that were there were answered 404 while the service had no descriptor to open them.
+TEST_F(DescriptorShortageTest, FilesThereAreAnsweredTryAgainNotMissingWhileDescriptorsRunShort)
+{
+    LogCatcher log;
+    LocalCatalogueService service(m_root);
+    ASSERT_TRUE(service.IsListening());
+    RawClient client(service.Port());
+    ASSERT_TRUE(client.Connected());
+    client.Send("HEAD", "/ProductDetail.aspx?id=7");
+    ASSERT_EQ(client.Read(true).status, 200);
+
+    struct Case
+    {
+        const char* name;
+        const char* target;
+        int status;
+    };
+    const Case cases[] = {
+        { "package", "/download/downloadmodelfile.aspx?id=7", 503 },
+        { "description", "/ProductDetail.aspx?id=7", 503 },
+        { "template", "/templates/flat.zip", 503 },
+        { "template picture", "/templates/flat.png", 503 },
+        { "page picture", "/wendmoor/previews/7.png", 503 },
+        { "missing package", "/download/downloadmodelfile.aspx?id=8", 404 },
+        { "missing page picture", "/wendmoor/previews/8.png", 404 },
+        { "package through a link", "/download/downloadmodelfile.aspx?id=9", 404 },
+    };
+    {
+        TakeOverDescriptors(service);
+        const DescriptorsUsedUp usedUp;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            client.Send("GET", c.target);
+            const RawReply reply = client.Read(false);
+            EXPECT_EQ(reply.status, c.status);
+            EXPECT_EQ(reply.Value("Retry-After").isEmpty(), c.status != 503);
+        }
+    }
+    // Said once, however many requests met it.
+    EXPECT_EQ(log.Count(QString::fromLatin1(kShortOfFiles)), 1);
+
+    client.Send("GET", "/download/downloadmodelfile.aspx?id=7");
+    const RawReply served = client.Read(false);
+    EXPECT_EQ(served.status, 200);
+    EXPECT_EQ(served.body, m_package);
+    // The next request is read once the reply let go of its file.
+    client.Send("HEAD", "/ProductDetail.aspx?id=7");
+    ASSERT_EQ(client.Read(true).status, 200);
+
+    // Running short anew is said anew.
+    {
+        TakeOverDescriptors(service);
+        const DescriptorsUsedUp usedUp;
+        client.Send("GET", "/ProductDetail.aspx?id=7");
+        EXPECT_EQ(client.Read(false).status, 503);
+    }
+    EXPECT_EQ(log.Count(QString::fromLatin1(kShortOfFiles)), 2);
+    client.Send("HEAD", "/ProductDetail.aspx?id=7");
+    EXPECT_EQ(client.Read(true).status, 200);
+}
