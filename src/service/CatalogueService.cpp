@@ -1,12 +1,18 @@
 #include "service/CatalogueService.h"
 
 #include <QDebug>
+#include <QMetaEnum>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +26,9 @@ constexpr int kMaxDeferredWaiting = 32;
 constexpr int kListenBacklog = 1024;
 // Worker threads for long work: few, so the machine keeps time for everything else.
 constexpr int kWorkerThreads = 2;
+// A listener that could not accept tries again after this, the wait doubling up to the last.
+constexpr int kFirstAcceptRetryMs = 10;
+constexpr int kLastAcceptRetryMs = 500;
 
 bool IsSecretKey(const QString& key)
 {
@@ -88,9 +97,12 @@ CatalogueService::CatalogueService(const QString& folder, QObject* parent)
     : QObject(parent)
     , m_folder(folder)
     , m_server(new QTcpServer(this))
+    , m_acceptRetryMs(kFirstAcceptRetryMs)
 {
     m_workers.setMaxThreadCount(kWorkerThreads);
-    connect(m_server, &QTcpServer::newConnection, this, &CatalogueService::Accept);
+    ConnectServer();
+    m_acceptRetry.setSingleShot(true);
+    connect(&m_acceptRetry, &QTimer::timeout, this, &CatalogueService::AcceptAgain);
     AddCatalogueRoutes(*this);
     AddCataloguePage(*this);
     AddMemberRoutes(*this);
@@ -124,9 +136,58 @@ quint16 CatalogueService::Listen(const QHostAddress& address, quint16 port)
     return m_server->serverPort();
 }
 
+void CatalogueService::ConnectServer()
+{
+    connect(m_server, &QTcpServer::newConnection, this, &CatalogueService::Accept);
+    connect(m_server, &QTcpServer::acceptError, this, &CatalogueService::OnAcceptError);
+}
+
+void CatalogueService::OnAcceptError(QAbstractSocket::SocketError error)
+{
+    const int failure = errno; // still the failed accept's
+    const QString why = IsResourceShortage(failure)
+        ? QStringLiteral("%1 ran short (%2)")
+              .arg(ShortageText(failure), QString::fromLocal8Bit(std::strerror(failure)))
+        : QString::fromLatin1(QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(error));
+    m_acceptShortage.RanShort(
+        QStringLiteral("cannot accept connections: %1; trying again shortly").arg(why));
+    RetryAcceptLater();
+}
+
+void CatalogueService::RetryAcceptLater()
+{
+    m_acceptRetry.start(m_acceptRetryMs);
+    m_acceptRetryMs = std::min(m_acceptRetryMs * 2, kLastAcceptRetryMs);
+}
+
+void CatalogueService::AcceptAgain()
+{
+    // Qt's listener keeps its first error for good and takes every later "none waiting" for it,
+    // pausing again: a listener of its own on the same socket goes on where this one stopped.
+    const int fd = ::fcntl(int(m_server->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        RetryAcceptLater(); // still short
+        return;
+    }
+    auto* server = new QTcpServer(this);
+    if (!server->setSocketDescriptor(fd)) {
+        qWarning().noquote() << "catalogue service: cannot listen anew:" << server->errorString();
+        ::close(fd);
+        delete server;
+        RetryAcceptLater();
+        return;
+    }
+    Accept();
+    delete m_server;
+    m_server = server;
+    ConnectServer();
+}
+
 void CatalogueService::Accept()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        m_acceptRetryMs = kFirstAcceptRetryMs;
+        m_acceptShortage.Recovered();
         if (int(m_connections.size()) >= m_limits.maxConnections) {
             HttpConnection* dropped = ConnectionToDrop();
             if (!dropped) {

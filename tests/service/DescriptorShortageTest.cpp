@@ -1,5 +1,5 @@
 // The catalogue service when file descriptors run short: files that are there are answered "try
-// again", never "not found".
+// again", never "not found"; a listener that could not accept takes connections again.
 
 #include "service/RawHttpClient.h"
 #include "support/LocalCatalogueService.h"
@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -23,6 +25,9 @@
 #include <unistd.h>
 
 namespace {
+
+// Waits that only catch a hang: a busy machine makes the waits longer, never wrong.
+constexpr int kHangMs = 180000;
 
 // Uses up the test process's file descriptors: its open-file limit is lowered and every number
 // below it held, so that the next open or accept fails with EMFILE (descriptors already open above
@@ -51,6 +56,14 @@ public:
     }
     DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
     DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
+
+    // Frees one descriptor: the next open takes it.
+    void FreeOne()
+    {
+        ASSERT_FALSE(m_held.empty());
+        ::close(m_held.back());
+        m_held.pop_back();
+    }
 
 private:
     static constexpr rlim_t kLimit = 256;
@@ -82,14 +95,25 @@ public:
         return int(std::count_if(m_lines.begin(), m_lines.end(),
             [&text](const QString& line) { return line.contains(text); }));
     }
+    bool WaitFor(const QString& text)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_logged.wait_for(lock, std::chrono::milliseconds(kHangMs), [this, &text] {
+            return std::any_of(m_lines.begin(), m_lines.end(),
+                [&text](const QString& line) { return line.contains(text); });
+        });
+    }
 
 private:
     static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
         // Lines from threads that outlive the catcher are only passed on.
         if (LogCatcher* catcher = s_catcher) {
-            const std::lock_guard<std::mutex> lock(catcher->m_mutex);
-            catcher->m_lines.append(message);
+            {
+                const std::lock_guard<std::mutex> lock(catcher->m_mutex);
+                catcher->m_lines.append(message);
+            }
+            catcher->m_logged.notify_all();
         }
         s_previous(type, context, message);
     }
@@ -97,6 +121,7 @@ private:
     static inline std::atomic<LogCatcher*> s_catcher { nullptr };
     static inline QtMessageHandler s_previous = nullptr;
     std::mutex m_mutex;
+    std::condition_variable m_logged;
     QStringList m_lines;
 };
 
@@ -202,4 +227,27 @@ TEST_F(DescriptorShortageTest, FilesThereAreAnsweredTryAgainNotMissingWhileDescr
     EXPECT_EQ(log.Count(QString::fromLatin1(kShortOfFiles)), 2);
     client.Send("HEAD", "/ProductDetail.aspx?id=7");
     EXPECT_EQ(client.Read(true).status, 200);
+}
+
+// Qt stops accepting after an accept fails for want of a descriptor, and the service never
+// started again: it stayed up, answering nobody. (A listener merely resumed takes every later
+// "none waiting" for that failure, and stops again.)
+TEST_F(DescriptorShortageTest, AListenerThatCouldNotAcceptTakesConnectionsOnceDescriptorsAreFree)
+{
+    LogCatcher log;
+    LocalCatalogueService service(m_root);
+    ASSERT_TRUE(service.IsListening());
+    std::unique_ptr<RawClient> client;
+    {
+        TakeOverDescriptors(service);
+        DescriptorsUsedUp usedUp;
+        usedUp.FreeOne(); // for the client's end: the service's end finds none
+        client = std::make_unique<RawClient>(service.Port());
+        ASSERT_TRUE(client->Connected());
+        ASSERT_TRUE(log.WaitFor(QStringLiteral("cannot accept connections")));
+    }
+    client->Send("GET", "/ProductDetail.aspx?id=7");
+    EXPECT_EQ(client->Read(false).status, 200);
+    EXPECT_TRUE(log.WaitFor(QStringLiteral("accepting connections again")));
+    EXPECT_EQ(log.Count(QStringLiteral("cannot accept connections")), 1);
 }
