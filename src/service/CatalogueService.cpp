@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -26,9 +27,29 @@ constexpr int kMaxDeferredWaiting = 32;
 constexpr int kListenBacklog = 1024;
 // Worker threads for long work: few, so the machine keeps time for everything else.
 constexpr int kWorkerThreads = 2;
+// Descriptors besides those the connections hold, taken for a moment: a newcomer beyond the cap,
+// a file being opened beneath the folder, the page's look at its folder, the workers' reads.
+constexpr int kSpareDescriptors = 6;
 // A listener that could not accept tries again after this, the wait doubling up to the last.
 constexpr int kFirstAcceptRetryMs = 10;
 constexpr int kLastAcceptRetryMs = 500;
+
+// How many connections (at most most) the process's open-file limit leaves descriptors for, with
+// those open now and the spare ones kept.
+int ConnectionsTheDescriptorsAllow(int most)
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return most;
+    // A descriptor takes the lowest free number below the limit: count those, up to enough.
+    const int enough = most * kMostDescriptorsPerConnection + kSpareDescriptors;
+    int free = 0;
+    for (rlim_t fd = 0; fd < limit.rlim_cur && free < enough; ++fd) {
+        if (::fcntl(int(fd), F_GETFD) < 0 && errno == EBADF)
+            ++free;
+    }
+    return std::clamp((free - kSpareDescriptors) / kMostDescriptorsPerConnection, 1, most);
+}
 
 bool IsSecretKey(const QString& key)
 {
@@ -97,6 +118,7 @@ CatalogueService::CatalogueService(const QString& folder, QObject* parent)
     : QObject(parent)
     , m_folder(folder)
     , m_server(new QTcpServer(this))
+    , m_descriptorCap(m_limits.maxConnections)
     , m_acceptRetryMs(kFirstAcceptRetryMs)
 {
     m_workers.setMaxThreadCount(kWorkerThreads);
@@ -132,6 +154,18 @@ quint16 CatalogueService::Listen(const QHostAddress& address, quint16 port)
         qWarning().noquote() << "catalogue service: cannot listen on" << address.toString() << port
                              << m_server->errorString();
         return 0;
+    }
+    const int most = HttpLimits().maxConnections;
+    m_descriptorCap = ConnectionsTheDescriptorsAllow(most);
+    if (m_descriptorCap < most) {
+        rlimit limit {};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        qWarning().noquote() << QStringLiteral("catalogue service: at most %1 connections at once, "
+                                               "not %2: the open-file limit of %3 leaves no room "
+                                               "for more")
+                                    .arg(m_descriptorCap)
+                                    .arg(most)
+                                    .arg(limit.rlim_cur);
     }
     return m_server->serverPort();
 }
@@ -188,7 +222,7 @@ void CatalogueService::Accept()
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         m_acceptRetryMs = kFirstAcceptRetryMs;
         m_acceptShortage.Recovered();
-        if (int(m_connections.size()) >= m_limits.maxConnections) {
+        if (int(m_connections.size()) >= std::min(m_limits.maxConnections, m_descriptorCap)) {
             HttpConnection* dropped = ConnectionToDrop();
             if (!dropped) {
                 socket->abort();

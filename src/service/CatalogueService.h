@@ -137,8 +137,9 @@ public:
     int ConnectionCount() const { return int(m_connections.size()); }
 
     // Listens on the address; port 0 takes a free one. The port, or 0 when listening failed.
-    // A connection that cannot be accepted (descriptors ran short) is logged once and accepting
-    // goes on shortly after.
+    // Connections are then capped below the limits' cap where the process's open-file limit
+    // leaves descriptors for fewer (logged). A connection that cannot be accepted (descriptors
+    // ran short) is logged once and accepting goes on shortly after.
     quint16 Listen(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
 
     void SetFaults(const ServiceFaults& faults);
@@ -186,6 +187,8 @@ private:
     QString m_folder;
     QTcpServer* m_server;
     HttpLimits m_limits;
+    // As many connections as the open-file limit leaves descriptors for (taken when listening).
+    int m_descriptorCap;
     QTimer m_acceptRetry;
     int m_acceptRetryMs;
     ShortageEpisode m_acceptShortage { QStringLiteral("accepting connections again") };

@@ -1,5 +1,6 @@
 // The catalogue service when file descriptors run short: files that are there are answered "try
-// again", never "not found"; a listener that could not accept takes connections again.
+// again", never "not found"; a listener that could not accept takes connections again; a low
+// open-file limit caps the connections so that their replies have room.
 
 #include "service/RawHttpClient.h"
 #include "support/LocalCatalogueService.h"
@@ -7,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -250,4 +254,59 @@ TEST_F(DescriptorShortageTest, AListenerThatCouldNotAcceptTakesConnectionsOnceDe
     EXPECT_EQ(client->Read(false).status, 200);
     EXPECT_TRUE(log.WaitFor(QStringLiteral("accepting connections again")));
     EXPECT_EQ(log.Count(QStringLiteral("cannot accept connections")), 1);
+}
+
+// Under a low open-file limit the service took connections until no descriptor was left, and
+// answered 404 for the files they asked for.
+TEST_F(DescriptorShortageTest, UnderALowOpenFileLimitConnectionsLeaveRoomForTheFilesTheyAskFor)
+{
+    constexpr rlim_t kLimit = 40;
+    QProcess program;
+    program.setProgram(QStringLiteral(WENDMOOR_CATALOGUE_SERVICE_PROGRAM));
+    program.setArguments({ QStringLiteral("--folder"), m_root, QStringLiteral("--port"), QStringLiteral("0") });
+    program.setChildProcessModifier([] {
+        const rlimit limit { kLimit, kLimit };
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(kHangMs));
+    QByteArray output;
+    const QRegularExpression serving(QStringLiteral("serving .* on http://127\\.0\\.0\\.1:(\\d+)/"));
+    QRegularExpressionMatch match;
+    while (!(match = serving.match(QString::fromUtf8(output))).hasMatch()) {
+        ASSERT_TRUE(program.waitForReadyRead(kHangMs)) << program.readAllStandardError().constData();
+        output += program.readAllStandardOutput();
+    }
+    const quint16 port = quint16(match.captured(1).toUInt());
+
+    // Connections that send nothing, more than the limit has descriptors for.
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (rlim_t i = 0; i < kLimit + 20; ++i) {
+        idle.push_back(std::make_unique<RawClient>(port));
+        ASSERT_TRUE(idle.back()->Connected());
+    }
+    RawClient download(port);
+    ASSERT_TRUE(download.Connected());
+    download.Send("GET", "/download/downloadmodelfile.aspx?id=7");
+    const RawReply reply = download.Read(false);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, m_package);
+    // The service took the connections in turn, this one last: those it let go are closed by
+    // now. Each kept may stream a file, which takes a descriptor more than its socket.
+    int kept = 0;
+    for (const auto& client : idle) {
+        pollfd polled { int(client->Socket().socketDescriptor()), POLLIN, 0 };
+        if (::poll(&polled, 1, 0) == 0)
+            ++kept;
+    }
+    EXPECT_LE(rlim_t(kept + 1) * 2, kLimit);
+
+    idle.clear();
+    RawClient later(port);
+    ASSERT_TRUE(later.Connected());
+    later.Send("GET", "/ProductDetail.aspx?id=7");
+    EXPECT_EQ(later.Read(false).status, 200);
+
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(kHangMs));
 }
