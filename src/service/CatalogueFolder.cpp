@@ -2,6 +2,7 @@
 
 #include "service/ByteRange.h"
 #include "service/OpenBeneath.h"
+#include "service/ResourceShortage.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -22,6 +23,32 @@
 #include <unistd.h>
 
 namespace {
+
+// Whether folder/relative is there as OpenInside takes it (folders, then a regular file, each
+// reached through no link), told without a descriptor, for an open that had none.
+bool LiesInside(const QString& folder, const QString& relative)
+{
+    QByteArray path = QFile::encodeName(folder);
+    const QStringList names = relative.split(u'/');
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (!IsPlainName(names[i]))
+            return false;
+        path += '/' + QFile::encodeName(names[i]);
+        struct stat status {};
+        if (::lstat(path.constData(), &status) != 0)
+            return false;
+        if (i + 1 < names.size() ? !S_ISDIR(status.st_mode) : !S_ISREG(status.st_mode))
+            return false;
+    }
+    return true;
+}
+
+// Files that cannot be opened for want of descriptors: told once until they open again.
+ShortageEpisode& FileShortage()
+{
+    static ShortageEpisode episode(QStringLiteral("files open again"));
+    return episode;
+}
 
 // When the open file was last changed (local time).
 QDateTime ModificationTime(const QFile& file)
@@ -56,8 +83,18 @@ bool IdLess(const CatalogueItem& a, const CatalogueItem& b)
 
 void NoteShortage(int error, int* shortOf)
 {
-    if (shortOf && *shortOf == 0 && RanShort(error))
+    if (shortOf && *shortOf == 0 && IsResourceShortage(error))
         *shortOf = error;
+}
+
+// OpenInside, noting in shortOf an open that ran short.
+std::shared_ptr<QFile> OpenNoting(const QString& folder, const QString& relative, int* shortOf)
+{
+    int error = 0;
+    std::shared_ptr<QFile> file = OpenInside(folder, relative, &error);
+    if (!file)
+        NoteShortage(error, shortOf);
+    return file;
 }
 
 // folder/relative opened beneath the folder through no link; -1 with errno set.
@@ -101,11 +138,6 @@ int OpenFolder(const QString& folder)
     return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-bool RanShort(int error)
-{
-    return error == EMFILE || error == ENFILE || error == ENOMEM;
-}
-
 bool ForEachEntry(int folderFd, const std::function<void(const char*)>& take)
 {
     const int fd = ::dup(folderFd);
@@ -133,20 +165,24 @@ bool ForEachEntry(int folderFd, const std::function<void(const char*)>& take)
     return error == 0;
 }
 
-std::shared_ptr<QFile> RegularFile(int fd)
+std::shared_ptr<QFile> RegularFile(int fd, int* error)
 {
-    if (fd < 0)
-        return nullptr;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return nullptr;
+    int failure = errno;
+    std::shared_ptr<QFile> file;
+    if (fd >= 0) {
+        struct stat status {};
+        const bool known = ::fstat(fd, &status) == 0;
+        failure = known ? EINVAL : errno;
+        if (known && S_ISREG(status.st_mode)) {
+            file = std::make_shared<QFile>();
+            if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+                file.reset();
+        }
+        if (!file)
+            ::close(fd);
     }
-    auto file = std::make_shared<QFile>();
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return nullptr;
-    }
+    if (error)
+        *error = file ? 0 : failure;
     return file;
 }
 
@@ -166,23 +202,34 @@ bool IsPlainName(const QString& name)
     return true;
 }
 
-std::shared_ptr<QFile> OpenInside(const QString& folder, const QString& relative, int* shortOf)
+std::shared_ptr<QFile> OpenInside(const QString& folder, const QString& relative, int* error)
 {
+    if (error)
+        *error = EINVAL;
     if (relative.isEmpty())
         return nullptr;
-    const int fd = OpenBeneathFolder(folder, relative, O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
-        NoteShortage(errno, shortOf);
-    return RegularFile(fd);
+    return RegularFile(OpenBeneathFolder(folder, relative, O_RDONLY | O_NONBLOCK), error);
 }
 
 ServiceReply ServeFile(const QString& folder, const QString& relative,
     const ServiceRequest& request, const QByteArray& type)
 {
     // Only what this open gives is served: no name is looked up again.
-    const std::shared_ptr<QFile> file = OpenInside(folder, relative);
-    if (!file)
-        return ServiceReply::NotFound();
+    int error = 0;
+    const std::shared_ptr<QFile> file = OpenInside(folder, relative, &error);
+    if (!file) {
+        // A shortage passes: a client told so comes back, where one told "not found" gives up.
+        if (!IsResourceShortage(error) || !LiesInside(folder, relative))
+            return ServiceReply::NotFound();
+        FileShortage().RanShort(QStringLiteral("cannot open %1: %2 ran short (%3); files are "
+                                               "answered 503 until they open again")
+                                    .arg(relative, ShortageText(error),
+                                        QString::fromLocal8Bit(std::strerror(error))));
+        ServiceReply reply = ServiceReply::TryAgain(QStringLiteral("busy, try again"));
+        reply.logNote = QStringLiteral("(%1 ran short)").arg(ShortageText(error));
+        return reply;
+    }
+    FileShortage().Recovered();
     const qint64 size = file->size();
     ServiceReply reply;
     reply.contentType = type;
@@ -233,9 +280,9 @@ std::vector<CatalogueItem> ListCatalogueItems(const QString& folder, int* shortO
     std::vector<CatalogueItem> items;
     for (const QString& id : ListInside(folder, QStringLiteral("items"), shortOf)) {
         const std::shared_ptr<QFile> file
-            = OpenInside(folder, QStringLiteral("items/%1/%1.json").arg(id), shortOf);
+            = OpenNoting(folder, QStringLiteral("items/%1/%1.json").arg(id), shortOf);
         // An item whose package the service would refuse is no item to drop.
-        if (!file || !OpenInside(folder, QStringLiteral("items/%1/%1.zip").arg(id), shortOf))
+        if (!file || !OpenNoting(folder, QStringLiteral("items/%1/%1.zip").arg(id), shortOf))
             continue;
         const QJsonDocument document = QJsonDocument::fromJson(file->readAll());
         if (!document.isObject())
@@ -250,7 +297,7 @@ std::vector<CatalogueItem> ListCatalogueItems(const QString& folder, int* shortO
         item.unit = JsonText(object, "unit");
         item.brand = JsonText(object, "brandname");
         item.hasPreview
-            = OpenInside(folder, QStringLiteral("items/%1/preview.png").arg(id), shortOf)
+            = OpenNoting(folder, QStringLiteral("items/%1/preview.png").arg(id), shortOf)
             != nullptr;
         items.push_back(item);
     }
@@ -263,7 +310,7 @@ QStringList ListHouseTemplates(const QString& folder, int* shortOf)
     QStringList names;
     for (const QString& name : ListInside(folder, QStringLiteral("templates"), shortOf)) {
         if (name.endsWith(QLatin1String(".zip"))
-            && OpenInside(folder, QStringLiteral("templates/") + name, shortOf))
+            && OpenNoting(folder, QStringLiteral("templates/") + name, shortOf))
             names.append(name);
     }
     return names;
@@ -279,7 +326,7 @@ HouseTemplateCard DescribeHouseTemplate(
     // A name file is a line of JSON; anything larger is no name file.
     constexpr qint64 kMaxNameFile = 64 * 1024;
     const std::shared_ptr<QFile> file = IsPlainName(stem)
-        ? OpenInside(folder, QStringLiteral("templates/%1.json").arg(stem), shortOf)
+        ? OpenNoting(folder, QStringLiteral("templates/%1.json").arg(stem), shortOf)
         : nullptr;
     if (file && file->size() <= kMaxNameFile) {
         const QString name
@@ -288,6 +335,6 @@ HouseTemplateCard DescribeHouseTemplate(
             card.name = name;
     }
     card.hasPreview = IsPlainName(stem)
-        && OpenInside(folder, QStringLiteral("templates/%1.png").arg(stem), shortOf) != nullptr;
+        && OpenNoting(folder, QStringLiteral("templates/%1.png").arg(stem), shortOf) != nullptr;
     return card;
 }

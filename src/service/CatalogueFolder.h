@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/CatalogueService.h"
+#include "service/ResourceShortage.h"
 
 #include <QFile>
 #include <QString>
@@ -26,20 +27,18 @@
 // True for a name that can only name an entry of one folder.
 bool IsPlainName(const QString& name);
 
-// True for an error that says the process or the system ran short (of file descriptors or
-// memory), not that a file is missing or refused: what could not be opened may well be there.
-bool RanShort(int error);
-
 // folder/relative open for reading when it is a regular file reached beneath the folder through
-// no link; else null. relative is made of plain names separated by '/'. shortOf, when given, gets
-// the error of an open that ran short (RanShort) unless it holds one already.
+// no link; else null, and the error (an errno value) in *error when given. relative is made of
+// plain names separated by '/'.
 std::shared_ptr<QFile> OpenInside(
-    const QString& folder, const QString& relative, int* shortOf = nullptr);
+    const QString& folder, const QString& relative, int* error = nullptr);
 
 // folder/relative (opened as OpenInside does) as a reply, its body streamed from disk; 404 for a
 // missing file or one that is no regular file reached without links (an empty relative too):
 // Last-Modified in the "yyyy/MM/dd hh:mm:ss" form (local time) and the Range header answered
-// (unless the request's faults say to ignore it).
+// (unless the request's faults say to ignore it). A file that is there but cannot be opened for
+// want of descriptors or memory is answered 503 with Retry-After, and the log says what ran short
+// (once until files open again).
 ServiceReply ServeFile(const QString& folder, const QString& relative,
     const ServiceRequest& request, const QByteArray& type);
 
@@ -48,8 +47,8 @@ ServiceReply ServeFile(const QString& folder, const QString& relative,
 int OpenFolder(const QString& folder);
 
 // The regular file an open gave as a QFile; anything else (a pipe that would block the service, a
-// device, a folder) is closed and refused.
-std::shared_ptr<QFile> RegularFile(int fd);
+// device, a folder) is closed and refused. The error in *error (EINVAL for a refusal), where given.
+std::shared_ptr<QFile> RegularFile(int fd, int* error = nullptr);
 
 // Calls take(name) for every entry of the open folder but "." and "..", in the folder's order.
 // False, with errno set, when the entries could not all be read.
@@ -70,7 +69,7 @@ struct CatalogueItem
 
 // The items the service serves: those whose description (readable) and package open as
 // ServeFile opens them, ordered by id (numerically where both are numbers). Here and below,
-// shortOf (when given) gets the error of an open that ran short, as OpenInside sets it: the result
+// shortOf (when given) gets the error of the first open that ran short (IsResourceShortage): the result
 // then lacks what could not be opened.
 std::vector<CatalogueItem> ListCatalogueItems(const QString& folder, int* shortOf = nullptr);
 

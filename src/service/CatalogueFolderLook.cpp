@@ -161,7 +161,7 @@ struct CatalogueFolderLook::Private
     // Notes an open that failed for want of descriptors or memory: the look cannot be trusted.
     void Note(int error)
     {
-        if (work.shortOf == 0 && RanShort(error))
+        if (work.shortOf == 0 && IsResourceShortage(error))
             work.shortOf = error;
     }
 

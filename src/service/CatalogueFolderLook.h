@@ -43,7 +43,7 @@ public:
         int foldersListed = 0; // folders whose entries were looked at anew
         int contentsRead = 0; // files read to tell a rewrite apart
         int watched = 0; // folders and files watched after it
-        int shortOf = 0; // the error of an open that ran short (RanShort), else 0
+        int shortOf = 0; // the error of an open that ran short (IsResourceShortage), else 0
     };
     Work LastWork() const;
 

@@ -105,18 +105,6 @@ QString PageHtml(
         .arg(navigation, body);
 }
 
-const char* WhatRanShort(int error)
-{
-    switch (error) {
-    case ENOMEM:
-        return "memory";
-    case ENFILE:
-        return "the system's file descriptors";
-    default:
-        return "this process's file descriptors";
-    }
-}
-
 // The page as last built, kept while its folder stays as it was: building it reads every item's
 // description, far too slow to do for each request of a busy client. Whether the folder changed is
 // read from the file system (CatalogueFolderLook), so that every change a request can see shows in
@@ -211,10 +199,7 @@ private:
         }
         NoteShortage(shortOf);
         if (m_page.isNull()) {
-            ServiceReply unavailable
-                = ServiceReply::Text(503, QStringLiteral("产品目录暂时无法读取，请稍后再试。"));
-            unavailable.headers.emplace_back("Retry-After", "1");
-            return unavailable;
+            return ServiceReply::TryAgain(QStringLiteral("产品目录暂时无法读取，请稍后再试。"));
         }
         ServiceReply page;
         page.contentType = "text/html; charset=utf-8";
@@ -226,14 +211,14 @@ private:
     // again: a client retrying every second would fill the log.
     void NoteShortage(int shortOf)
     {
-        if (shortOf != 0 && m_shortOf == 0) {
-            qWarning("catalogue service: the page's folder cannot be read, %s ran short (%s); "
-                     "the page is answered as last built (503 before the first) until it can",
-                WhatRanShort(shortOf), std::strerror(shortOf));
-        } else if (shortOf == 0 && m_shortOf != 0) {
-            qInfo("catalogue service: the page's folder can be read again");
+        if (shortOf == 0) {
+            m_shortage.Recovered();
+            return;
         }
-        m_shortOf = shortOf;
+        m_shortage.RanShort(QStringLiteral("the page's folder cannot be read, %1 ran short (%2); the "
+                                           "page is answered as last built (503 before the first) "
+                                           "until it can")
+                                .arg(ShortageText(shortOf), QString::fromLocal8Bit(std::strerror(shortOf))));
     }
 
     const QString m_folder;
@@ -241,7 +226,7 @@ private:
     CatalogueFolderLook m_look;
     QByteArray m_page;
     QByteArray m_fingerprint;
-    int m_shortOf = 0; // what the last look or build ran short of
+    ShortageEpisode m_shortage { QStringLiteral("the page's folder can be read again") };
 
     std::mutex m_mutex; // guards the requests waiting, their faults and the stop
     std::condition_variable m_wake;

@@ -1,12 +1,19 @@
 #include "service/CatalogueService.h"
 
 #include <QDebug>
+#include <QMetaEnum>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +27,29 @@ constexpr int kMaxDeferredWaiting = 32;
 constexpr int kListenBacklog = 1024;
 // Worker threads for long work: few, so the machine keeps time for everything else.
 constexpr int kWorkerThreads = 2;
+// Descriptors besides those the connections hold, taken for a moment: a newcomer beyond the cap,
+// a file being opened beneath the folder, the page's look at its folder, the workers' reads.
+constexpr int kSpareDescriptors = 6;
+// A listener that could not accept tries again after this, the wait doubling up to the last.
+constexpr int kFirstAcceptRetryMs = 10;
+constexpr int kLastAcceptRetryMs = 500;
+
+// How many connections (no more than most) the process's open-file limit leaves descriptors for,
+// with those open now and the spare ones kept.
+int ConnectionsTheDescriptorsAllow(int most)
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return most;
+    // A descriptor takes the lowest free number below the limit: count those, up to enough.
+    const int enough = most * kMostDescriptorsPerConnection + kSpareDescriptors;
+    int free = 0;
+    for (rlim_t fd = 0; fd < limit.rlim_cur && free < enough; ++fd) {
+        if (::fcntl(int(fd), F_GETFD) < 0 && errno == EBADF)
+            ++free;
+    }
+    return std::clamp((free - kSpareDescriptors) / kMostDescriptorsPerConnection, 1, most);
+}
 
 bool IsSecretKey(const QString& key)
 {
@@ -68,6 +98,13 @@ ServiceReply ServiceReply::Text(int status, const QString& text)
     return reply;
 }
 
+ServiceReply ServiceReply::TryAgain(const QString& text)
+{
+    ServiceReply reply = Text(503, text);
+    reply.headers.emplace_back("Retry-After", "1");
+    return reply;
+}
+
 struct CatalogueService::Pending
 {
     QPointer<HttpConnection> connection;
@@ -81,9 +118,13 @@ CatalogueService::CatalogueService(const QString& folder, QObject* parent)
     : QObject(parent)
     , m_folder(folder)
     , m_server(new QTcpServer(this))
+    , m_descriptorCap(m_limits.maxConnections)
+    , m_acceptRetryMs(kFirstAcceptRetryMs)
 {
     m_workers.setMaxThreadCount(kWorkerThreads);
-    connect(m_server, &QTcpServer::newConnection, this, &CatalogueService::Accept);
+    ConnectServer();
+    m_acceptRetry.setSingleShot(true);
+    connect(&m_acceptRetry, &QTimer::timeout, this, &CatalogueService::AcceptAgain);
     AddCatalogueRoutes(*this);
     AddCataloguePage(*this);
     AddMemberRoutes(*this);
@@ -116,13 +157,74 @@ quint16 CatalogueService::Listen(const QHostAddress& address, quint16 port)
                              << m_server->errorString();
         return 0;
     }
+    const int most = HttpLimits().maxConnections;
+    m_descriptorCap = ConnectionsTheDescriptorsAllow(most);
+    if (m_descriptorCap < most) {
+        rlimit limit {};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        qWarning().noquote() << QStringLiteral("catalogue service: at most %1 connections at once, "
+                                               "not %2: the open-file limit of %3 leaves no room "
+                                               "for more")
+                                    .arg(m_descriptorCap)
+                                    .arg(most)
+                                    .arg(limit.rlim_cur);
+    }
     return m_server->serverPort();
+}
+
+void CatalogueService::ConnectServer()
+{
+    connect(m_server, &QTcpServer::newConnection, this, &CatalogueService::Accept);
+    connect(m_server, &QTcpServer::acceptError, this, &CatalogueService::OnAcceptError);
+}
+
+void CatalogueService::OnAcceptError(QAbstractSocket::SocketError error)
+{
+    const int failure = errno; // still the failed accept's
+    const QString why = IsResourceShortage(failure)
+        ? QStringLiteral("%1 ran short (%2)")
+              .arg(ShortageText(failure), QString::fromLocal8Bit(std::strerror(failure)))
+        : QString::fromLatin1(QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(error));
+    m_acceptShortage.RanShort(
+        QStringLiteral("cannot accept connections: %1; trying again shortly").arg(why));
+    RetryAcceptLater();
+}
+
+void CatalogueService::RetryAcceptLater()
+{
+    m_acceptRetry.start(m_acceptRetryMs);
+    m_acceptRetryMs = std::min(m_acceptRetryMs * 2, kLastAcceptRetryMs);
+}
+
+void CatalogueService::AcceptAgain()
+{
+    // Qt's listener keeps its first error for good and takes every later "none waiting" for it,
+    // pausing again: a listener of its own on the same socket goes on where this one stopped.
+    const int fd = ::fcntl(int(m_server->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        RetryAcceptLater(); // still short
+        return;
+    }
+    auto* server = new QTcpServer(this);
+    if (!server->setSocketDescriptor(fd)) {
+        qWarning().noquote() << "catalogue service: cannot listen anew:" << server->errorString();
+        ::close(fd);
+        delete server;
+        RetryAcceptLater();
+        return;
+    }
+    Accept();
+    delete m_server;
+    m_server = server;
+    ConnectServer();
 }
 
 void CatalogueService::Accept()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-        if (int(m_connections.size()) >= m_limits.maxConnections) {
+        m_acceptRetryMs = kFirstAcceptRetryMs;
+        m_acceptShortage.Recovered();
+        if (int(m_connections.size()) >= std::min(m_limits.maxConnections, m_descriptorCap)) {
             HttpConnection* dropped = ConnectionToDrop();
             if (!dropped) {
                 socket->abort();
