@@ -69,8 +69,8 @@ struct CatalogueItem
 
 // The items the service serves: those whose description (readable) and package open as
 // ServeFile opens them, ordered by id (numerically where both are numbers). Here and below,
-// shortOf (when given) gets the error of the first open that ran short (IsResourceShortage): the result
-// then lacks what could not be opened.
+// shortOf (when given) gets the error of the first open that ran short (IsResourceShortage): the
+// result then lacks what could not be opened.
 std::vector<CatalogueItem> ListCatalogueItems(const QString& folder, int* shortOf = nullptr);
 
 // The house templates of the folder (file names) that open as ServeFile opens them, in name order.

@@ -215,10 +215,11 @@ private:
             m_shortage.Recovered();
             return;
         }
-        m_shortage.RanShort(QStringLiteral("the page's folder cannot be read, %1 ran short (%2); the "
-                                           "page is answered as last built (503 before the first) "
-                                           "until it can")
-                                .arg(ShortageText(shortOf), QString::fromLocal8Bit(std::strerror(shortOf))));
+        const QString why = QString::fromLocal8Bit(std::strerror(shortOf));
+        m_shortage.RanShort(QStringLiteral("the page's folder cannot be read, %1 ran short (%2); "
+                                           "the page is answered as last built (503 before the "
+                                           "first) until it can")
+                                .arg(ShortageText(shortOf), why));
     }
 
     const QString m_folder;
