@@ -29,14 +29,6 @@ QImage TextureImage(GLWidget& view, unsigned int name)
     return image;
 }
 
-void WaitForMaterialEvents()
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (XMLLoadEventDispatcher::Instance()->PendingCount() > 0 && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 struct BillLine
 {
     QString path;
@@ -156,21 +148,9 @@ TEST_F(GLWidgetMaterialsTest, WallPaperAndPatternedFloorReopenLookingTheSameAndS
     ASSERT_EQ(billBefore.size(), 4u);
     ASSERT_FALSE(paperBefore.isNull());
 
-    const QByteArray saved = WriteXMLProject(model);
+    QByteArray saved;
+    ASSERT_NO_FATAL_FAILURE(SaveAndReopen(&saved));
     ASSERT_TRUE(saved.contains("WallMaterial"));
-    const QString path = QDir::current().filePath(QStringLiteral("design.xml"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(saved);
-    }
-
-    model.Clear();
-    Frame();
-    XMLLoadReport report;
-    ASSERT_TRUE(XMLTest::LoadProject(model, path, report)) << report.error.toStdString();
-    WaitForMaterialEvents();
-    Frame();
 
     ASSERT_EQ(model.GetWalls().size(), 4u);
     CWall* reopened = model.GetWalls()[0];
@@ -363,7 +343,6 @@ TEST_F(GLWidgetMaterialsTest, EachPatternKindBillsTheSameLaidPastedAndReopened)
         int perTile;
     };
     const Case cases[] = { { 1, 5 }, { 2, 3 }, { 7, 2 } };
-    const QString path = QDir::current().filePath(QStringLiteral("design.xml"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         CDataModel& model = Model();
@@ -402,16 +381,7 @@ TEST_F(GLWidgetMaterialsTest, EachPatternKindBillsTheSameLaidPastedAndReopened)
         ASSERT_EQ(model.m_nCopiedTexture, 0u);
         expectCounts("pasted");
 
-        const QByteArray saved = WriteXMLProject(model);
-        {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(saved);
-        }
-        model.Clear();
-        XMLLoadReport report;
-        ASSERT_TRUE(XMLTest::LoadProject(model, path, report)) << report.error.toStdString();
-        WaitForMaterialEvents();
+        ASSERT_NO_FATAL_FAILURE(SaveAndReopen());
         expectCounts("reopened");
         EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
     }
@@ -484,7 +454,6 @@ TEST_F(GLWidgetMaterialsTest, AWallChangedAfterItsPaperWasLaidBillsWhatItsReopen
             [](const BillLine& a, const BillLine& b) { return a.path < b.path; });
         return lines;
     };
-    const QString path = QDir::current().filePath(QStringLiteral("edited.xml"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         model.Clear();
@@ -509,15 +478,7 @@ TEST_F(GLWidgetMaterialsTest, AWallChangedAfterItsPaperWasLaidBillsWhatItsReopen
         const std::vector<SideLine> editedSides = sideRecords();
         EXPECT_NE(editedSides.size(), 0u);
 
-        {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(WriteXMLProject(model));
-        }
-        model.Clear();
-        XMLLoadReport report;
-        ASSERT_TRUE(XMLTest::LoadProject(model, path, report)) << report.error.toStdString();
-        WaitForMaterialEvents();
+        ASSERT_NO_FATAL_FAILURE(SaveAndReopen());
         EXPECT_EQ(edited, sortedBill());
         EXPECT_EQ(editedSides, sideRecords());
         // The thickness alone leaves what a side measures as it was.
