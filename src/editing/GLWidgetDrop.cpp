@@ -34,10 +34,6 @@
 
 namespace {
 
-// Wall meshes are rebuilt with the arguments every wall edit uses.
-constexpr double kWallMeshTiles = 10000.0;
-constexpr double kWallMeshArg = 1000.0;
-
 bool IsItemIdText(const QString& text)
 {
     static const QRegularExpression digits(QStringLiteral("\\A[0-9]+\\z"));
@@ -313,11 +309,8 @@ bool GLWidget::placeDroppedOpening(const QString& category, const QString& path)
         isDoorCategory(category) ? ObjectType::kDoor : ObjectType::kWindow, path);
     // The opening made by this drop, not one of the same kind already in a wall (those of a
     // binary project carry no bill record either).
+    // The rooms and every mesh follow the placement there.
     CHomeObject* placed = editor->PlaceOpeningAt(m_ptDrop.x(), m_ptDrop.y());
-    for (CWall* wall : model.GetWalls())
-        wall->BuildMesh(0, kWallMeshTiles, kWallMeshArg);
-    for (CRoom* room : model.GetRooms())
-        room->BuildMesh();
     if (!placed) {
         qInfo().noquote() << "no wall under the drop point for" << m_materialInfo.m_name;
         return false;

@@ -197,6 +197,8 @@ private:
     bool OnSelectionPress(int x, int y);
     // A left drag that slides the selected door or window (framebuffer point).
     bool OnOpeningDrag(int x, int y);
+    // Ends an opening drag: when it moved the opening, the rooms are found again.
+    void FinishOpeningDrag();
     bool IsDrawingWalls() const { return m_nViewMode == 0 && m_nDrawWall == 1; }
     QPoint FramebufferPoint(const QMouseEvent& event) const;
     void SetMouseTracking(bool on);
@@ -260,6 +262,8 @@ private:
     // The rubber band; new walls are copies of it. Made before main, so it takes no wall id.
     std::unique_ptr<CWall> m_pTemplateWall;
     bool m_bOpeningDrag = false;
+    // The armed drag has moved its opening since the press.
+    bool m_bOpeningMoved = false;
     bool m_bLeftDown = false;
     bool m_bRightDown = false;
     CPlanPoint m_ptCursor;
