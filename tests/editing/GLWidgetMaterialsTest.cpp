@@ -7,6 +7,8 @@
 
 #include <QPushButton>
 
+#include <tinyxml2.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -487,4 +489,56 @@ TEST_F(GLWidgetMaterialsTest, AWallChangedAfterItsPaperWasLaidBillsWhatItsReopen
         }
         EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
     }
+}
+
+// Fault: a room split by a new wall gave its halves the floor's tiles, but the first save wrote
+// their tile size as 0 (the save read the room's own record, which only laying a floor fills).
+TEST_F(GLWidgetMaterialsTest, ASplitRoomSavesAndReopensTheTileSizeOfItsFloor)
+{
+    BuildRoom();
+    QList<MaterialInfo> items { Record(kTileA, 1, 0) };
+    Frame();
+    ASSERT_EQ(View().applyMaterialAtPoint(
+                  items, ToWindow(200, 150).toPoint(), View().pictureTexture(items.first())),
+        1);
+    double width = 0.0;
+    double height = 0.0;
+    RoomFloor()->GetTileSize(width, height);
+    ASSERT_GT(width, 0.0);
+    ASSERT_GT(height, 0.0);
+
+    StartDrawing();
+    DrawWall(200, 0, 200, 300);
+    Editor().EnableDrawWall(false);
+    ASSERT_EQ(Model().GetRooms().size(), 2u);
+
+    const auto expectTiles = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (CRoom* room : Model().GetRooms()) {
+            double w = 0.0;
+            double h = 0.0;
+            room->GetFloor()->GetTileSize(w, h);
+            EXPECT_EQ(w, width);
+            EXPECT_EQ(h, height);
+            EXPECT_EQ(room->GetFloor()->GetCatalogueItems().size(), 1);
+        }
+    };
+    expectTiles("split");
+    QByteArray saved;
+    ASSERT_NO_FATAL_FAILURE(SaveAndReopen(&saved));
+    tinyxml2::XMLDocument file;
+    ASSERT_EQ(file.Parse(saved.constData(), size_t(saved.size())), tinyxml2::XML_SUCCESS);
+    int floors = 0;
+    for (const tinyxml2::XMLElement* room = file.RootElement()->FirstChildElement("Room"); room;
+         room = room->NextSiblingElement("Room")) {
+        const tinyxml2::XMLElement* floor = room->FirstChildElement("Floor");
+        ASSERT_NE(floor, nullptr);
+        ++floors;
+        EXPECT_EQ(floor->DoubleAttribute("texWidth"), width);
+        EXPECT_EQ(floor->DoubleAttribute("texHeight"), height);
+    }
+    EXPECT_EQ(floors, 2);
+    ASSERT_EQ(Model().GetRooms().size(), 2u);
+    expectTiles("reopened");
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
 }
