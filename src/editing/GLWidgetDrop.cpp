@@ -5,7 +5,6 @@
 
 #include "building/DataModel.h"
 #include "building/Furniture.h"
-#include "building/Room.h"
 #include "building/Wall.h"
 #include "catalogue/DownloadControl.h"
 #include "catalogue/HouseTmplDownload.h"
@@ -309,7 +308,6 @@ bool GLWidget::placeDroppedOpening(const QString& category, const QString& path)
         isDoorCategory(category) ? ObjectType::kDoor : ObjectType::kWindow, path);
     // The opening made by this drop, not one of the same kind already in a wall (those of a
     // binary project carry no bill record either).
-    // The rooms and every mesh follow the placement there.
     CHomeObject* placed = editor->PlaceOpeningAt(m_ptDrop.x(), m_ptDrop.y());
     if (!placed) {
         qInfo().noquote() << "no wall under the drop point for" << m_materialInfo.m_name;

@@ -149,7 +149,8 @@ public:
     void SetOpeningToPlace(int classCode, int subType, const QString& modelPath);
     // Puts the opening to place into the wall under the window point (logical pixels) of a drop:
     // the plan point in plan view, the eye ray's crossing with the wall's centre line in 3D.
-    // Returns the opening placed, null when none was.
+    // The rooms are found again and every mesh rebuilt. Returns the opening placed, null when
+    // none was.
     CWallOpening* PlaceOpeningAt(int x, int y);
     bool IsOpeningDragArmed() const { return m_bOpeningDrag; }
 
