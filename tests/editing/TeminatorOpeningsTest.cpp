@@ -470,7 +470,7 @@ TEST_F(TeminatorOpeningRoomsTest, ADoorDraggedOffATWallStartReopensAsTheRoomsSho
         Frame();
         EXPECT_EQ(door->GetWall() != top, c.otherWall);
         const std::vector<RoomFloorState> shown = RoomFloors(Model());
-        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown.size(), 2u);
         // Both halves keep the floor the room had.
         for (const RoomFloorState& room : shown)
             EXPECT_EQ(room.items, QStringList { kTileA });
