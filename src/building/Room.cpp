@@ -483,6 +483,12 @@ void CRoom::GetFloorTileSize(double& width, double& length) const
     length = m_dFloorTileSize[1];
 }
 
+void CRoom::TakeFloorRecord(const CFloor& floor)
+{
+    m_matFloor = floor.GetMaterial();
+    floor.GetTileSize(m_dFloorTileSize[0], m_dFloorTileSize[1]);
+}
+
 void CRoom::SetCeilingTileSize(double width, double length)
 {
     m_dCeilingTileSize[0] = width;

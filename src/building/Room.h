@@ -126,6 +126,9 @@ public:
     MATERIAL3D& GetFloorMaterial() { return m_matFloor; }
     void SetFloorTileSize(double width, double length);
     void GetFloorTileSize(double& width, double& length) const;
+    // The floor material and tile size become those of the floor: for a floor laid in another
+    // room, which this room takes over (the save writes the room's tile size).
+    void TakeFloorRecord(const CFloor& floor);
     MATERIAL3D& GetCeilingMaterial() { return m_matCeiling; }
     void SetCeilingTileSize(double width, double length);
     void GetCeilingTileSize(double& width, double& length) const;

@@ -160,12 +160,14 @@ void CDataModel::RebuildRoomSurfaces()
 
         CFloor* chosenFloor = nullptr;
         CFloor* floorSource = nullptr;
+        bool oldFloor = false;
         floorIndex.Near(SurfaceBox(region), near);
         for (const int k : near) {
             CFloor* old = oldFloors[static_cast<size_t>(k)];
             const int relation = CompareRoomRegions(old->GetRoomRegion(), region);
             if (relation == 1) {
                 chosenFloor = old;
+                oldFloor = true;
                 break;
             }
             if (relation == 0) {
@@ -195,6 +197,10 @@ void CDataModel::RebuildRoomSurfaces()
             AddObjectToScene(chosenFloor);
             AppendOnce(m_aSceneFloor, chosenFloor);
         }
+        // A room given a floor that was laid in another room (a split, a changed outline) takes
+        // that floor's record too, not only its look.
+        if ((oldFloor || floorSource) && room->GetFloor() != chosenFloor)
+            room->TakeFloorRecord(*chosenFloor);
         room->SetFloor(chosenFloor);
 
         const double height = double(room->GetCeilingHeight());

@@ -5,7 +5,6 @@
 
 #include "building/DataModel.h"
 #include "building/Furniture.h"
-#include "building/Room.h"
 #include "building/Wall.h"
 #include "catalogue/DownloadControl.h"
 #include "catalogue/HouseTmplDownload.h"
@@ -33,10 +32,6 @@
 #include <limits>
 
 namespace {
-
-// Wall meshes are rebuilt with the arguments every wall edit uses.
-constexpr double kWallMeshTiles = 10000.0;
-constexpr double kWallMeshArg = 1000.0;
 
 bool IsItemIdText(const QString& text)
 {
@@ -314,10 +309,6 @@ bool GLWidget::placeDroppedOpening(const QString& category, const QString& path)
     // The opening made by this drop, not one of the same kind already in a wall (those of a
     // binary project carry no bill record either).
     CHomeObject* placed = editor->PlaceOpeningAt(m_ptDrop.x(), m_ptDrop.y());
-    for (CWall* wall : model.GetWalls())
-        wall->BuildMesh(0, kWallMeshTiles, kWallMeshArg);
-    for (CRoom* room : model.GetRooms())
-        room->BuildMesh();
     if (!placed) {
         qInfo().noquote() << "no wall under the drop point for" << m_materialInfo.m_name;
         return false;

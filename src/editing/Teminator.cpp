@@ -217,7 +217,7 @@ bool CTeminator::OnLeftDrag(const QMouseEvent& event)
 bool CTeminator::OnLeftRelease(const QMouseEvent& event)
 {
     m_ptLastMouse = event.position().toPoint();
-    m_bOpeningDrag = false;
+    FinishOpeningDrag();
     if (!IsDrawingWalls())
         return false;
     // Hovering between walls shows the snap point again.
@@ -248,7 +248,7 @@ bool CTeminator::OnHover(const QMouseEvent& event)
 
 void CTeminator::ClearEditState()
 {
-    m_bOpeningDrag = false;
+    FinishOpeningDrag();
     m_nDrawWall = 0;
     m_bPressPending = false;
     m_bRubberBand = false;

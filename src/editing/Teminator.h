@@ -149,7 +149,8 @@ public:
     void SetOpeningToPlace(int classCode, int subType, const QString& modelPath);
     // Puts the opening to place into the wall under the window point (logical pixels) of a drop:
     // the plan point in plan view, the eye ray's crossing with the wall's centre line in 3D.
-    // Returns the opening placed, null when none was.
+    // The rooms are found again and every mesh rebuilt. Returns the opening placed, null when
+    // none was.
     CWallOpening* PlaceOpeningAt(int x, int y);
     bool IsOpeningDragArmed() const { return m_bOpeningDrag; }
 
@@ -197,6 +198,8 @@ private:
     bool OnSelectionPress(int x, int y);
     // A left drag that slides the selected door or window (framebuffer point).
     bool OnOpeningDrag(int x, int y);
+    // Ends an opening drag: when it moved the opening, the rooms are found again.
+    void FinishOpeningDrag();
     bool IsDrawingWalls() const { return m_nViewMode == 0 && m_nDrawWall == 1; }
     QPoint FramebufferPoint(const QMouseEvent& event) const;
     void SetMouseTracking(bool on);
@@ -260,6 +263,8 @@ private:
     // The rubber band; new walls are copies of it. Made before main, so it takes no wall id.
     std::unique_ptr<CWall> m_pTemplateWall;
     bool m_bOpeningDrag = false;
+    // The armed drag has moved its opening since the press.
+    bool m_bOpeningMoved = false;
     bool m_bLeftDown = false;
     bool m_bRightDown = false;
     CPlanPoint m_ptCursor;

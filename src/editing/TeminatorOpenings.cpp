@@ -94,9 +94,10 @@ CWallOpening* CTeminator::PlaceOpeningAt(int x, int y)
         opening = m_templateWindow.CreateOnWall(wall, p.x, p.y);
     if (!opening)
         return nullptr;
-    wall->BuildMesh(0, kMeshArg2, kMeshArg3);
-    model.AssignOpeningRooms(opening);
     MakeWindowCurrent();
+    // A door over another wall's start keeps that wall from cutting this one into rooms.
+    RebuildRooms(model);
+    WallEdits::RebuildMeshes(model);
     opening->LoadModel(m_strOpeningModel);
     opening->SetModelPath(m_strOpeningModel);
     return opening;
@@ -129,6 +130,7 @@ bool CTeminator::OnOpeningDrag(int x, int y)
             p = RoundToPlanPoint(point);
         else if (!ProjectEyeRayOnWall(p, index, point))
             return true;
+        m_bOpeningMoved = true;
         if (wall == opening->GetWall()) {
             if (kind == ObjectType::kDoor)
                 wall->MoveDoor(static_cast<CWallDoor*>(opening), p.x, p.y);
@@ -150,6 +152,20 @@ bool CTeminator::OnOpeningDrag(int x, int y)
             room->BuildMesh();
     }
     return true;
+}
+
+void CTeminator::FinishOpeningDrag()
+{
+    const bool moved = m_bOpeningMoved;
+    m_bOpeningDrag = false;
+    m_bOpeningMoved = false;
+    if (!moved || !g_pDataModel)
+        return;
+    // Found once at the release, not at every move: a door over another wall's start keeps that
+    // wall from cutting this one into rooms.
+    MakeWindowCurrent();
+    RebuildRooms(*g_pDataModel);
+    WallEdits::RebuildMeshes(*g_pDataModel);
 }
 
 bool CTeminator::mouseDoubleClickEvent(QMouseEvent* event)

@@ -7,6 +7,8 @@
 
 #include <QPushButton>
 
+#include <tinyxml2.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -27,14 +29,6 @@ QImage TextureImage(GLWidget& view, unsigned int name)
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
     glBindTexture(GL_TEXTURE_2D, 0);
     return image;
-}
-
-void WaitForMaterialEvents()
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (XMLLoadEventDispatcher::Instance()->PendingCount() > 0 && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 struct BillLine
@@ -156,21 +150,9 @@ TEST_F(GLWidgetMaterialsTest, WallPaperAndPatternedFloorReopenLookingTheSameAndS
     ASSERT_EQ(billBefore.size(), 4u);
     ASSERT_FALSE(paperBefore.isNull());
 
-    const QByteArray saved = WriteXMLProject(model);
+    QByteArray saved;
+    ASSERT_NO_FATAL_FAILURE(SaveAndReopen(&saved));
     ASSERT_TRUE(saved.contains("WallMaterial"));
-    const QString path = QDir::current().filePath(QStringLiteral("design.xml"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(saved);
-    }
-
-    model.Clear();
-    Frame();
-    XMLLoadReport report;
-    ASSERT_TRUE(XMLTest::LoadProject(model, path, report)) << report.error.toStdString();
-    WaitForMaterialEvents();
-    Frame();
 
     ASSERT_EQ(model.GetWalls().size(), 4u);
     CWall* reopened = model.GetWalls()[0];
@@ -363,7 +345,6 @@ TEST_F(GLWidgetMaterialsTest, EachPatternKindBillsTheSameLaidPastedAndReopened)
         int perTile;
     };
     const Case cases[] = { { 1, 5 }, { 2, 3 }, { 7, 2 } };
-    const QString path = QDir::current().filePath(QStringLiteral("design.xml"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         CDataModel& model = Model();
@@ -402,16 +383,7 @@ TEST_F(GLWidgetMaterialsTest, EachPatternKindBillsTheSameLaidPastedAndReopened)
         ASSERT_EQ(model.m_nCopiedTexture, 0u);
         expectCounts("pasted");
 
-        const QByteArray saved = WriteXMLProject(model);
-        {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(saved);
-        }
-        model.Clear();
-        XMLLoadReport report;
-        ASSERT_TRUE(XMLTest::LoadProject(model, path, report)) << report.error.toStdString();
-        WaitForMaterialEvents();
+        ASSERT_NO_FATAL_FAILURE(SaveAndReopen());
         expectCounts("reopened");
         EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
     }
@@ -484,7 +456,6 @@ TEST_F(GLWidgetMaterialsTest, AWallChangedAfterItsPaperWasLaidBillsWhatItsReopen
             [](const BillLine& a, const BillLine& b) { return a.path < b.path; });
         return lines;
     };
-    const QString path = QDir::current().filePath(QStringLiteral("edited.xml"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         model.Clear();
@@ -509,15 +480,7 @@ TEST_F(GLWidgetMaterialsTest, AWallChangedAfterItsPaperWasLaidBillsWhatItsReopen
         const std::vector<SideLine> editedSides = sideRecords();
         EXPECT_NE(editedSides.size(), 0u);
 
-        {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(WriteXMLProject(model));
-        }
-        model.Clear();
-        XMLLoadReport report;
-        ASSERT_TRUE(XMLTest::LoadProject(model, path, report)) << report.error.toStdString();
-        WaitForMaterialEvents();
+        ASSERT_NO_FATAL_FAILURE(SaveAndReopen());
         EXPECT_EQ(edited, sortedBill());
         EXPECT_EQ(editedSides, sideRecords());
         // The thickness alone leaves what a side measures as it was.
@@ -526,4 +489,56 @@ TEST_F(GLWidgetMaterialsTest, AWallChangedAfterItsPaperWasLaidBillsWhatItsReopen
         }
         EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
     }
+}
+
+// Fault: a room split by a new wall gave its halves the floor's tiles, but the first save wrote
+// their tile size as 0 (the save read the room's own record, which only laying a floor fills).
+TEST_F(GLWidgetMaterialsTest, ASplitRoomSavesAndReopensTheTileSizeOfItsFloor)
+{
+    BuildRoom();
+    QList<MaterialInfo> items { Record(kTileA, 1, 0) };
+    Frame();
+    ASSERT_EQ(View().applyMaterialAtPoint(
+                  items, ToWindow(200, 150).toPoint(), View().pictureTexture(items.first())),
+        1);
+    double width = 0.0;
+    double height = 0.0;
+    RoomFloor()->GetTileSize(width, height);
+    ASSERT_GT(width, 0.0);
+    ASSERT_GT(height, 0.0);
+
+    StartDrawing();
+    DrawWall(200, 0, 200, 300);
+    Editor().EnableDrawWall(false);
+    ASSERT_EQ(Model().GetRooms().size(), 2u);
+
+    const auto expectTiles = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (CRoom* room : Model().GetRooms()) {
+            double w = 0.0;
+            double h = 0.0;
+            room->GetFloor()->GetTileSize(w, h);
+            EXPECT_EQ(w, width);
+            EXPECT_EQ(h, height);
+            EXPECT_EQ(room->GetFloor()->GetCatalogueItems().size(), 1);
+        }
+    };
+    expectTiles("split");
+    QByteArray saved;
+    ASSERT_NO_FATAL_FAILURE(SaveAndReopen(&saved));
+    tinyxml2::XMLDocument file;
+    ASSERT_EQ(file.Parse(saved.constData(), size_t(saved.size())), tinyxml2::XML_SUCCESS);
+    int floors = 0;
+    for (const tinyxml2::XMLElement* room = file.RootElement()->FirstChildElement("Room"); room;
+         room = room->NextSiblingElement("Room")) {
+        const tinyxml2::XMLElement* floor = room->FirstChildElement("Floor");
+        ASSERT_NE(floor, nullptr);
+        ++floors;
+        EXPECT_EQ(floor->DoubleAttribute("texWidth"), width);
+        EXPECT_EQ(floor->DoubleAttribute("texHeight"), height);
+    }
+    EXPECT_EQ(floors, 2);
+    ASSERT_EQ(Model().GetRooms().size(), 2u);
+    expectTiles("reopened");
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
 }

@@ -10,6 +10,8 @@
 #include "core/Globals.h"
 #include "editing/MaterialRecords.h"
 #include "editing/SurfaceMaterials.h"
+#include "projectfiles/XMLEvents.h"
+#include "projectfiles/XMLTestSupport.h"
 #include "render/TextureMan.h"
 
 #include <QDir>
@@ -97,6 +99,37 @@ protected:
     }
 
     CFloor* RoomFloor() { return Model().GetRooms().front()->GetFloor(); }
+
+    // Until the materials a project load posted are laid (or a minute has passed).
+    static void WaitForMaterialEvents()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (XMLLoadEventDispatcher::Instance()->PendingCount() > 0 && timer.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    // Saves the design to design.xml of the working folder, clears the document and opens the
+    // file as the application does, its materials laid; saved gets the bytes written.
+    void SaveAndReopen(QByteArray* saved = nullptr)
+    {
+        CDataModel& model = Model();
+        const QByteArray bytes = WriteXMLProject(model);
+        if (saved)
+            *saved = bytes;
+        const QString path = QDir::current().filePath(QStringLiteral("design.xml"));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        }
+        model.Clear();
+        Frame();
+        XMLLoadReport report;
+        ASSERT_TRUE(XMLTest::LoadProject(model, path, report)) << report.error.toStdString();
+        WaitForMaterialEvents();
+        Frame();
+    }
 
     QStringList m_errors;
 

@@ -1,6 +1,7 @@
 // Doors and windows placed and dragged through the real view, and the wall dialog's route.
 
 #include "EditorFixture.h"
+#include "MaterialsFixture.h"
 
 #include "building/WallDoor.h"
 #include "building/WallWindow.h"
@@ -9,6 +10,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
+#include <ostream>
+#include <vector>
 
 class TeminatorOpeningsTest : public EditorFixture
 {
@@ -289,4 +294,189 @@ TEST_F(TeminatorOpeningsTest, WindowBetweenTouchingNeighboursStaysWhenDragged)
     EXPECT_DOUBLE_EQ(middle->GetPosition(), 300.0);
     const std::vector<double> boundaries(wall->GetBoundaries(), wall->GetBoundaries() + 8);
     EXPECT_EQ(boundaries, (std::vector<double> { 0, 120, 240, 240, 360, 360, 480, 600 }));
+}
+
+namespace {
+
+// A room's outline (from its lowest node, as the room finder orders it) and its floor as shown.
+struct RoomFloorState
+{
+    std::vector<CPlanPoint> outline;
+    QString texture;
+    QStringList items;
+    double tileWidth = 0.0;
+    double tileHeight = 0.0;
+
+    bool operator==(const RoomFloorState& o) const
+    {
+        return outline == o.outline && texture == o.texture && items == o.items
+            && tileWidth == o.tileWidth && tileHeight == o.tileHeight;
+    }
+};
+
+void PrintTo(const RoomFloorState& room, std::ostream* out)
+{
+    *out << "room";
+    for (const CPlanPoint& p : room.outline)
+        *out << " (" << p.x << ", " << p.y << ")";
+    *out << " floor '" << room.texture.toStdString() << "' [" << room.items.join(u',').toStdString()
+         << "] tile " << room.tileWidth << " x " << room.tileHeight;
+}
+
+std::vector<RoomFloorState> RoomFloors(CDataModel& model)
+{
+    std::vector<RoomFloorState> rooms;
+    for (CRoom* room : model.GetRooms()) {
+        RoomFloorState state;
+        const std::vector<CPlanPoint>& nodes = room->GetNodeArray();
+        const auto end = nodes.begin() + room->GetNodeCount();
+        const auto lowest = std::min_element(nodes.begin(), end,
+            [](const CPlanPoint& a, const CPlanPoint& b) {
+                return a.x != b.x ? a.x < b.x : a.y < b.y;
+            });
+        state.outline.assign(lowest, end);
+        state.outline.insert(state.outline.end(), nodes.begin(), lowest);
+        if (CFloor* floor = room->GetFloor()) {
+            state.texture = floor->GetTextureName();
+            for (const MaterialInfo& item : floor->GetCatalogueItems())
+                state.items << item.m_filePath;
+            floor->GetTileSize(state.tileWidth, state.tileHeight);
+        }
+        rooms.push_back(state);
+    }
+    std::sort(rooms.begin(), rooms.end(), [](const RoomFloorState& a, const RoomFloorState& b) {
+        const CPlanPoint& p = a.outline.front();
+        const CPlanPoint& q = b.outline.front();
+        return p.x != q.x ? p.x < q.x : p.y < q.y;
+    });
+    return rooms;
+}
+
+} // namespace
+
+// Two rooms either side of a partition whose ends lie on the outer walls, which are not split
+// there (as files from elsewhere hold them): the partition's start is a T on the top wall. A door
+// over that start keeps it from cutting the top wall, so the two rooms become one.
+class TeminatorOpeningRoomsTest : public MaterialsFixture
+{
+protected:
+    static constexpr int kT = 0;
+    static constexpr int kTop = -150;
+
+    void SetUp() override
+    {
+        MaterialsFixture::SetUp();
+        m_doorModel = QDir::current().filePath(QStringLiteral("model/d1/door.3ds"));
+        QDir().mkpath(QFileInfo(m_doorModel).path());
+        QFile model(m_doorModel);
+        ASSERT_TRUE(model.open(QIODevice::WriteOnly));
+        model.write(XMLTest::TriangleModel());
+    }
+
+    CWall* BuildTwoRooms()
+    {
+        CWall* top = AddWall(-400, kTop, 400, kTop);
+        AddWall(400, kTop, 400, 150);
+        AddWall(400, 150, -400, 150);
+        AddWall(-400, 150, -400, kTop);
+        AddWall(kT, kTop, kT, 150);
+        for (CWall* wall : Model().GetWalls())
+            UpdateWallCorners(Model().GetWalls(), wall);
+        for (CWall* wall : Model().GetWalls())
+            wall->BuildMesh(0, CWall::kNoTiles, 1000.0);
+        RebuildRooms(Model());
+        Frame();
+        return top;
+    }
+
+    void LayFloor(float x, float z, const QString& tile)
+    {
+        QList<MaterialInfo> items { Record(tile, 1, 0) };
+        ASSERT_EQ(View().applyMaterialAtPoint(
+                      items, ToWindow(x, z).toPoint(), View().pictureTexture(items.first())),
+            1);
+        Frame();
+    }
+
+    // A door over the T, read with the design: the two rooms are one.
+    CWallDoor* DoorOverTheT(CWall& top)
+    {
+        CWallDoor* door = top.CreateDoor(400.0 + kT, 35.0);
+        if (!door)
+            return nullptr;
+        door->LoadModel(m_doorModel);
+        door->SetModelPath(m_doorModel);
+        GiveUnitModel(*door);
+        top.BuildMesh(0, CWall::kNoTiles, 1000.0);
+        RebuildRooms(Model());
+        Frame();
+        return door;
+    }
+
+    QString m_doorModel;
+};
+
+// Fault: the rooms were not found again after a door was dropped over the start of a T wall:
+// the save wrote the two floored rooms the user saw, the reopen found one room and both
+// records fell on it.
+TEST_F(TeminatorOpeningRoomsTest, ADoorDroppedOnATWallStartReopensAsTheRoomsShown)
+{
+    CWall* top = BuildTwoRooms();
+    ASSERT_EQ(Model().GetRooms().size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(LayFloor(-200, 0, kTileA));
+    ASSERT_NO_FATAL_FAILURE(LayFloor(200, 0, kTileB));
+
+    // Beside the partition's end, so the pick finds the top wall; the door covers the T.
+    Editor().SetOpeningToPlace(ObjectType::kBuilding, ObjectType::kDoor, m_doorModel);
+    const QPointF at = ToWindow(kT + 20, kTop - 10);
+    CWallOpening* door = Editor().PlaceOpeningAt(int(at.x()), int(at.y()));
+    ASSERT_NE(door, nullptr);
+    ASSERT_EQ(door->GetWall(), top);
+    Frame();
+    const std::vector<RoomFloorState> shown = RoomFloors(Model());
+    EXPECT_EQ(shown.size(), 1u);
+
+    ASSERT_NO_FATAL_FAILURE(SaveAndReopen());
+    EXPECT_EQ(RoomFloors(Model()), shown);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+}
+
+// Fault: dragging the door off the T (along its wall or onto another wall) split the room only
+// at the reopen, where one of the two halves came back bare.
+TEST_F(TeminatorOpeningRoomsTest, ADoorDraggedOffATWallStartReopensAsTheRoomsShown)
+{
+    struct Case { const char* name; float x; float z; bool otherWall; };
+    const Case cases[] = {
+        { "along its wall", 200, kTop, false },
+        { "onto another wall", 200, 150, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model().Clear();
+        CWall* top = BuildTwoRooms();
+        CWallDoor* door = DoorOverTheT(*top);
+        ASSERT_NE(door, nullptr);
+        ASSERT_EQ(Model().GetRooms().size(), 1u);
+        ASSERT_NO_FATAL_FAILURE(LayFloor(200, 0, kTileA));
+
+        Press(kT, kTop);
+        Model().SelectObject(door);
+        DragTo(kT + 10, kTop);
+        ASSERT_TRUE(Editor().IsOpeningDragArmed());
+        DragTo((kT + c.x) / 2, (kTop + c.z) / 2);
+        Frame();
+        DragTo(c.x, c.z);
+        Release(c.x, c.z);
+        Frame();
+        EXPECT_EQ(door->GetWall() != top, c.otherWall);
+        const std::vector<RoomFloorState> shown = RoomFloors(Model());
+        EXPECT_EQ(shown.size(), 2u);
+        // Both halves keep the floor the room had.
+        for (const RoomFloorState& room : shown)
+            EXPECT_EQ(room.items, QStringList { kTileA });
+
+        ASSERT_NO_FATAL_FAILURE(SaveAndReopen());
+        EXPECT_EQ(RoomFloors(Model()), shown);
+        EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+    }
 }
