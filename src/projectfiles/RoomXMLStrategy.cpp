@@ -287,8 +287,8 @@ bool RoomXMLStrategy::applyRecords(
         if (!record.hasFloor)
             continue;
         if (assigned[r] < 0) {
-            qInfo().noquote() << "XML project: the floor of the Room element at line"
-                              << record.line << "is dropped: its ids" << ('"' + record.ids + '"')
+            qInfo().noquote() << "XML project: the floor of the Room element at line" << record.line
+                              << "is dropped: its ids" << ('"' + record.ids + '"')
                               << "match no room, and room 0 has a floor already";
             continue;
         }

@@ -164,8 +164,7 @@ TEST_F(TeminatorTest, EndsWithinTheHalfThicknessMerge)
         // No hover before the press: the press's own snap search or the merge bring it there.
         { "start pressed near the end", { 208, 6 }, { 208, 300 }, Qt::NoModifier, true },
         // Shift turns the band to the axis, off the snap point (208, 8): only the merge brings it.
-        { "end turned near the end by Shift", { 208, 300 }, { 214, 8 }, Qt::ShiftModifier,
-            false },
+        { "end turned near the end by Shift", { 208, 300 }, { 214, 8 }, Qt::ShiftModifier, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

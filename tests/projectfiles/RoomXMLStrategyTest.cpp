@@ -17,11 +17,9 @@ using namespace XMLTest;
 
 namespace {
 
-// Two rooms side by side: a 800 x 300 rectangle split by a wall at x = 400.
-void BuildTwoRooms(CDataModel& model)
+// Walls from (x1, z1) to (x2, z2) with their joints, then the rooms.
+template <size_t N> void BuildWalls(CDataModel& model, const int (&points)[N][4])
 {
-    const int points[][4] = { { 0, 0, 400, 0 }, { 400, 0, 800, 0 }, { 800, 0, 800, 300 },
-        { 800, 300, 400, 300 }, { 400, 300, 0, 300 }, { 0, 300, 0, 0 }, { 400, 0, 400, 300 } };
     for (const auto& p : points) {
         auto* wall = new CWall();
         wall->SetEndpoints(CPlanPoint(p[0], p[1]), CPlanPoint(p[2], p[3]), CWall::kSquareBoth);
@@ -30,6 +28,14 @@ void BuildTwoRooms(CDataModel& model)
     for (CWall* wall : model.GetWalls())
         UpdateWallCorners(model.GetWalls(), wall);
     RebuildRooms(model);
+}
+
+// Two rooms side by side: a 800 x 300 rectangle split by a wall at x = 400.
+void BuildTwoRooms(CDataModel& model)
+{
+    const int points[][4] = { { 0, 0, 400, 0 }, { 400, 0, 800, 0 }, { 800, 0, 800, 300 },
+        { 800, 300, 400, 300 }, { 400, 300, 0, 300 }, { 0, 300, 0, 0 }, { 400, 0, 400, 300 } };
+    BuildWalls(model, points);
 }
 
 class RoomXMLStrategyTest : public ::testing::Test
@@ -230,14 +236,14 @@ TEST(RoomXMLStrategyAssignTest, RecordsGoToTheRoomsOfTheirText)
     const Case cases[] = {
         { "different texts", { { "4 ", true }, { "2 3 ", true } }, { 3, 1 } },
         { "equal texts in order", { { "0 1 ", true }, { "0 1 ", true } }, { 0, 2 } },
-        { "more records than rooms of the text", { { "0 1 ", true }, { "0 1 ", true },
-            { "0 1 ", true } }, { 0, 2, -1 } },
+        { "more records than rooms of the text",
+            { { "0 1 ", true }, { "0 1 ", true }, { "0 1 ", true } }, { 0, 2, -1 } },
         { "unmatched before room 0's own", { { "9 ", true }, { "0 1 ", true } }, { -1, 0 } },
         { "two unmatched, room 0 free", { { "9 ", true }, { "8 ", true }, { "2 3 ", true } },
             { 0, -1, 1 } },
         { "no ids, room 0 free", { { nullptr, true }, { "4 ", true } }, { 0, 3 } },
-        { "a record without a floor counts among its text", { { "0 1 ", false },
-            { "0 1 ", true } }, { -1, 2 } },
+        { "a record without a floor counts among its text", { { "0 1 ", false }, { "0 1 ", true } },
+            { -1, 2 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,14 +273,7 @@ TEST(RoomXMLStrategyEqualTextsTest, RecordsWithEqualTextsGoToTheirRoomsInOrder)
         { 949, -187, 1162, -187 }, { 1162, -187, 1162, 654 }, { 1162, 654, 949, 654 },
         { 949, 654, 711, 654 }, { 711, 654, 235, 654 }, { 235, 654, 235, -187 },
         { 711, -185, 711, 654 }, { 949, -187, 949, 654 }, { 590, 3, 711, -185 } };
-    for (const auto& p : points) {
-        auto* wall = new CWall();
-        wall->SetEndpoints(CPlanPoint(p[0], p[1]), CPlanPoint(p[2], p[3]), CWall::kSquareBoth);
-        model.AddWall(wall);
-    }
-    for (CWall* wall : model.GetWalls())
-        UpdateWallCorners(model.GetWalls(), wall);
-    RebuildRooms(model);
+    BuildWalls(model, points);
     std::map<QString, int> roomsOfText;
     for (const CRoom* room : model.GetRooms())
         ++roomsOfText[RoomXMLStrategy::wallIdsText(*room, model.GetWalls())];

@@ -52,7 +52,8 @@ inline FloorsByRoom OpenWithFloors(CDataModel& model, const QString& path)
     FloorsByRoom floors;
     QObject receiver;
     QObject::connect(XMLLoadEventDispatcher::Instance(), &XMLLoadEventDispatcher::floorLoadFinished,
-        &receiver, [&floors](RoomEvent* floor) { floors[floor->roomIndex].push_back(floor->matPath); });
+        &receiver,
+        [&floors](RoomEvent* floor) { floors[floor->roomIndex].push_back(floor->matPath); });
     XMLLoadReport report;
     EXPECT_TRUE(LoadProject(model, path, report)) << report.error.toStdString();
     // The deadline only catches a hang.
