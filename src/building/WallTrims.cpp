@@ -40,15 +40,20 @@ bool AnyOtherWallContains(
     return false;
 }
 
-// Whether the point already lies on a wall other than `wall`: inside its footprint or on an end.
-bool JoinedToOtherWall(const std::vector<CWall*>& walls, const CWall* wall, const CPlanPoint& p)
+// Whether another wall than `wall` has an end at the point: the point is a joint.
+bool IsJoint(const std::vector<CWall*>& walls, const CWall* wall, const CPlanPoint& p)
 {
     for (CWall* other : walls) {
-        if (other && other != wall
-            && (Contains(*other, p) || other->GetStart() == p || other->GetEnd() == p))
+        if (other && other != wall && (other->GetStart() == p || other->GetEnd() == p))
             return true;
     }
     return false;
+}
+
+// Whether the point already lies on a wall other than `wall`: inside its footprint or on an end.
+bool JoinedToOtherWall(const std::vector<CWall*>& walls, const CWall* wall, const CPlanPoint& p)
+{
+    return IsJoint(walls, wall, p) || AnyOtherWallContains(walls, wall, nullptr, p);
 }
 
 // Whether the wall would still be a valid wall between the two points.
@@ -197,6 +202,14 @@ void TrimWallEndToCrossing(const std::vector<CWall*>& walls, CWall* wall)
     }
     if (!taken)
         return;
+    // A neighbour's end joined to other walls stays at its joint: the wall ends there instead.
+    if (neighbour) {
+        const CPlanPoint joint = neighbourEnd == 0 ? neighbour->GetStart() : neighbour->GetEnd();
+        if (IsJoint(walls, neighbour, joint)) {
+            chosen = joint;
+            neighbour = nullptr;
+        }
+    }
     if (neighbour && neighbourEnd == 0)
         neighbour->SetEndpoints(chosen, neighbour->GetEnd(), CWall::kSquareStart);
     else if (neighbour && neighbourEnd == 1)
@@ -220,7 +233,8 @@ void SnapNeighbourEndsToWall(const std::vector<CWall*>& walls, CWall* wall)
         if (Contains(*wall, otherStart) || Contains(*wall, otherEnd))
             continue;
 
-        // An end that reaches into a third wall belongs there and stays.
+        // An end that reaches into a third wall belongs there and stays, and so does an end joined
+        // to other walls: moving it would open the joint and leave the rooms there unclosed.
         const PlanVector od = DirectionOf(*other);
         CPlanPoint beforeStart;
         CPlanPoint beyondEnd;
@@ -228,9 +242,10 @@ void SnapNeighbourEndsToWall(const std::vector<CWall*>& walls, CWall* wall)
             { otherStart.x - kEndProbe * od.x, otherStart.y - kEndProbe * od.y }, beforeStart);
         const bool endProbed = TruncateToPlanPoint(
             { otherEnd.x + kEndProbe * od.x, otherEnd.y + kEndProbe * od.y }, beyondEnd);
-        const bool startEmbedded
-            = startProbed && AnyOtherWallContains(walls, wall, other, beforeStart);
-        const bool endEmbedded = endProbed && AnyOtherWallContains(walls, wall, other, beyondEnd);
+        const bool startEmbedded = IsJoint(walls, other, otherStart)
+            || (startProbed && AnyOtherWallContains(walls, wall, other, beforeStart));
+        const bool endEmbedded = IsJoint(walls, other, otherEnd)
+            || (endProbed && AnyOtherWallContains(walls, wall, other, beyondEnd));
         if (startEmbedded && endEmbedded)
             continue;
 

@@ -125,10 +125,16 @@ void CTeminator::LoadUnderlayPicture()
     RequestFrame();
 }
 
-void CTeminator::OnWallsChanged()
+void CTeminator::ForgetSnap()
 {
     m_pSnapWall = nullptr;
     m_ptSnap = CPlanPoint();
+    m_bHoverSnap = false;
+}
+
+void CTeminator::OnWallsChanged()
+{
+    ForgetSnap();
     m_pDialogWall = nullptr;
     // The label is keyed by the wall's address, which a new wall may reuse.
     m_label.wall = nullptr;
@@ -241,6 +247,7 @@ bool CTeminator::OnHover(const QMouseEvent& event)
         return false;
     m_ptCursor = RoundToPlanPoint(world);
     FindSnapPoint(m_ptCursor, nullptr);
+    m_bHoverSnap = true;
     return true;
 }
 
@@ -253,7 +260,7 @@ void CTeminator::ClearEditState()
     m_bPressPending = false;
     m_bRubberBand = false;
     m_bReleasePending = false;
-    m_pSnapWall = nullptr;
+    ForgetSnap();
 }
 
 void CTeminator::ResetDrawing()

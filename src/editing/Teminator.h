@@ -211,6 +211,8 @@ private:
     void UpdateRubberBand(const CVector3& point, Qt::KeyboardModifiers modifiers);
     void FinishWall(const CVector3& point, Qt::KeyboardModifiers modifiers);
     bool IsDocumentWall(const CWall* wall) const;
+    // No snap wall or point, and none from a hover.
+    void ForgetSnap();
 
     void DrawByFlags(unsigned mask);
     void DrawWallsForPick();
@@ -239,6 +241,8 @@ private:
 
     CWall* m_pSnapWall = nullptr;
     CPlanPoint m_ptSnap;
+    // The snap wall and point are a hover's search on the walls as they are now.
+    bool m_bHoverSnap = false;
     CWall* m_pDialogWall = nullptr;
     WMDialog* m_pWallDialog = nullptr;
     CWallDoor m_templateDoor;

@@ -205,7 +205,7 @@ void CTeminator::ChangeWallLength(int length)
         return;
     MakeWindowCurrent();
     if (WallEdits::ChangeLength(*g_pDataModel, m_pDialogWall, length)) {
-        m_pSnapWall = nullptr;
+        ForgetSnap();
         UpdateSelectionBox(m_pDialogWall);
     }
 }

@@ -87,7 +87,7 @@ void CTeminator::Draw(QOpenGLWidget* widget)
 
     // Pointers the controller keeps may have gone with a change it did not make.
     if (m_pSnapWall && !IsDocumentWall(m_pSnapWall))
-        m_pSnapWall = nullptr;
+        ForgetSnap();
 
     const bool plan = m_nViewMode == 0;
     if (plan) {

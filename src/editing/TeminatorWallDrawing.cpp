@@ -50,8 +50,7 @@ CPlanPoint SnapToWallEnds(const CWall& wall, const CPlanPoint& q)
 
 void CTeminator::FindSnapPoint(const CPlanPoint& p, const double* direction)
 {
-    m_pSnapWall = nullptr;
-    m_ptSnap = CPlanPoint();
+    ForgetSnap();
     if (!g_pDataModel)
         return;
     std::vector<CWall*>& walls = g_pDataModel->GetWalls();
@@ -149,6 +148,11 @@ void CTeminator::BeginWall(const CVector3& point)
     m_bPressPending = false;
     CPlanPoint p = RoundToPlanPoint(point);
     m_ptCursor = p;
+    // A hover's snap holds only for the walls it saw. A press with no hover since the last wall
+    // was added (pressed where the last release was) searches here: the band turned that wall's
+    // end off the cursor, and the new wall must start on it.
+    if (!m_bHoverSnap)
+        FindSnapPoint(p, nullptr);
     if (m_pSnapWall && IsDocumentWall(m_pSnapWall))
         p = m_ptSnap;
     m_pTemplateWall->SetEndpoints(p, p, CWall::kSquareBoth);
@@ -163,7 +167,7 @@ CPlanPoint CTeminator::StepBandEnd(const CVector3& point, Qt::KeyboardModifiers 
     const double dist = Distance(start, end);
     // A band of no length has no direction to snap along.
     if (dist < kMinSnapDirection) {
-        m_pSnapWall = nullptr;
+        ForgetSnap();
         return end;
     }
     const double dir[2] = { (end.x - start.x) / dist, (end.y - start.y) / dist };
@@ -223,7 +227,7 @@ void CTeminator::EnableDrawWall(bool on)
 {
     // The snap point, the cursor distances and the wall bar come or go.
     RequestFrame();
-    m_pSnapWall = nullptr;
+    ForgetSnap();
     if (on) {
         m_nDrawWall = 1;
         m_createdWalls.clear();

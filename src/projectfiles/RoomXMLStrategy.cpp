@@ -7,6 +7,7 @@
 #include "projectfiles/XMLNumbers.h"
 
 #include <QStringList>
+#include <QtDebug>
 
 #include <tinyxml2.h>
 
@@ -222,16 +223,43 @@ bool RoomXMLStrategy::load(const tinyxml2::XMLElement* root)
     return true;
 }
 
-int RoomXMLStrategy::matchRoom(
-    const XMLRoomRecord& record, const std::vector<CRoom*>& rooms, const std::vector<CWall*>& walls)
+std::vector<int> RoomXMLStrategy::assignRooms(
+    const std::vector<XMLRoomRecord>& records, const std::vector<QString>& roomTexts)
 {
-    if (!record.hasIds)
-        return 0;
-    for (size_t i = 0; i < rooms.size(); ++i) {
-        if (rooms[i] && wallIdsText(*rooms[i], walls) == record.ids)
-            return int(i);
+    // The rooms of each text in list order, and how many records of that text came so far.
+    std::unordered_map<QString, std::vector<int>> roomsByText;
+    roomsByText.reserve(roomTexts.size());
+    for (size_t i = 0; i < roomTexts.size(); ++i)
+        roomsByText[roomTexts[i]].push_back(int(i));
+    std::unordered_map<QString, size_t> recordsOfText;
+
+    constexpr int kUnmatched = -2;
+    std::vector<int> assigned(records.size(), -1);
+    bool roomZeroMatched = false;
+    for (size_t r = 0; r < records.size(); ++r) {
+        const XMLRoomRecord& record = records[r];
+        int room = kUnmatched;
+        if (record.hasIds) {
+            const size_t k = recordsOfText[record.ids]++;
+            const auto found = roomsByText.find(record.ids);
+            if (found != roomsByText.end() && k < found->second.size())
+                room = found->second[k];
+        }
+        if (!record.hasFloor)
+            continue;
+        assigned[r] = room;
+        roomZeroMatched = roomZeroMatched || room == 0;
     }
-    return 0;
+    // Room 0 takes one floor that found no room, unless it has its own: a floor another record
+    // gave it is never replaced.
+    bool roomZeroTaken = roomZeroMatched || roomTexts.empty();
+    for (int& room : assigned) {
+        if (room != kUnmatched)
+            continue;
+        room = roomZeroTaken ? -1 : 0;
+        roomZeroTaken = true;
+    }
+    return assigned;
 }
 
 bool RoomXMLStrategy::applyRecords(
@@ -244,28 +272,28 @@ bool RoomXMLStrategy::applyRecords(
         report.Refuse(XMLRoomsWithoutRoomsRefusal(records.front().line));
         return false;
     }
-    // Each room's text once, looked up by text: a project has many rooms and records. A text
-    // shared by several rooms names the first of them.
+    // Each room's text once: a project has many rooms and records.
     const WallPositions positions = PositionsOf(m_model.GetWalls());
-    std::unordered_map<QString, int> roomByText;
-    roomByText.reserve(rooms.size());
+    std::vector<QString> texts;
+    texts.reserve(rooms.size());
     std::vector<int> ids;
     std::string digits;
-    for (size_t i = 0; i < rooms.size(); ++i) {
-        if (rooms[i])
-            roomByText.emplace(IdsText(*rooms[i], positions, ids, digits), int(i));
-    }
+    for (const CRoom* room : rooms)
+        texts.push_back(room ? IdsText(*room, positions, ids, digits) : QString());
+    const std::vector<int> assigned = assignRooms(records, texts);
     const std::uint64_t generation = CurrentDocumentGeneration();
-    for (const XMLRoomRecord& record : records) {
+    for (size_t r = 0; r < records.size(); ++r) {
+        const XMLRoomRecord& record = records[r];
         if (!record.hasFloor)
             continue;
-        RoomEvent event = record.floor;
-        event.roomIndex = 0;
-        if (record.hasIds) {
-            const auto found = roomByText.find(record.ids);
-            if (found != roomByText.end())
-                event.roomIndex = found->second;
+        if (assigned[r] < 0) {
+            qInfo().noquote() << "XML project: the floor of the Room element at line" << record.line
+                              << "is dropped: its ids" << ('"' + record.ids + '"')
+                              << "match no room, and room 0 has a floor already";
+            continue;
         }
+        RoomEvent event = record.floor;
+        event.roomIndex = assigned[r];
         event.generation = generation;
         XMLLoadEventDispatcher::Instance()->PostFloorMaterial(event);
     }

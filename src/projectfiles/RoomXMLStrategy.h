@@ -47,9 +47,14 @@ public:
     static QString wallIdsText(const CRoom& room, const std::vector<CWall*>& walls);
     // The floor's "matPath": each item's file path followed by ",".
     static QString floorMaterialText(CFloor& floor);
-    // The room a record belongs to: the first whose wallIdsText equals its ids, else 0.
-    static int matchRoom(const XMLRoomRecord& record, const std::vector<CRoom*>& rooms,
-        const std::vector<CWall*>& walls);
+    // The room each record's floor goes to (-1: dropped), given the wallIdsText of every room.
+    // Records with equal ids go to the rooms with that text in order: the k-th such record to the
+    // k-th such room. A record that finds no room (no ids, a text no room has, or more records
+    // than rooms with its text) goes to room 0 when no record of room 0's own matched it and no
+    // other such record went there first; otherwise it is dropped. Records without a floor get
+    // -1 but still count among the records of their text.
+    static std::vector<int> assignRooms(
+        const std::vector<XMLRoomRecord>& records, const std::vector<QString>& roomTexts);
 
     std::vector<XMLRoomRecord>& Records() { return m_aRecord; }
 

@@ -322,12 +322,15 @@ void MainWindow::connectProjectCommands()
         if (m_pRightWidget)
             m_pRightWidget->setEnabled(!busy);
     });
-    connect(commands, &ProjectCommands::projectLoadFinished, this, [](bool) {
+    connect(commands, &ProjectCommands::projectLoadFinished, this, [this](bool) {
         CTeminator* teminator = CTeminator::GetInstance();
         CScene* scene = CScene::GetInstance();
         if (teminator && scene) {
             teminator->SetMode(0);
             teminator->SetMode(scene->GetViewMode());
+            // The mode switch ends wall drawing: the draw-wall button follows.
+            if (m_pRightWidget)
+                m_pRightWidget->followViewMode(scene->GetViewMode());
         }
     });
 }

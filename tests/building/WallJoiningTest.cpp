@@ -389,6 +389,50 @@ TEST(WallTrimTest, EndTrimLeavesRejectedCandidatesAlone)
     ExpectPoint(first->GetEnd(), CPlanPoint(200, 0));
 }
 
+// Regression: the trims pulled a neighbour's end that other walls were joined to onto the new
+// wall, opening the joint; the rooms there no longer closed alike.
+TEST(WallTrimTest, NeighbourEndJoinedToOtherWallsStaysAtItsJoint)
+{
+    struct Case
+    {
+        const char* name;
+        bool endTrim; // else the neighbour snap
+        CPlanPoint start, end; // of the wall drawn
+        CPlanPoint expectedEnd;
+    };
+    const Case cases[] = {
+        // Crosses the second wall 10 from its start: the wall ends on the joint instead.
+        { "end trimmed near the joint", true, { 0, -100 }, { 0, 200 }, { -10, 40 } },
+        // Crosses the slanted wall 40 from its start at the T.
+        { "neighbour overshooting the wall", false, { -300, 80 }, { 300, 80 }, { 300, 80 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WallList list;
+        // Thin walls (the dialog's narrowest): the probe behind the slanted wall's start misses
+        // the two in line, so only the joint itself tells that the start is held.
+        list.Add(-200, 40, -10, 40, 2);
+        list.Add(-10, 40, 200, 40, 2);
+        list.Add(-10, 40, 20, 280, 2); // a T on the two walls in line
+        for (CWall* wall : list.walls)
+            UpdateWallCorners(list.walls, wall);
+        std::vector<std::pair<CPlanPoint, CPlanPoint>> before;
+        for (const CWall* wall : list.walls)
+            before.emplace_back(wall->GetStart(), wall->GetEnd());
+        CWall* w = list.Add(c.start.x, c.start.y, c.end.x, c.end.y);
+        if (c.endTrim)
+            TrimWallEndToCrossing(list.walls, w);
+        else
+            SnapNeighbourEndsToWall(list.walls, w);
+        for (size_t i = 0; i < before.size(); ++i) {
+            ExpectPoint(list.walls[i]->GetStart(), before[i].first);
+            ExpectPoint(list.walls[i]->GetEnd(), before[i].second);
+        }
+        ExpectPoint(w->GetStart(), c.start);
+        ExpectPoint(w->GetEnd(), c.expectedEnd);
+    }
+}
+
 TEST(WallTrimTest, SnapNeighbourEndsToWall)
 {
     struct Case

@@ -60,6 +60,37 @@ TEST_F(TeminatorTest, PressNearAWallEndStartsOnIt)
     EXPECT_EQ(Model().GetWalls()[1]->GetStart(), CPlanPoint(300, 0));
 }
 
+// Fault: a wall pressed exactly where the last one was released, the mouse not moved in between,
+// started on the press point instead of the end the band had turned to its 5 degree step: the
+// snap at a press came only from a hover, and none had come since that end existed. The corners
+// stayed open by 18 to 22 and no room formed.
+TEST_F(TeminatorTest, PressAtTheLastReleaseStartsOnTheLastWallsEnd)
+{
+    StartDrawing();
+    // Each release lies about 2 degrees off the axis it is turned to.
+    const CPlanPoint releases[] = { { 250, -228 }, { 232, 250 }, { -300, 228 }, { -282, -250 } };
+    CPlanPoint at(-300, -250);
+    Hover(at.x, at.y);
+    for (const CPlanPoint& to : releases) {
+        Press(at.x, at.y);
+        Frame();
+        DragTo((at.x + to.x) / 2.0f, (at.y + to.y) / 2.0f);
+        Frame();
+        DragTo(to.x, to.y);
+        Frame();
+        Release(to.x, to.y);
+        Frame();
+        at = to;
+    }
+    const auto& walls = Model().GetWalls();
+    ASSERT_EQ(walls.size(), 4u);
+    for (size_t i = 0; i + 1 < walls.size(); ++i)
+        EXPECT_EQ(walls[i + 1]->GetStart(), walls[i]->GetEnd()) << "corner " << i + 1;
+    EXPECT_EQ(walls[3]->GetEnd(), walls[0]->GetStart());
+    EXPECT_EQ(walls[0]->GetEnd().y, walls[0]->GetStart().y) << "the first wall turned to the axis";
+    EXPECT_EQ(Model().GetRooms().size(), 1u);
+}
+
 TEST_F(TeminatorTest, HoverOnAWallLineSnapsAndSplitsIt)
 {
     CWall* host = AddWall(-200, 0, 200, 0);
@@ -122,18 +153,34 @@ TEST_F(TeminatorTest, PlainClickMakesNoWall)
 
 TEST_F(TeminatorTest, EndsWithinTheHalfThicknessMerge)
 {
-    AddWall(0, 0, 200, 0);
-    StartDrawing();
-    // No hover before the press: only the merge can bring the start onto the wall end.
-    Editor().EnableDrawWall(true);
-    Press(208, 6);
-    Frame();
-    DragTo(208, 150);
-    Frame();
-    Release(208, 300);
-    Frame();
-    ASSERT_EQ(Model().GetWalls().size(), 2u);
-    EXPECT_EQ(Model().GetWalls()[1]->GetStart(), CPlanPoint(200, 0));
+    struct Case
+    {
+        const char* name;
+        CPlanPoint press, release;
+        Qt::KeyboardModifiers modifiers;
+        bool start; // which end of the new wall lands on (200, 0)
+    };
+    const Case cases[] = {
+        // No hover before the press: the press's own snap search or the merge bring it there.
+        { "start pressed near the end", { 208, 6 }, { 208, 300 }, Qt::NoModifier, true },
+        // Shift turns the band to the axis, off the snap point (208, 8): only the merge brings it.
+        { "end turned near the end by Shift", { 208, 300 }, { 214, 8 }, Qt::ShiftModifier, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model().Clear();
+        AddWall(0, 0, 200, 0);
+        StartDrawing();
+        Press(c.press.x, c.press.y);
+        Frame();
+        DragTo((c.press.x + c.release.x) / 2.0f, (c.press.y + c.release.y) / 2.0f, c.modifiers);
+        Frame();
+        Release(c.release.x, c.release.y, c.modifiers);
+        Frame();
+        ASSERT_EQ(Model().GetWalls().size(), 2u);
+        const CWall& drawn = *Model().GetWalls()[1];
+        EXPECT_EQ(c.start ? drawn.GetStart() : drawn.GetEnd(), CPlanPoint(200, 0));
+    }
 }
 
 TEST_F(TeminatorTest, WallInsideAWallIsRefused)

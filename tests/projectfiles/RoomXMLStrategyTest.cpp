@@ -3,23 +3,23 @@
 #include "building/Floor.h"
 #include "building/Room.h"
 #include "projectfiles/XMLTestSupport.h"
+#include "projectfiles/support/XMLRoomFloors.h"
 
 #include <tinyxml2.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 using namespace XMLTest;
 
 namespace {
 
-// Two rooms side by side: a 800 x 300 rectangle split by a wall at x = 400.
-void BuildTwoRooms(CDataModel& model)
+// Walls from (x1, z1) to (x2, z2) with their joints, then the rooms.
+template <size_t N> void BuildWalls(CDataModel& model, const int (&points)[N][4])
 {
-    const int points[][4] = { { 0, 0, 400, 0 }, { 400, 0, 800, 0 }, { 800, 0, 800, 300 },
-        { 800, 300, 400, 300 }, { 400, 300, 0, 300 }, { 0, 300, 0, 0 }, { 400, 0, 400, 300 } };
     for (const auto& p : points) {
         auto* wall = new CWall();
         wall->SetEndpoints(CPlanPoint(p[0], p[1]), CPlanPoint(p[2], p[3]), CWall::kSquareBoth);
@@ -28,6 +28,14 @@ void BuildTwoRooms(CDataModel& model)
     for (CWall* wall : model.GetWalls())
         UpdateWallCorners(model.GetWalls(), wall);
     RebuildRooms(model);
+}
+
+// Two rooms side by side: a 800 x 300 rectangle split by a wall at x = 400.
+void BuildTwoRooms(CDataModel& model)
+{
+    const int points[][4] = { { 0, 0, 400, 0 }, { 400, 0, 800, 0 }, { 800, 0, 800, 300 },
+        { 800, 300, 400, 300 }, { 400, 300, 0, 300 }, { 0, 300, 0, 0 }, { 400, 0, 400, 300 } };
+    BuildWalls(model, points);
 }
 
 class RoomXMLStrategyTest : public ::testing::Test
@@ -91,19 +99,49 @@ TEST_F(RoomXMLStrategyTest, FloorsGoToTheRoomsTheirWallsName)
     EXPECT_EQ(m_floors[1].roomIndex, 1);
 }
 
-TEST_F(RoomXMLStrategyTest, UnmatchedRoomIdsPutTheFloorOnTheFirstRoom)
+// Fault: a record matching no room put its floor on room 0 even when room 0's own record had
+// given it one, so another room's floor replaced the user's.
+TEST_F(RoomXMLStrategyTest, UnmatchedRecordTakesRoomZeroOnlyWhenItHasNoFloorOfItsOwn)
 {
-    tinyxml2::XMLDocument xml;
-    xml.Parse(m_text.constData(), size_t(m_text.size()));
-    auto* second = xml.RootElement()->FirstChildElement("Room")->NextSiblingElement("Room");
-    second->FirstChildElement("RelatedWallIds")->SetAttribute("ids", "17 18 ");
-    second->FirstChildElement("Floor")->DeleteAttribute("angle");
-    tinyxml2::XMLPrinter printer;
-    xml.Print(&printer);
-    ASSERT_TRUE(Load(QByteArray(printer.CStr())));
-    ASSERT_EQ(m_floors.size(), 2u);
-    EXPECT_EQ(m_floors[1].roomIndex, 0);
-    EXPECT_EQ(m_floors[1].angle, 0.0);
+    struct Case
+    {
+        const char* name;
+        int unmatched; // the record whose ids name no room, -1 for none
+        std::map<int, QString> expected; // room index -> its floor
+    };
+    const QString first = QStringLiteral("./model/f0/f0.jpg,");
+    const QString second = QStringLiteral("./model/f1/f1.jpg,");
+    const Case cases[] = {
+        { "unmatched, room 0 matched", 1, { { 0, first } } },
+        { "unmatched, room 0 unmatched", 0, { { 0, first }, { 1, second } } },
+        { "all matched", -1, { { 0, first }, { 1, second } } },
+    };
+    LayFloorOnEveryRoom(m_source.model());
+    const QByteArray text = WriteXMLProject(m_source.model());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tinyxml2::XMLDocument xml;
+        ASSERT_EQ(xml.Parse(text.constData(), size_t(text.size())), tinyxml2::XML_SUCCESS);
+        tinyxml2::XMLElement* room = xml.RootElement()->FirstChildElement("Room");
+        for (int i = 0; i < c.unmatched; ++i)
+            room = room->NextSiblingElement("Room");
+        if (c.unmatched >= 0) {
+            room->FirstChildElement("RelatedWallIds")->SetAttribute("ids", "17 18 ");
+            room->FirstChildElement("Floor")->DeleteAttribute("angle");
+        }
+        tinyxml2::XMLPrinter printer;
+        xml.Print(&printer);
+        m_floors.clear();
+        m_loaded.model().Clear();
+        ASSERT_TRUE(Load(QByteArray(printer.CStr())));
+        std::map<int, QString> floors;
+        for (const RoomEvent& floor : m_floors) {
+            EXPECT_TRUE(floors.emplace(floor.roomIndex, floor.matPath).second)
+                << "two floors on room " << floor.roomIndex;
+            EXPECT_EQ(floor.angle, 0.0);
+        }
+        EXPECT_EQ(floors, c.expected);
+    }
 }
 
 TEST_F(RoomXMLStrategyTest, EmptyRoomElementsAreSkipped)
@@ -177,4 +215,73 @@ TEST(RoomXMLStrategyIdsTest, WallPositionsOfSeveralDigits)
         EXPECT_EQ(RoomXMLStrategy::wallIdsText(*room, walls), expected);
         EXPECT_TRUE(expected.endsWith(QStringLiteral(" 12 "))) << qPrintable(expected);
     }
+}
+
+TEST(RoomXMLStrategyAssignTest, RecordsGoToTheRoomsOfTheirText)
+{
+    struct Record
+    {
+        const char* ids; // null: no RelatedWallIds
+        bool floor;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Record> records;
+        std::vector<int> expected;
+    };
+    // Rooms 0 and 2 are on the same walls.
+    const std::vector<QString> texts = { QStringLiteral("0 1 "), QStringLiteral("2 3 "),
+        QStringLiteral("0 1 "), QStringLiteral("4 ") };
+    const Case cases[] = {
+        { "different texts", { { "4 ", true }, { "2 3 ", true } }, { 3, 1 } },
+        { "equal texts in order", { { "0 1 ", true }, { "0 1 ", true } }, { 0, 2 } },
+        { "more records than rooms of the text",
+            { { "0 1 ", true }, { "0 1 ", true }, { "0 1 ", true } }, { 0, 2, -1 } },
+        { "unmatched before room 0's own", { { "9 ", true }, { "0 1 ", true } }, { -1, 0 } },
+        { "two unmatched, room 0 free", { { "9 ", true }, { "8 ", true }, { "2 3 ", true } },
+            { 0, -1, 1 } },
+        { "no ids, room 0 free", { { nullptr, true }, { "4 ", true } }, { 0, 3 } },
+        { "a record without a floor counts among its text", { { "0 1 ", false }, { "0 1 ", true } },
+            { -1, 2 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<XMLRoomRecord> records;
+        for (const Record& r : c.records) {
+            XMLRoomRecord record;
+            record.hasIds = r.ids != nullptr;
+            record.ids = QString::fromLatin1(r.ids);
+            record.hasFloor = r.floor;
+            records.push_back(record);
+        }
+        EXPECT_EQ(RoomXMLStrategy::assignRooms(records, texts), c.expected);
+    }
+}
+
+// Fault: two rooms on the same walls (the room finder makes them where a wall end lies a unit
+// or two off a joint) write records with equal texts; both went to the first of the rooms at
+// the open, and the other reopened bare.
+TEST(RoomXMLStrategyEqualTextsTest, RecordsWithEqualTextsGoToTheirRoomsInOrder)
+{
+    Workspace space;
+    Document source;
+    CDataModel& model = source.model();
+    // A partition whose start lies 2 off the joint of the top wall's halves, and a slanted wall
+    // from inside the left room to that start.
+    const int points[][4] = { { 235, -187, 711, -187 }, { 711, -187, 949, -187 },
+        { 949, -187, 1162, -187 }, { 1162, -187, 1162, 654 }, { 1162, 654, 949, 654 },
+        { 949, 654, 711, 654 }, { 711, 654, 235, 654 }, { 235, 654, 235, -187 },
+        { 711, -185, 711, 654 }, { 949, -187, 949, 654 }, { 590, 3, 711, -185 } };
+    BuildWalls(model, points);
+    std::map<QString, int> roomsOfText;
+    for (const CRoom* room : model.GetRooms())
+        ++roomsOfText[RoomXMLStrategy::wallIdsText(*room, model.GetWalls())];
+    const bool equalTexts = std::any_of(roomsOfText.begin(), roomsOfText.end(),
+        [](const std::pair<const QString, int>& entry) { return entry.second > 1; });
+    ASSERT_TRUE(equalTexts) << "the design no longer holds two rooms on the same walls";
+
+    LayFloorOnEveryRoom(model);
+    Document reopened;
+    ExpectEveryRoomKeepsItsFloor(model, reopened.model(), space);
 }

@@ -9,6 +9,7 @@
 #include "core/Globals.h"
 #include "editing/GLWidget.h"
 #include "editing/Teminator.h"
+#include "projectfiles/XMLTestSupport.h"
 #include "render/AutoMapRenderSystem.h"
 #include "render/Camera.h"
 #include "render/ContextManager.h"
@@ -22,6 +23,7 @@
 #include "shell/LeftFrame.h"
 #include "shell/MainViewWidget3.h"
 #include "shell/PlainKeyScope.h"
+#include "shell/ProjectCommands.h"
 #include "shell/QDisplaySetDialog.h"
 #include "shell/RightWidget.h"
 #include "shell/StaticObjects.h"
@@ -651,6 +653,36 @@ TEST_F(MainWindowTest, CornerMapJumpTakesTheEditorAndPaneIntoTheWalkThrough)
 
     scene->SetViewMode(CScene::kPlanView);
     editor->SetMode(CScene::kPlanView);
+}
+
+// Fault: opening a project put the edit controller back into plan view, which switched wall
+// drawing off, but the right pane's draw-wall button stayed pressed; its next click turned drawing
+// on and showed the button released.
+TEST_F(MainWindowTest, DrawWallButtonFollowsTheToolAfterAnOpen)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("one.xml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(XMLTest::OneWallProject({}));
+    file.close();
+    MainWindow window;
+    ASSERT_TRUE(ShowActive(window));
+    RightWidget* pane = window.rightWidget();
+    CTeminator* editor = CTeminator::GetInstance();
+    CScene* scene = CScene::GetInstance();
+    scene->SetViewMode(CScene::kPlanView);
+    editor->SetMode(CScene::kPlanView);
+    QTest::mouseClick(pane->drawWallButton(), Qt::LeftButton);
+    ASSERT_TRUE(editor->IsDrawWallEnabled());
+    ASSERT_TRUE(pane->drawWallButton()->isChecked());
+
+    ASSERT_TRUE(window.projectCommands()->loadXML(path));
+    EXPECT_EQ(pane->drawWallButton()->isChecked(), editor->IsDrawWallEnabled());
+    QTest::mouseClick(pane->drawWallButton(), Qt::LeftButton);
+    EXPECT_EQ(pane->drawWallButton()->isChecked(), editor->IsDrawWallEnabled());
+    editor->EnableDrawWall(false);
+    g_pDataModel->Clear();
 }
 
 // Fault: after the right pane's view button the keys went to the button, so the walk-through did
