@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -19,7 +20,7 @@
 
 namespace {
 
-// A file is read in pieces of about what its socket took at its last turn, within these bounds;
+// A file is read in pieces of about what its socket has room for, within these bounds;
 // a job writes at most the largest a turn, a body held in memory too.
 constexpr qint64 kSmallestPieceBytes = 64 * 1024;
 constexpr qint64 kLargestPieceBytes = 1024 * 1024;
@@ -182,10 +183,21 @@ bool BodySender::SendSome(Job& job)
     job.bodyOffset += sent - ofHead;
     if (job.file)
         job.pieceSent += sent - ofHead;
-    job.takenLastTurn = sent;
     if (sent > 0)
         job.lastProgress = Now();
     return true;
+}
+
+qint64 BodySender::SocketRoom(Job& job)
+{
+    const std::lock_guard<std::mutex> lock(job.writing);
+    int buffer = 0;
+    socklen_t size = sizeof buffer;
+    int queued = 0;
+    if (!job.socketLent || ::getsockopt(job.fd, SOL_SOCKET, SO_SNDBUF, &buffer, &size) != 0
+        || ::ioctl(job.fd, TIOCOUTQ, &queued) != 0)
+        return 0;
+    return std::max(buffer - queued, 0);
 }
 
 bool BodySender::Refill(const std::shared_ptr<Job>& job)
@@ -199,10 +211,10 @@ bool BodySender::Refill(const std::shared_ptr<Job>& job)
     }
     if (job->reading || job->aheadReady || job->readOffset >= job->bodyEnd)
         return true;
-    // About what the socket takes a turn: a slow client is not read far ahead of, a fast one
-    // gets large pieces (what it took is no more than the piece it was offered, hence twice).
+    // About what the socket has room for: a slow client is not read far ahead of, a fast one
+    // gets large pieces from its reply's first.
     job->readSize = std::min(job->bodyEnd - job->readOffset,
-        std::clamp(2 * job->takenLastTurn, kSmallestPieceBytes, kLargestPieceBytes));
+        std::clamp(SocketRoom(*job), kSmallestPieceBytes, kLargestPieceBytes));
     job->reading = true;
     m_reads.push_back(job);
     if (m_reads.size() > std::size_t(m_idleReaders))

@@ -25,9 +25,9 @@ class QObject;
 // socket open until it has cancelled the job, and Cancel returns only once nothing more is written
 // to it: a connection closed meanwhile can never have its number written to. A body held in memory
 // is shared, never copied. A file is read a piece at a time on reader threads, one read ahead of
-// what the socket is sending and each about what the socket took at its last turn: a read that
-// takes long (an item on a slow share) holds up no other job, and a client that reads slowly makes
-// the job read no more than it sends. When the job ends (sent, failed, or stalled: the client took
+// what the socket is sending and each about what the socket has room for: a read that takes long
+// (an item on a slow share) holds up no other job, and a client that reads slowly makes the job
+// read no more than it sends. When the job ends (sent, failed, or stalled: the client took
 // nothing for a while), the connection is told through its event queue and asks for the outcome. A
 // job the connection cancels tells it nothing more.
 //
@@ -60,10 +60,9 @@ public:
         qint64 bodyOffset = 0; // the next byte of the body to send
         qint64 bodyEnd = 0;
         int stalledMs = 0;
-        // The sending thread's: the piece of the file being sent, what the socket took last.
+        // The sending thread's: the piece of the file being sent.
         QByteArray piece;
         qint64 pieceSent = 0;
-        qint64 takenLastTurn = 0;
         bool failed = false;
         // Guarded by writing: whether the socket may still be written to.
         std::mutex writing;
@@ -117,6 +116,8 @@ private:
     // Writes what the client's system takes now, at most a piece; false when the connection
     // failed.
     bool SendSome(Job& job);
+    // The bytes the job's socket has room for now (queued bytes the client has not taken count).
+    static qint64 SocketRoom(Job& job);
     // Takes a piece read ahead into sending and asks for the next (under the mutex); false when
     // the file cannot be read.
     bool Refill(const std::shared_ptr<Job>& job);
