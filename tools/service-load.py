@@ -735,8 +735,7 @@ class SlowShare:
 
     def __init__(self, program, source, mount_point, read_ms):
         self.mount_point = mount_point
-        self.process = subprocess.Popen([program, source, mount_point, str(read_ms), "-f", "-o",
-                                         "max_threads=64"],
+        self.process = subprocess.Popen([program, source, mount_point, str(read_ms), "-f"],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         deadline = time.monotonic() + 20
         while not os.path.ismount(mount_point):

@@ -12,8 +12,8 @@
 #include <system_error>
 
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -32,9 +32,12 @@ qint64 Now()
     return QDeadlineTimer::current().deadline();
 }
 
-qint64 ReadFileAt(int file, char* into, qint64 size, qint64 offset)
+qint64 ReadFileAt(int file, char* into, qint64 size, qint64 offset, bool mayWait)
 {
-    return ::pread(file, into, size_t(size), off_t(offset));
+    if (mayWait)
+        return ::pread(file, into, size_t(size), off_t(offset));
+    iovec part { into, size_t(size) };
+    return ::preadv2(file, &part, 1, off_t(offset), RWF_NOWAIT);
 }
 
 std::mutex g_sharedMutex;
@@ -188,19 +191,25 @@ bool BodySender::SendSome(Job& job)
     return true;
 }
 
-qint64 BodySender::SocketRoom(Job& job)
+qint64 BodySender::NextPieceBytes(Job& job)
 {
-    const std::lock_guard<std::mutex> lock(job.writing);
+    // Queued bytes the client has not taken count against the room: a slow client is not read far
+    // ahead of, and a fast one gets large pieces from its reply's first.
     int buffer = 0;
     socklen_t size = sizeof buffer;
     int queued = 0;
-    if (!job.socketLent || ::getsockopt(job.fd, SOL_SOCKET, SO_SNDBUF, &buffer, &size) != 0
-        || ::ioctl(job.fd, TIOCOUTQ, &queued) != 0)
-        return 0;
-    return std::max(buffer - queued, 0);
+    qint64 room = 0;
+    {
+        const std::lock_guard<std::mutex> lock(job.writing);
+        if (job.socketLent && ::getsockopt(job.fd, SOL_SOCKET, SO_SNDBUF, &buffer, &size) == 0
+            && ::ioctl(job.fd, TIOCOUTQ, &queued) == 0)
+            room = buffer - queued;
+    }
+    return std::min(
+        job.bodyEnd - job.readOffset, std::clamp(room, kSmallestPieceBytes, kLargestPieceBytes));
 }
 
-bool BodySender::Refill(const std::shared_ptr<Job>& job)
+bool BodySender::Refill(const std::shared_ptr<Job>& job, std::vector<Job*>& atHand)
 {
     if (job->readFailed)
         return false;
@@ -208,19 +217,45 @@ bool BodySender::Refill(const std::shared_ptr<Job>& job)
         std::swap(job->piece, job->ahead);
         job->pieceSent = 0;
         job->aheadReady = false;
+        // The reader's read may have brought the following pages in.
+        if (job->nextRead == Job::NextRead::Ahead)
+            job->nextRead = Job::NextRead::AtHand;
     }
     if (job->reading || job->aheadReady || job->readOffset >= job->bodyEnd)
         return true;
-    // About what the socket has room for: a slow client is not read far ahead of, a fast one
-    // gets large pieces from its reply's first.
-    job->readSize = std::min(job->bodyEnd - job->readOffset,
-        std::clamp(SocketRoom(*job), kSmallestPieceBytes, kLargestPieceBytes));
+    if (job->nextRead == Job::NextRead::AtHand) {
+        if (job->pieceSent == job->piece.size())
+            atHand.push_back(job.get());
+        return true;
+    }
+    job->readSize = NextPieceBytes(*job);
     job->reading = true;
     m_reads.push_back(job);
     if (m_reads.size() > std::size_t(m_idleReaders))
         StartReader();
     m_readAsked.notify_one();
     return true;
+}
+
+bool BodySender::ReadAtHand(Job& job)
+{
+    // No reader has the job meanwhile: it is asked for none while reads are at hand.
+    const qint64 size = NextPieceBytes(job);
+    job.piece.resize(size);
+    job.pieceSent = 0;
+    const qint64 read = job.read(job.fileFd, job.piece.data(), size, job.readOffset, false);
+    const int error = errno;
+    if (read > 0) {
+        job.piece.resize(read);
+        job.readOffset += read;
+        return true;
+    }
+    job.piece.clear();
+    // Not at hand (a reader tells the end of a file or an error, which then ends the job), or
+    // never on this file system (a share).
+    const bool never = read < 0 && (error == EOPNOTSUPP || error == EINVAL || error == ENOSYS);
+    job.nextRead = never ? Job::NextRead::AheadForGood : Job::NextRead::Ahead;
+    return false;
 }
 
 void BodySender::StartReader()
@@ -269,8 +304,8 @@ void BodySender::ReadFiles()
         if (wanted) {
             job->ahead.resize(size);
             while (got < size) {
-                const qint64 read
-                    = job->read(job->fileFd, job->ahead.data() + got, size - got, offset + got);
+                const qint64 read = job->read(
+                    job->fileFd, job->ahead.data() + got, size - got, offset + got, true);
                 const int error = errno;
                 if (read < 0 && error == EINTR)
                     continue;
@@ -303,8 +338,10 @@ void BodySender::Run()
     std::vector<std::shared_ptr<Job>> jobs;
     std::vector<pollfd> polled;
     std::vector<Job*> polledJobs;
+    std::vector<Job*> atHand;
     std::vector<std::pair<std::shared_ptr<Job>, Outcome>> ended;
     for (;;) {
+        atHand.clear();
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             if (m_stopping)
@@ -314,10 +351,14 @@ void BodySender::Run()
                 m_jobs.end());
             jobs = m_jobs;
             for (const auto& job : jobs) {
-                if (job->file && !Refill(job))
+                if (job->file && !Refill(job, atHand))
                     job->failed = true;
             }
         }
+        // A piece not at hand goes to a reader at the next turn, which comes at once.
+        bool again = false;
+        for (Job* job : atHand)
+            again = !ReadAtHand(*job) || again;
         // Only sockets with bytes to go are waited for; a job waiting for its read is woken by it.
         polled.assign(1, pollfd { m_wakeFd, POLLIN, 0 });
         polledJobs.clear();
@@ -334,7 +375,7 @@ void BodySender::Run()
             const qint64 stallsIn = job->failed ? 0 : job->lastProgress + job->stalledMs - now;
             wait = wait < 0 ? stallsIn : std::min(wait, stallsIn);
         }
-        const int waitMs = wait < 0 ? -1 : int(std::clamp<qint64>(wait + 1, 0, 60000));
+        const int waitMs = again ? 0 : wait < 0 ? -1 : int(std::clamp<qint64>(wait + 1, 0, 60000));
         if (::poll(polled.data(), nfds_t(polled.size()), waitMs) < 0 && errno != EINTR)
             qWarning() << "body sender: poll failed, errno" << errno;
         if (polled[0].revents & POLLIN) {

@@ -24,10 +24,11 @@ class QObject;
 // takes them, at most a piece a turn so that every job gets its turn. The connection keeps its
 // socket open until it has cancelled the job, and Cancel returns only once nothing more is written
 // to it: a connection closed meanwhile can never have its number written to. A body held in memory
-// is shared, never copied. A file is read a piece at a time on reader threads, one read ahead of
-// what the socket is sending and each about what the socket has room for: a read that takes long
-// (an item on a slow share) holds up no other job, and a client that reads slowly makes the job
-// read no more than it sends. When the job ends (sent, failed, or stalled: the client took
+// is shared, never copied. A file is read a piece at a time, each about what the socket has room
+// for: by the sending thread itself when the system holds its pages (a read that cannot wait), else
+// on reader threads, one piece ahead of what the socket is sending. A read that takes long (an item
+// on a slow share) holds up no other job, and a client that reads slowly makes the job read no more
+// than it sends. When the job ends (sent, failed, or stalled: the client took
 // nothing for a while), the connection is told through its event queue and asks for the outcome. A
 // job the connection cancels tells it nothing more.
 //
@@ -39,9 +40,12 @@ class BodySender
 public:
     enum class Outcome { Running, Sent, Failed };
 
-    // Reads up to size bytes at offset of the open file into `into`, on a reader thread: the
-    // bytes read, 0 at the file's end, -1 on an error (errno tells which).
-    using FileRead = std::function<qint64(int file, char* into, qint64 size, qint64 offset)>;
+    // Reads up to size bytes at offset of the open file into `into`: the bytes read, 0 at the
+    // file's end, -1 on an error (errno tells which). A reader thread's read may wait; the sending
+    // thread's may not: bytes not at hand give fewer bytes or EAGAIN, and EOPNOTSUPP when the file
+    // system cannot tell.
+    using FileRead
+        = std::function<qint64(int file, char* into, qint64 size, qint64 offset, bool mayWait)>;
 
     struct Job
     {
@@ -60,9 +64,12 @@ public:
         qint64 bodyOffset = 0; // the next byte of the body to send
         qint64 bodyEnd = 0;
         int stalledMs = 0;
-        // The sending thread's: the piece of the file being sent.
+        // The sending thread's: the piece of the file being sent, and who reads the next. At hand:
+        // the sending thread itself, once this piece went, with a read that cannot wait (a file
+        // whose pages the system holds needs no other thread); else a reader, a piece ahead.
         QByteArray piece;
         qint64 pieceSent = 0;
+        enum class NextRead { AtHand, Ahead, AheadForGood } nextRead = NextRead::AtHand;
         bool failed = false;
         // Guarded by writing: whether the socket may still be written to.
         std::mutex writing;
@@ -116,11 +123,14 @@ private:
     // Writes what the client's system takes now, at most a piece; false when the connection
     // failed.
     bool SendSome(Job& job);
-    // The bytes the job's socket has room for now (queued bytes the client has not taken count).
-    static qint64 SocketRoom(Job& job);
-    // Takes a piece read ahead into sending and asks for the next (under the mutex); false when
-    // the file cannot be read.
-    bool Refill(const std::shared_ptr<Job>& job);
+    // The size of the job's next piece: about what its socket has room for now.
+    static qint64 NextPieceBytes(Job& job);
+    // Takes a piece read ahead into sending and asks a reader for the next, or adds the job to
+    // atHand when the sending thread reads it (under the mutex); false when the file cannot be
+    // read.
+    bool Refill(const std::shared_ptr<Job>& job, std::vector<Job*>& atHand);
+    // Reads the job's next piece if the system has it at hand; false when a reader must.
+    static bool ReadAtHand(Job& job);
     void StartReader();
     void ReadFiles();
     void Wake();

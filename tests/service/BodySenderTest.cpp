@@ -103,7 +103,11 @@ public:
 
     static BodySender::FileRead Through(const std::shared_ptr<HeldReads>& reads)
     {
-        return [reads](int file, char* into, qint64 size, qint64 offset) {
+        return [reads](int file, char* into, qint64 size, qint64 offset, bool mayWait) -> qint64 {
+            if (!mayWait) {
+                errno = EOPNOTSUPP; // as on a share: every read goes to a reader
+                return -1;
+            }
             {
                 std::unique_lock<std::mutex> lock(reads->m_mutex);
                 ++reads->m_begun;
@@ -157,7 +161,17 @@ TEST(BodySenderFiles, AFileWhoseReadsWaitHoldsUpNoOtherBody)
         slow.service, file.Reply(HeldReads::Through(held)), kHangMs, nullptr, nullptr);
     ASSERT_TRUE(slowJob);
     ASSERT_TRUE(held->WaitUntilBegun());
-    const auto otherJob = sender->Start(other.service, file.Reply(), kHangMs, nullptr, nullptr);
+    // Read by a reader too, not by the sending thread from the pages at hand.
+    const BodySender::FileRead byReader
+        = [](int fileFd, char* into, qint64 size, qint64 offset, bool mayWait) -> qint64 {
+        if (!mayWait) {
+            errno = EAGAIN;
+            return -1;
+        }
+        return ::pread(fileFd, into, size_t(size), off_t(offset));
+    };
+    const auto otherJob
+        = sender->Start(other.service, file.Reply(byReader), kHangMs, nullptr, nullptr);
     ASSERT_TRUE(otherJob);
     EXPECT_TRUE(ReadRaw(other.client, kHead.size() + payload.size(), kHangMs) == kHead + payload);
     EXPECT_EQ(WaitForOutcome(*sender, *otherJob), BodySender::Outcome::Sent);
@@ -177,8 +191,14 @@ TEST(BodySenderFiles, EachByteOfAFileIsReadOnceHoweverSlowlyItsClientReads)
     ASSERT_TRUE(file.Written());
     const std::shared_ptr<BodySender> sender = BodySender::Shared(BodySender::Bodies::Files);
     const auto readBytes = std::make_shared<std::atomic<qint64>>(0);
+    // Every other piece is not at hand: both the sending thread's reads and the readers' count.
+    const auto turns = std::make_shared<std::atomic<int>>(0);
     const BodySender::FileRead counted
-        = [readBytes](int fileFd, char* into, qint64 size, qint64 offset) {
+        = [readBytes, turns](int fileFd, char* into, qint64 size, qint64 offset, bool mayWait) {
+              if (!mayWait && (*turns)++ % 2 == 1) {
+                  errno = EAGAIN;
+                  return qint64(-1);
+              }
               const qint64 read = ::pread(fileFd, into, size_t(size), off_t(offset));
               *readBytes += std::max<qint64>(read, 0);
               return read;

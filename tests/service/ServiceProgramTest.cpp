@@ -18,6 +18,11 @@ constexpr int kHangMs = 180000;
 // thread; the program said it could not listen and then waited for that thread for ever.
 TEST(ServiceProgram, EndsWithItsErrorWhenDescriptorsRunShort)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' own checks open descriptors (a pipe for each look at memory) and report
+    // errors of their own under such a limit.
+    GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     for (const rlim_t limit : { rlim_t(4), rlim_t(5) }) {
