@@ -1,10 +1,12 @@
 #pragma once
 
 #include "service/CatalogueService.h"
+#include "service/ResourceShortage.h"
 
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include <vector>
@@ -26,15 +28,31 @@
 bool IsPlainName(const QString& name);
 
 // folder/relative open for reading when it is a regular file reached beneath the folder through
-// no link; else null. relative is made of plain names separated by '/'.
-std::shared_ptr<QFile> OpenInside(const QString& folder, const QString& relative);
+// no link; else null, and the error (an errno value) in *error when given. relative is made of
+// plain names separated by '/'.
+std::shared_ptr<QFile> OpenInside(
+    const QString& folder, const QString& relative, int* error = nullptr);
 
 // folder/relative (opened as OpenInside does) as a reply, its body streamed from disk; 404 for a
 // missing file or one that is no regular file reached without links (an empty relative too):
 // Last-Modified in the "yyyy/MM/dd hh:mm:ss" form (local time) and the Range header answered
-// (unless the request's faults say to ignore it).
+// (unless the request's faults say to ignore it). A file that is there but cannot be opened for
+// want of descriptors or memory is answered 503 with Retry-After, and the log says what ran short
+// (once until files open again).
 ServiceReply ServeFile(const QString& folder, const QString& relative,
     const ServiceRequest& request, const QByteArray& type);
+
+// The folder itself, opened as the one the service was given, wherever it lies; -1 when it cannot
+// be.
+int OpenFolder(const QString& folder);
+
+// The regular file an open gave as a QFile; anything else (a pipe that would block the service, a
+// device, a folder) is closed and refused. The error in *error (EINVAL for a refusal), where given.
+std::shared_ptr<QFile> RegularFile(int fd, int* error = nullptr);
+
+// Calls take(name) for every entry of the open folder but "." and "..", in the folder's order.
+// False, with errno set, when the entries could not all be read.
+bool ForEachEntry(int folderFd, const std::function<void(const char*)>& take);
 
 // One item of the folder as the catalogue page lists it.
 struct CatalogueItem
@@ -50,11 +68,13 @@ struct CatalogueItem
 };
 
 // The items the service serves: those whose description (readable) and package open as
-// ServeFile opens them, ordered by id (numerically where both are numbers).
-std::vector<CatalogueItem> ListCatalogueItems(const QString& folder);
+// ServeFile opens them, ordered by id (numerically where both are numbers). Here and below,
+// shortOf (when given) gets the error of the first open that ran short (IsResourceShortage): the
+// result then lacks what could not be opened.
+std::vector<CatalogueItem> ListCatalogueItems(const QString& folder, int* shortOf = nullptr);
 
 // The house templates of the folder (file names) that open as ServeFile opens them, in name order.
-QStringList ListHouseTemplates(const QString& folder);
+QStringList ListHouseTemplates(const QString& folder, int* shortOf = nullptr);
 
 // One house template as the catalogue page shows it.
 struct HouseTemplateCard
@@ -65,45 +85,5 @@ struct HouseTemplateCard
 };
 
 // The card of the template file of the folder (one of ListHouseTemplates).
-HouseTemplateCard DescribeHouseTemplate(const QString& folder, const QString& fileName);
-
-// Looks at what the catalogue page is made of, as the file system tells it, reached as the page
-// reaches it (beneath the folder, through no link): which folders it lists (the folder, items/,
-// templates/, items/<id>/), their entries' names, and of every file it reads the identity (device,
-// inode), type, size and times to the nanosecond. Far cheaper than building the page: only a
-// description or template name file whose times cannot yet tell a rewrite apart is opened.
-//
-// On a local file system each folder and file looked at is watched (FolderWatch); a part whose
-// watches reported nothing since it was last looked at is taken as it was, so that a look at an
-// unchanged, watched folder costs a few system calls. Parts that cannot be watched (a network or
-// FUSE share, which changes from elsewhere; the system's watch limit reached) are looked at whole
-// at every look. The object keeps what it saw between looks; it is used by one thread at a time
-// (the page's).
-class CatalogueFolderLook
-{
-public:
-    explicit CatalogueFolderLook(const QString& folder);
-    ~CatalogueFolderLook();
-    CatalogueFolderLook(const CatalogueFolderLook&) = delete;
-    CatalogueFolderLook& operator=(const CatalogueFolderLook&) = delete;
-
-    // Equal for two looks when nothing the page shows can have changed between them: every change
-    // the file system shows to a look that starts after it was made changes the result.
-    QByteArray Look();
-    // Watches at most this many folders and files, as if the system allowed no more (-1: as many
-    // as it allows).
-    void SetWatchLimit(int maxWatches);
-
-    // What the last look did.
-    struct Work
-    {
-        int foldersListed = 0; // folders whose entries were looked at anew
-        int contentsRead = 0; // files read to tell a rewrite apart
-        int watched = 0; // folders and files watched after it
-    };
-    Work LastWork() const;
-
-private:
-    struct Private;
-    std::unique_ptr<Private> d;
-};
+HouseTemplateCard DescribeHouseTemplate(
+    const QString& folder, const QString& fileName, int* shortOf = nullptr);

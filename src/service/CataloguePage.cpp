@@ -1,12 +1,15 @@
 #include "service/CatalogueFolder.h"
+#include "service/CatalogueFolderLook.h"
 #include "service/CatalogueService.h"
 
 #include <QFile>
 #include <QStringList>
 #include <QUrl>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -167,29 +170,56 @@ private:
                         [this] { return m_stopping; }))
                     return;
             }
-            ServiceReply page;
-            page.contentType = "text/html; charset=utf-8";
-            page.body = Page(faults);
+            const ServiceReply page = Page(faults);
             for (const Answer& answer : due)
                 answer(page);
         }
     }
 
-    // This object's thread only.
-    QByteArray Page(const ServiceFaults& faults)
+    // This object's thread only. A page is never built from a folder that could not be read
+    // whole for want of descriptors or memory: it would lack items that are there. The page built
+    // last is answered then, a moment behind the folder at worst, as a browser showing it would
+    // rather have it than an error; before the first, 503 asks the client to come back.
+    ServiceReply Page(const ServiceFaults& faults)
     {
         m_look.SetWatchLimit(faults.watchLimit);
         // Looked at before the page is built, so that a change made while it is built shows next
         // time.
         const QByteArray fingerprint = m_look.Look();
-        if (!m_page.isNull() && fingerprint == m_fingerprint)
-            return m_page;
-        std::vector<HouseTemplateCard> templates;
-        for (const QString& fileName : ListHouseTemplates(m_folder))
-            templates.push_back(DescribeHouseTemplate(m_folder, fileName));
-        m_page = PageHtml(ListCatalogueItems(m_folder), templates).toUtf8();
-        m_fingerprint = fingerprint;
-        return m_page;
+        int shortOf = m_look.LastWork().shortOf;
+        if (shortOf == 0 && (m_page.isNull() || fingerprint != m_fingerprint)) {
+            std::vector<HouseTemplateCard> templates;
+            for (const QString& fileName : ListHouseTemplates(m_folder, &shortOf))
+                templates.push_back(DescribeHouseTemplate(m_folder, fileName, &shortOf));
+            const std::vector<CatalogueItem> items = ListCatalogueItems(m_folder, &shortOf);
+            if (shortOf == 0) {
+                m_page = PageHtml(items, templates).toUtf8();
+                m_fingerprint = fingerprint;
+            }
+        }
+        NoteShortage(shortOf);
+        if (m_page.isNull()) {
+            return ServiceReply::TryAgain(QStringLiteral("产品目录暂时无法读取，请稍后再试。"));
+        }
+        ServiceReply page;
+        page.contentType = "text/html; charset=utf-8";
+        page.body = m_page;
+        return page;
+    }
+
+    // Logs once when the folder first cannot be read for want of something, and once when it can
+    // again: a client retrying every second would fill the log.
+    void NoteShortage(int shortOf)
+    {
+        if (shortOf == 0) {
+            m_shortage.Recovered();
+            return;
+        }
+        const QString why = QString::fromLocal8Bit(std::strerror(shortOf));
+        m_shortage.RanShort(QStringLiteral("the page's folder cannot be read, %1 ran short (%2); "
+                                           "the page is answered as last built (503 before the "
+                                           "first) until it can")
+                                .arg(ShortageText(shortOf), why));
     }
 
     const QString m_folder;
@@ -197,6 +227,7 @@ private:
     CatalogueFolderLook m_look;
     QByteArray m_page;
     QByteArray m_fingerprint;
+    ShortageEpisode m_shortage { QStringLiteral("the page's folder can be read again") };
 
     std::mutex m_mutex; // guards the requests waiting, their faults and the stop
     std::condition_variable m_wake;

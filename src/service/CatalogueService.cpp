@@ -1,12 +1,19 @@
 #include "service/CatalogueService.h"
 
 #include <QDebug>
+#include <QMetaEnum>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +27,29 @@ constexpr int kMaxDeferredWaiting = 32;
 constexpr int kListenBacklog = 1024;
 // Worker threads for long work: few, so the machine keeps time for everything else.
 constexpr int kWorkerThreads = 2;
+// Descriptors besides those the connections hold, taken for a moment: a newcomer beyond the cap,
+// a file being opened beneath the folder, the page's look at its folder, the workers' reads.
+constexpr int kSpareDescriptors = 6;
+// A listener that could not accept tries again after this, the wait doubling up to the last.
+constexpr int kFirstAcceptRetryMs = 10;
+constexpr int kLastAcceptRetryMs = 500;
+
+// How many connections (no more than most) the process's open-file limit leaves descriptors for,
+// with those open now and the spare ones kept.
+int ConnectionsTheDescriptorsAllow(int most)
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return most;
+    // A descriptor takes the lowest free number below the limit: count those, up to enough.
+    const int enough = most * kMostDescriptorsPerConnection + kSpareDescriptors;
+    int free = 0;
+    for (rlim_t fd = 0; fd < limit.rlim_cur && free < enough; ++fd) {
+        if (::fcntl(int(fd), F_GETFD) < 0 && errno == EBADF)
+            ++free;
+    }
+    return std::clamp((free - kSpareDescriptors) / kMostDescriptorsPerConnection, 1, most);
+}
 
 bool IsSecretKey(const QString& key)
 {
@@ -68,6 +98,13 @@ ServiceReply ServiceReply::Text(int status, const QString& text)
     return reply;
 }
 
+ServiceReply ServiceReply::TryAgain(const QString& text)
+{
+    ServiceReply reply = Text(503, text);
+    reply.headers.emplace_back("Retry-After", "1");
+    return reply;
+}
+
 struct CatalogueService::Pending
 {
     QPointer<HttpConnection> connection;
@@ -81,9 +118,13 @@ CatalogueService::CatalogueService(const QString& folder, QObject* parent)
     : QObject(parent)
     , m_folder(folder)
     , m_server(new QTcpServer(this))
+    , m_descriptorCap(m_limits.maxConnections)
+    , m_acceptRetryMs(kFirstAcceptRetryMs)
 {
     m_workers.setMaxThreadCount(kWorkerThreads);
-    connect(m_server, &QTcpServer::newConnection, this, &CatalogueService::Accept);
+    ConnectServer();
+    m_acceptRetry.setSingleShot(true);
+    connect(&m_acceptRetry, &QTimer::timeout, this, &CatalogueService::AcceptAgain);
     AddCatalogueRoutes(*this);
     AddCataloguePage(*this);
     AddMemberRoutes(*this);
@@ -96,6 +137,8 @@ CatalogueService::~CatalogueService()
     m_server->close();
     m_routes.clear();
     m_workers.waitForDone();
+    // The pool tells of the end inside Qt; the lock the workers last let go tells the sanitizer.
+    const std::lock_guard<std::mutex> workersDone(m_mutex);
 }
 
 void CatalogueService::AddRoute(
@@ -114,13 +157,74 @@ quint16 CatalogueService::Listen(const QHostAddress& address, quint16 port)
                              << m_server->errorString();
         return 0;
     }
+    const int most = HttpLimits().maxConnections;
+    m_descriptorCap = ConnectionsTheDescriptorsAllow(most);
+    if (m_descriptorCap < most) {
+        rlimit limit {};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        qWarning().noquote() << QStringLiteral("catalogue service: at most %1 connections at once, "
+                                               "not %2: the open-file limit of %3 leaves no room "
+                                               "for more")
+                                    .arg(m_descriptorCap)
+                                    .arg(most)
+                                    .arg(limit.rlim_cur);
+    }
     return m_server->serverPort();
+}
+
+void CatalogueService::ConnectServer()
+{
+    connect(m_server, &QTcpServer::newConnection, this, &CatalogueService::Accept);
+    connect(m_server, &QTcpServer::acceptError, this, &CatalogueService::OnAcceptError);
+}
+
+void CatalogueService::OnAcceptError(QAbstractSocket::SocketError error)
+{
+    const int failure = errno; // still the failed accept's
+    const QString why = IsResourceShortage(failure)
+        ? QStringLiteral("%1 ran short (%2)")
+              .arg(ShortageText(failure), QString::fromLocal8Bit(std::strerror(failure)))
+        : QString::fromLatin1(QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(error));
+    m_acceptShortage.RanShort(
+        QStringLiteral("cannot accept connections: %1; trying again shortly").arg(why));
+    RetryAcceptLater();
+}
+
+void CatalogueService::RetryAcceptLater()
+{
+    m_acceptRetry.start(m_acceptRetryMs);
+    m_acceptRetryMs = std::min(m_acceptRetryMs * 2, kLastAcceptRetryMs);
+}
+
+void CatalogueService::AcceptAgain()
+{
+    // Qt's listener keeps its first error for good and takes every later "none waiting" for it,
+    // pausing again: a listener of its own on the same socket goes on where this one stopped.
+    const int fd = ::fcntl(int(m_server->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        RetryAcceptLater(); // still short
+        return;
+    }
+    auto* server = new QTcpServer(this);
+    if (!server->setSocketDescriptor(fd)) {
+        qWarning().noquote() << "catalogue service: cannot listen anew:" << server->errorString();
+        ::close(fd);
+        delete server;
+        RetryAcceptLater();
+        return;
+    }
+    Accept();
+    delete m_server;
+    m_server = server;
+    ConnectServer();
 }
 
 void CatalogueService::Accept()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-        if (int(m_connections.size()) >= m_limits.maxConnections) {
+        m_acceptRetryMs = kFirstAcceptRetryMs;
+        m_acceptShortage.Recovered();
+        if (int(m_connections.size()) >= std::min(m_limits.maxConnections, m_descriptorCap)) {
             HttpConnection* dropped = ConnectionToDrop();
             if (!dropped) {
                 socket->abort();
@@ -178,19 +282,20 @@ ServiceFaults CatalogueService::Faults() const
 
 void CatalogueService::ReleaseHeld()
 {
-    // Called from any thread; the answers are written in the service's own thread.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            std::vector<std::shared_ptr<Pending>> held;
-            {
-                const std::lock_guard<std::mutex> lock(m_mutex);
-                held.swap(m_held);
-            }
-            for (const auto& pending : held)
-                Send(*pending);
-        },
-        Qt::QueuedConnection);
+    // Called from any thread; the answers are written in the service's own thread. The event
+    // carries nothing: what it hands over is under the mutex, where the sanitizer sees it.
+    QMetaObject::invokeMethod(this, "SendHeld", Qt::QueuedConnection);
+}
+
+void CatalogueService::SendHeld()
+{
+    std::vector<std::shared_ptr<Pending>> held;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        held.swap(m_held);
+    }
+    for (const auto& pending : held)
+        Send(*pending);
 }
 
 int CatalogueService::HeldCount() const
@@ -267,17 +372,9 @@ void CatalogueService::HandleRequest(HttpConnection* connection, const HttpReque
         const std::function<void(ServiceReply::Answer)> start
             = std::move(pending->reply.answerLater);
         pending->reply.answerLater = nullptr;
-        start([this, pending](ServiceReply reply) {
-            bool first = false;
-            {
-                const std::lock_guard<std::mutex> lock(m_mutex);
-                first = m_answered.empty();
-                m_answered.emplace_back(pending, std::move(reply));
-            }
-            // Only a wake-up goes through the event queue; the answers go through the guarded
-            // list, where the sanitizer sees them handed over.
-            if (first)
-                QMetaObject::invokeMethod(this, "DeliverAnswers", Qt::QueuedConnection);
+        // Called once: the request's hold goes with the answer, not left with the other thread.
+        start([this, pending](ServiceReply reply) mutable {
+            AnswerFromAnyThread(std::move(pending), std::move(reply));
         });
         return;
     }
@@ -291,19 +388,42 @@ void CatalogueService::HandleRequest(HttpConnection* connection, const HttpReque
         return;
     }
     ++m_deferredWaiting;
-    std::function<ServiceReply()> work = std::move(pending->reply.deferred);
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_deferred.emplace_back(pending, std::move(pending->reply.deferred));
+    }
     pending->reply.deferred = nullptr;
-    m_workers.start([this, pending, work] {
-        ServiceReply reply = work();
-        --m_deferredWaiting;
-        QMetaObject::invokeMethod(
-            this,
-            [this, pending, reply] {
-                pending->reply = reply;
-                Complete(pending);
-            },
-            Qt::QueuedConnection);
-    });
+    // The pool's thread takes the work from the guarded queue: the pool hands over inside Qt,
+    // where the sanitizer cannot see it.
+    m_workers.start([this] { RunDeferred(); });
+}
+
+void CatalogueService::RunDeferred()
+{
+    std::pair<std::shared_ptr<Pending>, std::function<ServiceReply()>> job;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        job = std::move(m_deferred.front());
+        m_deferred.pop_front();
+    }
+    ServiceReply reply = job.second();
+    job.second = nullptr;
+    --m_deferredWaiting;
+    // Nothing of the request stays here: its last hold must go on the service's thread, with
+    // the connection it points to.
+    AnswerFromAnyThread(std::move(job.first), std::move(reply));
+}
+
+void CatalogueService::AnswerFromAnyThread(std::shared_ptr<Pending> pending, ServiceReply reply)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const bool first = m_answered.empty();
+    m_answered.emplace_back(std::move(pending), std::move(reply));
+    // Only a wake-up goes through the event queue; the answers go through the guarded list, where
+    // the sanitizer sees them handed over. Posted under the lock, so that a service ending after
+    // it has taken the lock finds this thread done with it.
+    if (first)
+        QMetaObject::invokeMethod(this, "DeliverAnswers", Qt::QueuedConnection);
 }
 
 void CatalogueService::DeliverAnswers()

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "service/HttpConnection.h"
+#include "service/ResourceShortage.h"
 
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QFile>
 #include <QHostAddress>
@@ -9,9 +11,11 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -104,6 +108,8 @@ struct ServiceReply
 
     static ServiceReply Text(int status, const QString& text);
     static ServiceReply NotFound() { return Text(404, QStringLiteral("not found")); }
+    // 503 with Retry-After: what was asked is there, but the service ran short for a moment.
+    static ServiceReply TryAgain(const QString& text);
 };
 
 class CatalogueService : public QObject
@@ -132,6 +138,9 @@ public:
     int ConnectionCount() const { return int(m_connections.size()); }
 
     // Listens on the address; port 0 takes a free one. The port, or 0 when listening failed.
+    // Connections are then capped below the limits' cap where the process's open-file limit
+    // leaves descriptors for fewer (logged). A connection that cannot be accepted (descriptors
+    // ran short) is logged once and accepting goes on shortly after.
     quint16 Listen(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
 
     void SetFaults(const ServiceFaults& faults);
@@ -159,6 +168,11 @@ private:
     struct Pending;
 
     void Accept();
+    void ConnectServer();
+    // Qt stops accepting after a failed accept and would never start again.
+    void OnAcceptError(QAbstractSocket::SocketError error);
+    void RetryAcceptLater();
+    void AcceptAgain();
     // The connection to close for a newcomer beyond the cap; null when all are busy.
     HttpConnection* ConnectionToDrop() const;
     void HandleRequest(HttpConnection* connection, const HttpRequest& request);
@@ -168,12 +182,22 @@ private:
     void Log(const QString& line);
     void Send(Pending& pending);
     void SendLater(std::shared_ptr<Pending> pending, int delayMs);
+    // Runs the oldest long work on a worker thread and hands its answer to this one.
+    void RunDeferred();
+    // Any thread: queues the answer for this thread, which completes it.
+    void AnswerFromAnyThread(std::shared_ptr<Pending> pending, ServiceReply reply);
     // Completes the answers given from other threads.
     Q_INVOKABLE void DeliverAnswers();
+    Q_INVOKABLE void SendHeld();
 
     QString m_folder;
     QTcpServer* m_server;
     HttpLimits m_limits;
+    // As many connections as the open-file limit leaves descriptors for (taken when listening).
+    int m_descriptorCap;
+    QTimer m_acceptRetry;
+    int m_acceptRetryMs;
+    ShortageEpisode m_acceptShortage { QStringLiteral("accepting connections again") };
     std::vector<HttpConnection*> m_connections;
     // Held while the service runs, so that their threads are not started anew for each connection.
     std::shared_ptr<BodySender> m_pageSender = BodySender::Shared(BodySender::Bodies::HeldInMemory);
@@ -181,10 +205,12 @@ private:
     QThreadPool m_workers;
     std::atomic<int> m_deferredWaiting { 0 };
     std::vector<Route> m_routes;
-    mutable std::mutex m_mutex; // guards the faults, the log, the held and the answered
+    mutable std::mutex m_mutex; // guards the faults, the log, the held, the deferred, the answered
     ServiceFaults m_faults;
     QStringList m_log;
     std::vector<std::shared_ptr<Pending>> m_held;
+    // Long work waiting for a worker thread (ServiceReply::deferred).
+    std::deque<std::pair<std::shared_ptr<Pending>, std::function<ServiceReply()>>> m_deferred;
     // Answers given from other threads (ServiceReply::answerLater), waiting for this one.
     std::vector<std::pair<std::shared_ptr<Pending>, ServiceReply>> m_answered;
 };

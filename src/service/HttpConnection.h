@@ -42,6 +42,9 @@ struct HttpLimits
     int maxConnections = 256;
 };
 
+// Descriptors one connection holds at most: its socket and the file its reply streams.
+constexpr int kMostDescriptorsPerConnection = 2;
+
 // A reply as it goes on the wire.
 struct HttpReply
 {

@@ -1,7 +1,9 @@
 // The catalogue service over real connections: exact heads, ranges, paths outside its folder,
 // the faults tests use, the request log and the catalogue page.
 
+#include "service/DescriptorDrought.h"
 #include "service/RawHttpClient.h"
+#include "service/WholeSecondFolder.h"
 #include "support/LocalCatalogueService.h"
 
 #include <QDateTime>
@@ -491,6 +493,42 @@ TEST_F(CatalogueServiceTest, PageShowsAChangeNoWatchReports)
     EXPECT_FALSE(page.contains("餐椅"));
 }
 
+// On a file system whose times keep whole seconds (ext3 with 128-byte inodes), a same-size rewrite
+// of a watched description within the second of the one before left the old name in the page for
+// good, while the description route served the new one.
+TEST_F(CatalogueServiceTest, PageShowsEverySameSizeRewriteWhereTimesKeepWholeSeconds)
+{
+    WholeSecondFolder ext3;
+    if (!ext3.IsMounted())
+        GTEST_SKIP() << ext3.Reason().toStdString();
+    m_service.reset();
+    m_root = ext3.Path() + QStringLiteral("/catalogue");
+    const auto name = [](int rewrite) {
+        return QStringLiteral("餐椅 %1").arg(rewrite, 3, 10, QLatin1Char('0'));
+    };
+    AddItem(QStringLiteral("7"), name(0), QStringLiteral("家具/餐厅"), Payload(10));
+    m_service = std::make_unique<LocalCatalogueService>(m_root);
+    ASSERT_TRUE(Get("/wendmoor/").body.contains(name(0).toUtf8()));
+    const QString description = m_root + QStringLiteral("/items/7/7.json");
+    int withinOneSecond = 0;
+    qint64 lastChange = -1;
+    for (int rewrite = 1; withinOneSecond < 5; ++rewrite) {
+        SCOPED_TRACE(rewrite);
+        ASSERT_LT(rewrite, 1000) << "no two rewrites fell within one second";
+        ASSERT_TRUE(
+            RewriteInPlace(description, name(rewrite - 1).toUtf8(), name(rewrite).toUtf8()));
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(description).constData(), &status), 0);
+        const qint64 change = qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec;
+        withinOneSecond += change == lastChange;
+        lastChange = change;
+        ASSERT_TRUE(Get("/ProductDetail.aspx?id=7").body.contains(name(rewrite).toUtf8()));
+        EXPECT_TRUE(Get("/wendmoor/").body.contains(name(rewrite).toUtf8()));
+    }
+    // The folder is let go of before its mount ends.
+    m_service.reset();
+}
+
 namespace {
 
 // The inodes this process's folder watches hold, as the system lists them.
@@ -666,6 +704,90 @@ TEST_F(CatalogueServiceTest, ADescriptionDatedAheadIsReadOncePerChange)
         EXPECT_TRUE(Get("/wendmoor/").body.contains("吧椅"));
         EXPECT_GT(opens.Take(), 0);
         ASSERT_TRUE(RewriteInPlace(description, "吧椅", "餐椅"));
+    }
+}
+
+namespace {
+
+// Counts the warnings, from any thread, that contain a phrase while it lives.
+class WarningCount
+{
+public:
+    explicit WarningCount(const char* phrase)
+    {
+        s_phrase = phrase;
+        s_count = 0;
+        s_previous = qInstallMessageHandler(&WarningCount::Handle);
+    }
+    ~WarningCount() { qInstallMessageHandler(s_previous); }
+    WarningCount(const WarningCount&) = delete;
+    WarningCount& operator=(const WarningCount&) = delete;
+
+    int Count() const { return s_count; }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtWarningMsg && text.contains(QLatin1String(s_phrase)))
+            ++s_count;
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+
+    static inline const char* s_phrase = "";
+    static inline std::atomic<int> s_count { 0 };
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+} // namespace
+
+// Under a low open-file limit the page's look could open nothing and built an empty page ("no
+// products"), or with a few descriptors left a page without items, and kept it; nothing was
+// logged.
+TEST_F(CatalogueServiceTest, PageIsNeverBuiltFromAFolderItCouldNotRead)
+{
+    // A sanitizer checking a type for the first time may need descriptors: every step is taken
+    // once beforehand, on a service of its own.
+    ASSERT_EQ(Get("/wendmoor/").status, 200);
+    m_service = std::make_unique<LocalCatalogueService>(m_root);
+    const WarningCount shortages("ran short");
+    // Connected before descriptors run short: the service could not take a new connection then.
+    RawClient client(m_service->Port());
+    ASSERT_TRUE(client.Connected());
+    client.Send("GET", "/wendmoor/catalogue.css");
+    ASSERT_EQ(client.Read(false).status, 200);
+    const auto page = [&client] {
+        client.Send("GET", "/wendmoor/");
+        return client.Read(false);
+    };
+    // Checked once descriptors are back, as gtest's messages are made then.
+    std::vector<RawReply> unavailable;
+    {
+        const DescriptorDrought drought(0);
+        for (int request = 0; request < 3; ++request)
+            unavailable.push_back(page());
+    }
+    for (const RawReply& reply : unavailable) {
+        EXPECT_EQ(reply.status, 503);
+        EXPECT_EQ(reply.Value("Retry-After"), "1");
+    }
+    EXPECT_EQ(shortages.Count(), 1);
+    const QByteArray before = page().body;
+    ASSERT_TRUE(before.contains("data-drag=\"7\""));
+    AddItem(QStringLiteral("55"), QStringLiteral("书柜"), QStringLiteral("家具/书房"), Payload(3));
+    // From none to more than a look and a build hold at once: each runs short at another open.
+    std::vector<RawReply> answered;
+    for (int more = 0; more < 10; ++more) {
+        const DescriptorDrought drought(more);
+        answered.push_back(page());
+    }
+    const QByteArray after = page().body;
+    ASSERT_TRUE(after.contains("data-drag=\"55\""));
+    EXPECT_EQ(answered.front().body, before);
+    // The page as it was or as it is: never one that lacks what could not be read.
+    for (const RawReply& reply : answered) {
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_TRUE(reply.body == before || reply.body == after) << reply.body.toStdString();
     }
 }
 

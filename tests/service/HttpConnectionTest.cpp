@@ -439,13 +439,10 @@ TEST_F(HttpConnectionTest, ARequestWaitingInAFloodIsNoUnusedConnection)
     // The service's thread is held while the client asks and the flood comes.
     QSemaphore held;
     QSemaphore release;
-    QMetaObject::invokeMethod(
-        &m_service->Service(),
-        [&held, &release] {
-            held.release();
-            release.acquire();
-        },
-        Qt::QueuedConnection);
+    m_service->Post([&held, &release](CatalogueService&) {
+        held.release();
+        release.acquire();
+    });
     held.acquire();
     RawClient client(m_service->Port());
     ASSERT_TRUE(client.Connected());
@@ -552,17 +549,13 @@ TEST_F(HttpConnectionTest, PasswordHashesDoNotHoldUpOtherRequests)
 
     const auto held = std::make_shared<HeldWork>();
     const HeldWork::LetGoAtEnd letGo { held };
-    CatalogueService* service = &m_service->Service();
-    QMetaObject::invokeMethod(
-        service,
-        [service, held] {
-            service->AddRoute(QStringLiteral("/held"), ResourceKind::Other, [held](const ServiceRequest&) {
-                ServiceReply reply;
-                reply.deferred = [held] { return held->Run(); };
-                return reply;
-            });
-        },
-        Qt::BlockingQueuedConnection);
+    m_service->Run([held](CatalogueService& service) {
+        service.AddRoute(QStringLiteral("/held"), ResourceKind::Other, [held](const ServiceRequest&) {
+            ServiceReply reply;
+            reply.deferred = [held] { return held->Run(); };
+            return reply;
+        });
+    });
     std::vector<std::unique_ptr<RawClient>> holders;
     for (int i = 0; i < kServiceWorkers; ++i) {
         holders.push_back(std::make_unique<RawClient>(m_service->Port()));

@@ -85,8 +85,13 @@ public:
         });
     }
 
-private:
     using Work = std::function<void(CatalogueService&)>;
+    // Runs the work in the service's thread and returns once it has run.
+    void Run(Work work) { m_thread.Run(std::move(work)); }
+    // Queues the work for the service's thread and returns at once.
+    void Post(Work work) { m_thread.Post(std::move(work)); }
+
+private:
 
     // Runs the service's event loop; everything it shares with the test's thread is under m_mutex.
     class ServiceThread : public QThread
@@ -105,15 +110,17 @@ private:
             port = m_port;
         }
 
-        // Runs the work in the service's thread and returns once it has run.
         void Run(Work work)
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_work.push_back(std::move(work));
-            const quint64 ticket = ++m_queued;
-            // Posted under the lock: the thread takes it before Qt frees the event.
-            QCoreApplication::postEvent(m_mailbox, new QEvent(QEvent::User));
+            const quint64 ticket = Queue(std::move(work));
             m_changed.wait(lock, [this, ticket] { return m_done >= ticket; });
+        }
+
+        void Post(Work work)
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            Queue(std::move(work));
         }
 
         // Ends the event loop, deletes the service in its thread and waits for the thread.
@@ -165,6 +172,15 @@ private:
             ServiceThread& m_thread;
             CatalogueService& m_service;
         };
+
+        // Under m_mutex: the work's ticket.
+        quint64 Queue(Work work)
+        {
+            m_work.push_back(std::move(work));
+            // Posted under the lock: the thread takes it before Qt frees the event.
+            QCoreApplication::postEvent(m_mailbox, new QEvent(QEvent::User));
+            return ++m_queued;
+        }
 
         void RunQueued(CatalogueService& service)
         {
