@@ -32,7 +32,7 @@ TEST(ServiceProgram, EndsWithItsErrorWhenDescriptorsRunShort)
             const rlimit few { limit, limit };
             ::setrlimit(RLIMIT_NOFILE, &few);
         });
-        service.start(QStringLiteral(WENDMOOR_CATALOGUE_SERVICE),
+        service.start(QStringLiteral(WENDMOOR_CATALOGUE_SERVICE_PROGRAM),
             { QStringLiteral("--folder"), folder.path(), QStringLiteral("--port"),
                 QStringLiteral("0") });
         ASSERT_TRUE(service.waitForStarted(kHangMs));
