@@ -240,6 +240,40 @@ def churn_process(port, until, opened):
         t.join(max(0.0, until + 5 - time.monotonic()))
 
 
+def read_range_slowly(port, wanted, rate, window, give_up_at):
+    """Asks for the first wanted bytes of the package of item 7 through a receive window of this
+    size and reads them at rate bytes a second until they came or the monotonic time give_up_at;
+    the body bytes received."""
+    received = 0
+    try:
+        s = connect(port, 10.0)
+        try:
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, window)
+            s.sendall(f"GET /download/downloadmodelfile.aspx?id=7 HTTP/1.1\r\nHost: a\r\n"
+                      f"Range: bytes=0-{wanted - 1}\r\n\r\n".encode())
+            head = b""
+            while b"\r\n\r\n" not in head:
+                chunk = s.recv(4096)
+                if not chunk:
+                    return 0
+                head += chunk
+            received = len(head) - head.index(b"\r\n\r\n") - 4
+            start = time.monotonic()
+            while received < wanted and time.monotonic() < give_up_at:
+                ahead = received / rate - (time.monotonic() - start)
+                if ahead > 0:
+                    time.sleep(ahead)
+                chunk = s.recv(64 * 1024)
+                if not chunk:
+                    break
+                received += len(chunk)
+        finally:
+            s.close()
+    except OSError:
+        pass
+    return received
+
+
 class Load:
     """Runs worker threads until stop is set; each loop is bounded by the phase's end."""
 
@@ -323,33 +357,8 @@ class Load:
         time.sleep(0.5)
         wanted = int(max(1.0, self.until - time.monotonic() - 1.0) * SLOW_READ_RATE)
         start = time.monotonic()
-        received = 0
-        outcome = "cut"
-        try:
-            s = connect(self.port, 10.0)
-            s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 256 * 1024)
-            s.sendall(f"GET /download/downloadmodelfile.aspx?id=7 HTTP/1.1\r\nHost: a\r\n"
-                      f"Range: bytes=0-{wanted - 1}\r\n\r\n".encode())
-            head = b""
-            while b"\r\n\r\n" not in head:
-                chunk = s.recv(4096)
-                if not chunk:
-                    raise OSError("closed in the head")
-                head += chunk
-            received = len(head) - head.index(b"\r\n\r\n") - 4
-            while received < wanted and time.monotonic() < self.until + 30:
-                ahead = received / SLOW_READ_RATE - (time.monotonic() - start)
-                if ahead > 0:
-                    time.sleep(ahead)
-                chunk = s.recv(64 * 1024)
-                if not chunk:
-                    break
-                received += len(chunk)
-            if received >= wanted:
-                outcome = "complete"
-            s.close()
-        except OSError:
-            pass
+        received = read_range_slowly(self.port, wanted, SLOW_READ_RATE, 256 * 1024, self.until + 30)
+        outcome = "complete" if received >= wanted else "cut"
         self.slow_ok = outcome == "complete"
         taken = time.monotonic() - start
         self.report.append(f"slow     download of {wanted / 1048576:.1f} MB at 2 MB/s: {outcome} "
@@ -598,6 +607,15 @@ def download_item(port, timeout=30.0, item=DOWNLOAD_ID):
     return time.monotonic() - start, stall
 
 
+def download_figures(downloads):
+    """Of download_item's results: the times of those done (sorted), how many failed, the longest
+    pause, the median and the longest time (None when none was done)."""
+    done = sorted(t for t, _ in downloads if t)
+    pause = max((p for _, p in downloads), default=0.0)
+    return (done, len(downloads) - len(done), pause, done[len(done) // 2] if done else None,
+            done[-1] if done else None)
+
+
 def page_clients_process(port, clients, until, results):
     """clients threads fetch the page again and again, each on a fresh connection; results gets
     every page's seconds (10 for a failed one). In a process of its own, so that the clients do
@@ -664,11 +682,7 @@ def download_phase(program, seconds, future, page_processes):
             alive = service.process.poll() is None
         finally:
             service.stop()
-    done = sorted(t for t, _ in loaded if t)
-    failed = len(loaded) - len(done)
-    stall = max((s for _, s in loaded), default=0.0)
-    median = done[len(done) // 2] if done else None
-    worst = done[-1] if done else None
+    done, failed, stall, median, worst = download_figures(loaded)
     pages.sort()
     page_median = pages[len(pages) // 2] if pages else 10.0
     page_worst = pages[-1] if pages else 10.0
@@ -767,35 +781,10 @@ def bytes_read(pid):
 
 
 def slow_client(port, wanted, received):
-    """Asks for the first wanted bytes of the local package through a small window and reads
-    them at SLOW_CLIENT_RATE; adds what it received."""
-    got = 0
-    try:
-        s = connect(port, 10.0)
-        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, SLOW_CLIENT_WINDOW)
-        s.sendall(f"GET /download/downloadmodelfile.aspx?id={DOWNLOAD_ID} HTTP/1.1\r\n"
-                  f"Host: a\r\nRange: bytes=0-{wanted - 1}\r\n\r\n".encode())
-        head = b""
-        while b"\r\n\r\n" not in head:
-            chunk = s.recv(4096)
-            if not chunk:
-                raise OSError("closed in the head")
-            head += chunk
-        got = len(head) - head.index(b"\r\n\r\n") - 4
-        start = time.monotonic()
-        deadline = start + wanted / SLOW_CLIENT_RATE + 30
-        while got < wanted and time.monotonic() < deadline:
-            ahead = got / SLOW_CLIENT_RATE - (time.monotonic() - start)
-            if ahead > 0:
-                time.sleep(ahead)
-            chunk = s.recv(16 * 1024)
-            if not chunk:
-                break
-            got += len(chunk)
-        s.close()
-    except OSError:
-        pass
-    received.append(got)
+    """Reads the first wanted bytes of the local package slowly through a small window; adds what
+    it received."""
+    received.append(read_range_slowly(port, wanted, SLOW_CLIENT_RATE, SLOW_CLIENT_WINDOW,
+                                      time.monotonic() + wanted / SLOW_CLIENT_RATE + 30))
 
 
 def slowshare_phase(program, seconds, slow_mb):
@@ -837,8 +826,6 @@ def slowshare_run(program, share, source, mount_point, read_ms, seconds, slow_mb
             request(service.port, "/wendmoor/", timeout=60.0)
             download_item(service.port)  # the package just written is read once before timing
             idle = [download_item(service.port) for _ in range(IDLE_DOWNLOADS)]
-            idle_done = sorted(t for t, _ in idle if t)
-            idle_time = idle_done[len(idle_done) // 2] if idle_done else None
             alone, alone_pause = download_item(service.port, timeout=60.0, item=SLOWSHARE_ID)
 
             slow_times = []
@@ -882,19 +869,14 @@ def slowshare_run(program, share, source, mount_point, read_ms, seconds, slow_mb
             service.stop()
     finally:
         mounted.stop()
-    done = sorted(t for t, _ in loaded if t)
-    failed = len(loaded) - len(done)
-    pause = max((p for _, p in loaded), default=0.0)
-    median = done[len(done) // 2] if done else None
-    worst = done[-1] if done else None
-    slow_done = sorted(t for t, _ in slow_times if t)
-    slow_failed = len(slow_times) - len(slow_done)
+    _, _, idle_pause, idle_time, idle_worst = download_figures(idle)
+    done, failed, pause, median, worst = download_figures(loaded)
+    slow_done, slow_failed, _, _, _ = download_figures(slow_times)
     ok = (alive and idle_time is not None and median is not None and failed == 0 and slow_failed == 0
           and alone is not None and median <= 2 * idle_time and pause < SLOWSHARE_PAUSE_LIMIT_S
           and ratio_ok)
-    idle_pause = max((p for _, p in idle), default=0.0)
     print(f"slowshare {read_ms} ms a read: {DOWNLOAD_BYTES >> 20} MB local item idle median "
-          f"{ms(idle_time)} max {ms(idle_done[-1] if idle_done else None)} ms, longest pause "
+          f"{ms(idle_time)} max {ms(idle_worst)} ms, longest pause "
           f"{ms(idle_pause)} ms; beside the slow item "
           f"{len(done)} downloads median {ms(median)} max {ms(worst)} ms, longest pause {ms(pause)} ms"
           f"{f', {failed} failed' if failed else ''}; the {slow_mb} MB slow item alone {ms(alone)} ms "

@@ -2,21 +2,17 @@
 // is read no faster than its client takes it, and a cancelled job writes nothing more.
 
 #include "service/BodySender.h"
-#include "service/PlainSocketBytes.h"
+#include "service/BodyTestBytes.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -53,33 +49,17 @@ struct SocketPair
     bool Connected() const { return service >= 0; }
 };
 
-// A file of the test's folder holding the payload.
-class PayloadFile
+// The whole file as a reply, read through read when given.
+BodySender::Reply FileReply(const PayloadFile& file, const BodySender::FileRead& read = {})
 {
-public:
-    explicit PayloadFile(const QByteArray& payload)
-    {
-        QFile file(m_dir.filePath(QStringLiteral("package.zip")));
-        m_written = file.open(QIODevice::WriteOnly) && file.write(payload) == payload.size();
-    }
-    bool Written() const { return m_written; }
-
-    // The whole file as a reply, read through read when given.
-    BodySender::Reply Reply(const BodySender::FileRead& read = {}) const
-    {
-        BodySender::Reply reply;
-        reply.head = kHead;
-        reply.file = std::make_shared<QFile>(m_dir.filePath(QStringLiteral("package.zip")));
-        if (reply.file->open(QIODevice::ReadOnly))
-            reply.length = reply.file->size();
-        reply.read = read;
-        return reply;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_written = false;
-};
+    BodySender::Reply reply;
+    reply.head = kHead;
+    reply.file = std::make_shared<QFile>(file.Path());
+    if (reply.file->open(QIODevice::ReadOnly))
+        reply.length = reply.file->size();
+    reply.read = read;
+    return reply;
+}
 
 BodySender::Outcome WaitForOutcome(const BodySender& sender, const BodySender::Job& job)
 {
@@ -89,57 +69,23 @@ BodySender::Outcome WaitForOutcome(const BodySender& sender, const BodySender::J
     return sender.OutcomeOf(job);
 }
 
-// File reads that wait until the test lets them go, as on a share that answers slowly.
-class HeldReads
+// File reads that wait at the gate until the test lets them go, as on a share that answers
+// slowly; returned counts those that came back.
+BodySender::FileRead HeldReads(
+    const std::shared_ptr<HeldGate>& gate, const std::shared_ptr<std::atomic<int>>& returned)
 {
-public:
-    // Lets the reads go when the test ends, also when it ends early (the sender waits for its
-    // readers when it goes).
-    struct LetGoAtEnd
-    {
-        std::shared_ptr<HeldReads> reads;
-        ~LetGoAtEnd() { reads->LetGo(); }
-    };
-
-    static BodySender::FileRead Through(const std::shared_ptr<HeldReads>& reads)
-    {
-        return [reads](int file, char* into, qint64 size, qint64 offset, bool mayWait) -> qint64 {
+    return
+        [gate, returned](int file, char* into, qint64 size, qint64 offset, bool mayWait) -> qint64 {
             if (!mayWait) {
                 errno = EOPNOTSUPP; // as on a share: every read goes to a reader
                 return -1;
             }
-            {
-                std::unique_lock<std::mutex> lock(reads->m_mutex);
-                ++reads->m_begun;
-                reads->m_changed.notify_all();
-                reads->m_changed.wait(lock, [&reads] { return reads->m_letGo; });
-            }
+            gate->Pass();
             const qint64 read = ::pread(file, into, size_t(size), off_t(offset));
-            ++reads->m_returned;
+            ++*returned;
             return read;
         };
-    }
-    bool WaitUntilBegun()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(
-            lock, std::chrono::milliseconds(kHangMs), [this] { return m_begun > 0; });
-    }
-    int Returned() const { return m_returned; }
-    void LetGo()
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_letGo = true;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_begun = 0;
-    bool m_letGo = false;
-    std::atomic<int> m_returned { 0 };
-};
+}
 
 } // namespace
 
@@ -151,16 +97,17 @@ TEST(BodySenderFiles, AFileWhoseReadsWaitHoldsUpNoOtherBody)
     const PayloadFile file(payload);
     ASSERT_TRUE(file.Written());
     const std::shared_ptr<BodySender> sender = BodySender::Shared(BodySender::Bodies::Files);
-    const auto held = std::make_shared<HeldReads>();
-    const HeldReads::LetGoAtEnd letGo { held };
+    const auto held = std::make_shared<HeldGate>();
+    const HeldGate::LetGoAtEnd letGo { held };
+    const auto returned = std::make_shared<std::atomic<int>>(0);
     SocketPair slow;
     SocketPair other;
     ASSERT_TRUE(slow.Connected() && other.Connected());
 
     const auto slowJob = sender->Start(
-        slow.service, file.Reply(HeldReads::Through(held)), kHangMs, nullptr, nullptr);
+        slow.service, FileReply(file, HeldReads(held, returned)), kHangMs, nullptr, nullptr);
     ASSERT_TRUE(slowJob);
-    ASSERT_TRUE(held->WaitUntilBegun());
+    ASSERT_TRUE(held->WaitUntilArrived(1, kHangMs));
     // Read by a reader too, not by the sending thread from the pages at hand.
     const BodySender::FileRead byReader
         = [](int fileFd, char* into, qint64 size, qint64 offset, bool mayWait) -> qint64 {
@@ -171,11 +118,11 @@ TEST(BodySenderFiles, AFileWhoseReadsWaitHoldsUpNoOtherBody)
         return ::pread(fileFd, into, size_t(size), off_t(offset));
     };
     const auto otherJob
-        = sender->Start(other.service, file.Reply(byReader), kHangMs, nullptr, nullptr);
+        = sender->Start(other.service, FileReply(file, byReader), kHangMs, nullptr, nullptr);
     ASSERT_TRUE(otherJob);
     EXPECT_TRUE(ReadRaw(other.client, kHead.size() + payload.size(), kHangMs) == kHead + payload);
     EXPECT_EQ(WaitForOutcome(*sender, *otherJob), BodySender::Outcome::Sent);
-    EXPECT_EQ(held->Returned(), 0) << "the other body came only after the slow read";
+    EXPECT_EQ(returned->load(), 0) << "the other body came only after the slow read";
 
     held->LetGo();
     EXPECT_TRUE(ReadRaw(slow.client, kHead.size() + payload.size(), kHangMs) == kHead + payload);
@@ -205,7 +152,8 @@ TEST(BodySenderFiles, EachByteOfAFileIsReadOnceHoweverSlowlyItsClientReads)
           };
     SocketPair pair;
     ASSERT_TRUE(pair.Connected());
-    const auto job = sender->Start(pair.service, file.Reply(counted), kHangMs, nullptr, nullptr);
+    const auto job
+        = sender->Start(pair.service, FileReply(file, counted), kHangMs, nullptr, nullptr);
     ASSERT_TRUE(job);
     // A client taking a little at a time: the socket takes little each turn.
     EXPECT_TRUE(
@@ -227,7 +175,7 @@ TEST(BodySenderCancel, ACancelledJobWritesNothingMoreToItsSocketsNumber)
         const std::shared_ptr<BodySender> sender = BodySender::Shared(
             fromFile ? BodySender::Bodies::Files : BodySender::Bodies::HeldInMemory);
         const auto reply = [&file, &payload, fromFile] {
-            BodySender::Reply reply = file.Reply();
+            BodySender::Reply reply = FileReply(file);
             if (!fromFile) {
                 reply.file.reset();
                 reply.body = payload;

@@ -2,7 +2,7 @@
 // bodies too large, idle and slow clients, clients that read nothing, too many connections and
 // slow logins. One client must never hold up the others or fill the service's memory.
 
-#include "service/PlainSocketBytes.h"
+#include "service/BodyTestBytes.h"
 #include "service/RawHttpClient.h"
 #include "support/LocalCatalogueService.h"
 
@@ -54,46 +54,6 @@ qint64 ResidentKiB()
     }
     return 0;
 }
-
-// Long work handed to the service's workers that runs until the test lets it go.
-class HeldWork
-{
-public:
-    // Lets the work go when the test ends, also when it ends early (the service waits for its
-    // workers when it goes).
-    struct LetGoAtEnd
-    {
-        std::shared_ptr<HeldWork> work;
-        ~LetGoAtEnd() { work->LetGo(); }
-    };
-
-    ServiceReply Run()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        ++m_running;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_letGo; });
-        return ServiceReply::Text(200, QStringLiteral("done"));
-    }
-    bool WaitUntilRunning(int count)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(kHangMs),
-            [this, count] { return m_running >= count; });
-    }
-    void LetGo()
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_letGo = true;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_running = 0;
-    bool m_letGo = false;
-};
 
 class HttpConnectionTest : public ::testing::Test
 {
@@ -547,12 +507,16 @@ TEST_F(HttpConnectionTest, PasswordHashesDoNotHoldUpOtherRequests)
     Write(m_dir.filePath(QStringLiteral("members.json")),
         QJsonDocument(QJsonObject { { "members", QJsonArray { member } } }).toJson());
 
-    const auto held = std::make_shared<HeldWork>();
-    const HeldWork::LetGoAtEnd letGo { held };
+    // Long work handed to the service's workers that runs until the test lets it go.
+    const auto held = std::make_shared<HeldGate>();
+    const HeldGate::LetGoAtEnd letGo { held };
     m_service->Run([held](CatalogueService& service) {
         service.AddRoute(QStringLiteral("/held"), ResourceKind::Other, [held](const ServiceRequest&) {
             ServiceReply reply;
-            reply.deferred = [held] { return held->Run(); };
+            reply.deferred = [held] {
+                held->Pass();
+                return ServiceReply::Text(200, QStringLiteral("done"));
+            };
             return reply;
         });
     });
@@ -562,7 +526,7 @@ TEST_F(HttpConnectionTest, PasswordHashesDoNotHoldUpOtherRequests)
         ASSERT_TRUE(holders.back()->Connected());
         holders.back()->Send("GET", "/held");
     }
-    ASSERT_TRUE(held->WaitUntilRunning(kServiceWorkers)) << "the workers never took the held work";
+    ASSERT_TRUE(held->WaitUntilArrived(kServiceWorkers, kHangMs)) << "the workers never took the held work";
 
     const QByteArray signedText = "01demowrong1000";
     const QByteArray sign = QCryptographicHash::hash(signedText, QCryptographicHash::Md5).toHex();
@@ -779,18 +743,12 @@ RawReplyBytes ReadRawReply(int client, qsizetype bodySize)
 TEST(HttpConnectionBody, BodiesGoOutWhileTheConnectionsThreadIsBusy)
 {
     const QByteArray body = Payload(4 * 1024 * 1024);
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString path = folder.filePath(QStringLiteral("package.zip"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(QByteArray(100, 'x') + body), 100 + body.size());
-    }
+    const PayloadFile file(QByteArray(100, 'x') + body);
+    ASSERT_TRUE(file.Written());
     for (const bool fromFile : { false, true }) {
         SCOPED_TRACE(fromFile ? "a range of a file" : "a body held in memory");
         ConnectionsOfTheTest connections(HttpLimits {},
-            fromFile ? AnsweringFromFile(path, 100, body.size()) : AnsweringWith(body));
+            fromFile ? AnsweringFromFile(file.Path(), 100, body.size()) : AnsweringWith(body));
         ASSERT_TRUE(connections.Listening());
         const int client = AskedRawClient(connections);
         ASSERT_GE(client, 0);
@@ -830,15 +788,9 @@ TEST(HttpConnectionBody, AClientThatGoesWhileItsBodyIsWrittenFreesItsConnection)
 TEST(HttpConnectionBody, AStreamedFileHoldsOnlyTheSocketAndTheFileOpen)
 {
     const QByteArray body = Payload(16 * 1024 * 1024);
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString path = folder.filePath(QStringLiteral("package.zip"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(body), body.size());
-    }
-    ConnectionsOfTheTest connections(HttpLimits {}, AnsweringFromFile(path, 0, body.size()));
+    const PayloadFile file(body);
+    ASSERT_TRUE(file.Written());
+    ConnectionsOfTheTest connections(HttpLimits {}, AnsweringFromFile(file.Path(), 0, body.size()));
     ASSERT_TRUE(connections.Listening());
     // The sender's own descriptor is there before.
     const std::shared_ptr<BodySender> sender = BodySender::Shared(BodySender::Bodies::Files);
