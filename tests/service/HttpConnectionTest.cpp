@@ -526,7 +526,8 @@ TEST_F(HttpConnectionTest, PasswordHashesDoNotHoldUpOtherRequests)
         ASSERT_TRUE(holders.back()->Connected());
         holders.back()->Send("GET", "/held");
     }
-    ASSERT_TRUE(held->WaitUntilArrived(kServiceWorkers, kHangMs)) << "the workers never took the held work";
+    ASSERT_TRUE(held->WaitUntilArrived(kServiceWorkers, kHangMs))
+        << "the workers never took the held work";
 
     const QByteArray signedText = "01demowrong1000";
     const QByteArray sign = QCryptographicHash::hash(signedText, QCryptographicHash::Md5).toHex();
