@@ -28,6 +28,15 @@ service's resident memory:
             has its own outliers, a few times its median
   future    the same with every description dated an hour ahead (a share whose clock runs
             ahead, an unpacked archive)
+  slowshare on a service of its own over 400 items, one of which (a 64 MB package, --slow-mb)
+            lies on a FUSE passthrough whose reads wait 100 ms, then 200 ms (tools/slowshare.c,
+            built here with libfuse3, installed with apt-get when missing and run as root;
+            skipped with a message without /dev/fuse or a mount): the local 64 MB item is
+            downloaded as above on the idle service, then again and again while the slow item is
+            downloaded beside it; then 8 clients read part of the local item at 1 MB/s through a
+            64 KB window. It passes when the local median stays within twice the idle one, no
+            pause reaches 200 ms, no download fails and the service reads at most 1.5 times the
+            bytes the slow clients received
 
 It passes when the service stays below 300 MB, every page comes within 1 s and the slow download
 of the churn load is never cut. Everything is on the loopback interface, every loop is bounded in
@@ -35,7 +44,7 @@ time, and the service it started is stopped. It also prints how long a login tak
 is no member and for a wrong password.
 
 Usage: tools/service-load.py [--service PATH] [--seconds N] [--phases readers,post,...]
-                             [--watch-limit N]
+                             [--watch-limit N] [--slow-mb N]
 
 The downloads and future loads run their page clients as threads of one process (--page-processes
 spreads them over more). Both leave the watch limit to the system: to see them where folders cannot
@@ -54,6 +63,7 @@ import json
 import multiprocessing
 import os
 import resource
+import shutil
 import socket
 import subprocess
 import sys
@@ -230,6 +240,40 @@ def churn_process(port, until, opened):
         t.join(max(0.0, until + 5 - time.monotonic()))
 
 
+def read_range_slowly(port, wanted, rate, window, give_up_at):
+    """Asks for the first wanted bytes of the package of item 7 through a receive window of this
+    size and reads them at rate bytes a second until they came or the monotonic time give_up_at;
+    the body bytes received."""
+    received = 0
+    try:
+        s = connect(port, 10.0)
+        try:
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, window)
+            s.sendall(f"GET /download/downloadmodelfile.aspx?id=7 HTTP/1.1\r\nHost: a\r\n"
+                      f"Range: bytes=0-{wanted - 1}\r\n\r\n".encode())
+            head = b""
+            while b"\r\n\r\n" not in head:
+                chunk = s.recv(4096)
+                if not chunk:
+                    return 0
+                head += chunk
+            received = len(head) - head.index(b"\r\n\r\n") - 4
+            start = time.monotonic()
+            while received < wanted and time.monotonic() < give_up_at:
+                ahead = received / rate - (time.monotonic() - start)
+                if ahead > 0:
+                    time.sleep(ahead)
+                chunk = s.recv(64 * 1024)
+                if not chunk:
+                    break
+                received += len(chunk)
+        finally:
+            s.close()
+    except OSError:
+        pass
+    return received
+
+
 class Load:
     """Runs worker threads until stop is set; each loop is bounded by the phase's end."""
 
@@ -313,33 +357,8 @@ class Load:
         time.sleep(0.5)
         wanted = int(max(1.0, self.until - time.monotonic() - 1.0) * SLOW_READ_RATE)
         start = time.monotonic()
-        received = 0
-        outcome = "cut"
-        try:
-            s = connect(self.port, 10.0)
-            s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 256 * 1024)
-            s.sendall(f"GET /download/downloadmodelfile.aspx?id=7 HTTP/1.1\r\nHost: a\r\n"
-                      f"Range: bytes=0-{wanted - 1}\r\n\r\n".encode())
-            head = b""
-            while b"\r\n\r\n" not in head:
-                chunk = s.recv(4096)
-                if not chunk:
-                    raise OSError("closed in the head")
-                head += chunk
-            received = len(head) - head.index(b"\r\n\r\n") - 4
-            while received < wanted and time.monotonic() < self.until + 30:
-                ahead = received / SLOW_READ_RATE - (time.monotonic() - start)
-                if ahead > 0:
-                    time.sleep(ahead)
-                chunk = s.recv(64 * 1024)
-                if not chunk:
-                    break
-                received += len(chunk)
-            if received >= wanted:
-                outcome = "complete"
-            s.close()
-        except OSError:
-            pass
+        received = read_range_slowly(self.port, wanted, SLOW_READ_RATE, 256 * 1024, self.until + 30)
+        outcome = "complete" if received >= wanted else "cut"
         self.slow_ok = outcome == "complete"
         taken = time.monotonic() - start
         self.report.append(f"slow     download of {wanted / 1048576:.1f} MB at 2 MB/s: {outcome} "
@@ -533,10 +552,10 @@ def package_ranges(size):
     return ranges
 
 
-def download_item(port, timeout=30.0):
+def download_item(port, timeout=30.0, item=DOWNLOAD_ID):
     """A HEAD and the ten ranges of the package, one after the other on one connection; (seconds,
     longest wait for the next received piece, counting the wait for each reply's first byte)."""
-    target = f"/download/downloadmodelfile.aspx?id={DOWNLOAD_ID}"
+    target = f"/download/downloadmodelfile.aspx?id={item}"
     start = time.monotonic()
     stall = 0.0
     s = connect(port, timeout)
@@ -588,6 +607,15 @@ def download_item(port, timeout=30.0):
     return time.monotonic() - start, stall
 
 
+def download_figures(downloads):
+    """Of download_item's results: the times of those done (sorted), how many failed, the longest
+    pause, the median and the longest time (None when none was done)."""
+    done = sorted(t for t, _ in downloads if t)
+    pause = max((p for _, p in downloads), default=0.0)
+    return (done, len(downloads) - len(done), pause, done[len(done) // 2] if done else None,
+            done[-1] if done else None)
+
+
 def page_clients_process(port, clients, until, results):
     """clients threads fetch the page again and again, each on a fresh connection; results gets
     every page's seconds (10 for a failed one). In a process of its own, so that the clients do
@@ -609,8 +637,8 @@ def page_clients_process(port, clients, until, results):
     results.put(times)
 
 
-def make_download_folder(folder, future):
-    make_folder(folder, DOWNLOAD_ITEMS)
+def make_download_folder(folder, future, items=DOWNLOAD_ITEMS):
+    make_folder(folder, items)
     with open(os.path.join(folder, "items", DOWNLOAD_ID, DOWNLOAD_ID + ".zip"), "r+b") as f:
         f.truncate(DOWNLOAD_BYTES)
         f.write(os.urandom(DOWNLOAD_BYTES))  # real bytes: a sparse file reads faster than a disk
@@ -654,11 +682,7 @@ def download_phase(program, seconds, future, page_processes):
             alive = service.process.poll() is None
         finally:
             service.stop()
-    done = sorted(t for t, _ in loaded if t)
-    failed = len(loaded) - len(done)
-    stall = max((s for _, s in loaded), default=0.0)
-    median = done[len(done) // 2] if done else None
-    worst = done[-1] if done else None
+    done, failed, stall, median, worst = download_figures(loaded)
     pages.sort()
     page_median = pages[len(pages) // 2] if pages else 10.0
     page_worst = pages[-1] if pages else 10.0
@@ -672,6 +696,193 @@ def download_phase(program, seconds, future, page_processes):
           f"{len(pages)} pages median {ms(page_median)} max {ms(page_worst)} ms "
           f"({DOWNLOAD_ITEMS} items{', descriptions an hour ahead' if future else ''})   "
           f"{'ok' if ok else 'FAILED'}", flush=True)
+    return ok
+
+
+SLOWSHARE_ID = "8"
+SLOWSHARE_READ_MS = (100, 200)
+SLOWSHARE_PAUSE_LIMIT_S = 0.200
+SLOW_CLIENTS = 8
+SLOW_CLIENT_RATE = 1024 * 1024  # bytes a second, each
+SLOW_CLIENT_WINDOW = 64 * 1024
+SLOW_READ_RATIO_LIMIT = 1.5
+
+
+def build_slowshare(folder):
+    """Builds tools/slowshare.c (a FUSE passthrough whose reads wait) into the folder; the program,
+    or None with the reason printed where FUSE cannot be had."""
+    def skip(reason):
+        print(f"slowshare skipped: {reason}", flush=True)
+        return None
+
+    if not os.path.exists("/dev/fuse"):
+        return skip("no /dev/fuse")
+
+    def fuse_flags():
+        try:
+            found = subprocess.run(["pkg-config", "--cflags", "--libs", "fuse3"], capture_output=True,
+                                   text=True)
+        except OSError:
+            return None
+        return found.stdout.split() if found.returncode == 0 else None
+
+    flags = fuse_flags()
+    if flags is None and os.geteuid() == 0 and shutil.which("apt-get"):
+        print("slowshare: installing libfuse3-dev and fuse3", flush=True)
+        subprocess.run(["apt-get", "install", "-y", "-qq", "--no-install-recommends", "libfuse3-dev",
+                        "fuse3", "pkg-config"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"})
+        flags = fuse_flags()
+    if flags is None:
+        return skip("no libfuse3 to build tools/slowshare.c with (apt-get install libfuse3-dev fuse3)")
+    program = os.path.join(folder, "slowshare")
+    built = subprocess.run(["cc", "-O2", "-o", program, os.path.join(ROOT, "tools", "slowshare.c"),
+                            *flags], capture_output=True, text=True)
+    if built.returncode != 0:
+        return skip(f"tools/slowshare.c does not build: {built.stderr.strip()[:300]}")
+    return program
+
+
+class SlowShare:
+    """The source folder mounted at the mount point through the passthrough, each read waiting
+    read_ms first."""
+
+    def __init__(self, program, source, mount_point, read_ms):
+        self.mount_point = mount_point
+        self.process = subprocess.Popen([program, source, mount_point, str(read_ms), "-f"],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        deadline = time.monotonic() + 20
+        while not os.path.ismount(mount_point):
+            if time.monotonic() > deadline or self.process.poll() is not None:
+                self.stop()
+                raise OSError(self.process.stderr.read().decode(errors="replace").strip()
+                              or "the mount did not come")
+            time.sleep(0.05)
+
+    def stop(self):
+        if os.path.ismount(self.mount_point):
+            if subprocess.run(["fusermount3", "-u", self.mount_point], stderr=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL).returncode != 0:
+                subprocess.run(["umount", "-l", self.mount_point], stderr=subprocess.DEVNULL)
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait(10)
+
+
+def bytes_read(pid):
+    """What the process has read (read, pread) so far."""
+    with open(f"/proc/{pid}/io") as f:
+        for line in f:
+            if line.startswith("rchar:"):
+                return int(line.split()[1])
+    return 0
+
+
+def slow_client(port, wanted, received):
+    """Reads the first wanted bytes of the local package slowly through a small window; adds what
+    it received."""
+    received.append(read_range_slowly(port, wanted, SLOW_CLIENT_RATE, SLOW_CLIENT_WINDOW,
+                                      time.monotonic() + wanted / SLOW_CLIENT_RATE + 30))
+
+
+def slowshare_phase(program, seconds, slow_mb):
+    """One item (SLOWSHARE_ID) lies on a share whose reads take 100 or 200 ms (a FUSE passthrough
+    mounted inside the catalogue folder); the local 64 MB item is downloaded on the idle service,
+    then again and again while the slow item is downloaded beside it. Then SLOW_CLIENTS clients
+    read the local item slowly, and the service's reads are set against what they received."""
+    with tempfile.TemporaryDirectory(prefix="service-slowshare-") as work:
+        share = build_slowshare(work)
+        if share is None:
+            return True
+        folder = os.path.join(work, "catalogue")
+        source = os.path.join(work, "share")
+        os.makedirs(folder)
+        os.makedirs(source)
+        make_download_folder(folder, False, ITEMS)
+        with open(os.path.join(source, SLOWSHARE_ID + ".json"), "w", encoding="utf-8") as f:
+            json.dump({"name": "远处的椅子", "categoryname": "家具/餐厅", "price": "99"}, f,
+                      ensure_ascii=False)
+        with open(os.path.join(source, SLOWSHARE_ID + ".zip"), "wb") as f:
+            f.truncate(slow_mb * 1024 * 1024)  # sparse: every read still goes through the share
+        mount_point = os.path.join(folder, "items", SLOWSHARE_ID)
+        os.makedirs(mount_point)
+        results = [slowshare_run(program, share, source, mount_point, read_ms, seconds, slow_mb, i == 0)
+                   for i, read_ms in enumerate(SLOWSHARE_READ_MS)]
+    return all(results)
+
+
+def slowshare_run(program, share, source, mount_point, read_ms, seconds, slow_mb, slow_clients):
+    try:
+        mounted = SlowShare(share, source, mount_point, read_ms)
+    except OSError as error:
+        print(f"slowshare skipped: the share does not mount ({error})", flush=True)
+        return True
+    ms = lambda t: f"{t * 1000:.0f}" if t is not None else "-"
+    try:
+        service = Service(program, os.path.dirname(os.path.dirname(mount_point)))
+        try:
+            request(service.port, "/wendmoor/", timeout=60.0)
+            download_item(service.port)  # the package just written is read once before timing
+            idle = [download_item(service.port) for _ in range(IDLE_DOWNLOADS)]
+            alone, alone_pause = download_item(service.port, timeout=60.0, item=SLOWSHARE_ID)
+
+            slow_times = []
+            stop = threading.Event()
+
+            def slow_downloads():
+                while not stop.is_set():
+                    slow_times.append(download_item(service.port, timeout=60.0, item=SLOWSHARE_ID))
+
+            beside = threading.Thread(target=slow_downloads, daemon=True)
+            beside.start()
+            time.sleep(min(1.0, seconds / 4))  # the slow item's reads are under way
+            loaded = []
+            until = time.monotonic() + seconds
+            while time.monotonic() < until:
+                loaded.append(download_item(service.port))
+            stop.set()
+            beside.join(slow_mb * read_ms / 10 + 60)
+
+            ratio_line, ratio_ok = "", True
+            if slow_clients:
+                before = bytes_read(service.process.pid)
+                received = []
+                wanted = int(SLOW_CLIENT_RATE * seconds)
+                clients = [threading.Thread(target=slow_client, args=(service.port, wanted, received),
+                                            daemon=True) for _ in range(SLOW_CLIENTS)]
+                for t in clients:
+                    t.start()
+                for t in clients:
+                    t.join(seconds + 60)
+                time.sleep(0.5)  # the connections closed, the service stopped reading
+                read = bytes_read(service.process.pid) - before
+                sent = sum(received)
+                ratio = read / sent if sent else float("inf")
+                ratio_ok = ratio <= SLOW_READ_RATIO_LIMIT
+                ratio_line = (f"; {SLOW_CLIENTS} clients reading {SLOW_CLIENT_RATE >> 20} MB/s each got "
+                              f"{sent / 1048576:.1f} MB, the service read {read / 1048576:.1f} MB "
+                              f"({ratio:.2f}x)")
+            alive = service.process.poll() is None
+        finally:
+            service.stop()
+    finally:
+        mounted.stop()
+    _, _, idle_pause, idle_time, idle_worst = download_figures(idle)
+    done, failed, pause, median, worst = download_figures(loaded)
+    slow_done, slow_failed, _, _, _ = download_figures(slow_times)
+    ok = (alive and idle_time is not None and median is not None and failed == 0 and slow_failed == 0
+          and alone is not None and median <= 2 * idle_time and pause < SLOWSHARE_PAUSE_LIMIT_S
+          and ratio_ok)
+    print(f"slowshare {read_ms} ms a read: {DOWNLOAD_BYTES >> 20} MB local item idle median "
+          f"{ms(idle_time)} max {ms(idle_worst)} ms, longest pause "
+          f"{ms(idle_pause)} ms; beside the slow item "
+          f"{len(done)} downloads median {ms(median)} max {ms(worst)} ms, longest pause {ms(pause)} ms"
+          f"{f', {failed} failed' if failed else ''}; the {slow_mb} MB slow item alone {ms(alone)} ms "
+          f"(longest pause {ms(alone_pause)}), beside {len(slow_done)} in "
+          f"{', '.join(ms(t) for t in slow_done) or '-'} ms{f', {slow_failed} failed' if slow_failed else ''}"
+          f"{ratio_line}   {'ok' if ok else 'FAILED'}", flush=True)
     return ok
 
 
@@ -692,7 +903,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=6.0, help="length of each load (default 6)")
     parser.add_argument("--phases",
                         default="readers,post,headers,idle,logins,churn,pipeline,all,nowatch,copies,"
-                                "downloads,future",
+                                "downloads,future,slowshare",
                         help="the loads to run, comma-separated (default: all of them in turn)")
     parser.add_argument("--watch-limit", type=int, default=NOWATCH_LIMIT,
                         help=f"folders the nowatch load's service may watch (default "
@@ -700,6 +911,8 @@ def main():
     parser.add_argument("--page-processes", type=int, default=1, choices=(1, 2, 5, 10, 25, 50),
                         help="processes the downloads and future loads' 50 page clients run in "
                              "(default 1; more read pages faster)")
+    parser.add_argument("--slow-mb", type=int, default=64,
+                        help="size of the slowshare load's item on the slow share (default 64)")
     args = parser.parse_args()
     wanted = [name for name in args.phases.split(",") if name]
     program = args.service or find_service()
@@ -719,7 +932,7 @@ def main():
                       ("pipeline", {"pipeline"}),
                       ("all", {"readers", "post", "headers", "idle", "logins", "churn", "pipeline"})]
             unknown = (set(wanted) - {name for name, _ in phases}
-                       - {"nowatch", "copies", "downloads", "future"})
+                       - {"nowatch", "copies", "downloads", "future", "slowshare"})
             if unknown:
                 raise SystemExit(f"unknown phases: {', '.join(sorted(unknown))}")
             results = [run_phase(service, name, kinds, args.seconds) for name, kinds in phases if name in wanted]
@@ -733,6 +946,8 @@ def main():
         if name in wanted:
             results.append(download_phase(program, args.seconds, name == "future",
                                           args.page_processes))
+    if "slowshare" in wanted:
+        results.append(slowshare_phase(program, args.seconds, args.slow_mb))
     ok = all(results)
     print("the service held" if ok else "the service did NOT hold")
     return 0 if ok else 1

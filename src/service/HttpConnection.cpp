@@ -290,7 +290,7 @@ void HttpConnection::Reply(const HttpReply& reply)
         BodySender::Reply whole;
         whole.head = head;
         whole.body = reply.body;
-        whole.file = reply.file ? reply.file->handle() : -1;
+        whole.file = reply.file;
         whole.offset = reply.file ? reply.file->pos() : 0;
         whole.length = bodyBytes;
         m_bodyJob = m_sender->Start(

@@ -134,7 +134,9 @@ private:
     qint64 m_bodyOffset = 0; // into m_body
     qint64 m_bodyLeft = 0;
     qint64 m_replyBytes = 0; // head and body of the reply
-    // A body larger than a piece goes out from a body sender's thread.
+    // A body larger than a piece goes out from a body sender's thread, straight to the socket's
+    // descriptor: the socket is closed only once the job is cancelled or ended. Qt leaves the
+    // socket alone meanwhile (nothing is read while a request is answered, nothing queued).
     std::shared_ptr<BodySender> m_sender;
     std::shared_ptr<BodySender::Job> m_bodyJob;
     bool m_answered = false; // a reply was started on this connection
