@@ -2,6 +2,7 @@
 // the faults tests use, the request log and the catalogue page.
 
 #include "service/DescriptorDrought.h"
+#include "service/LogCatcher.h"
 #include "service/RawHttpClient.h"
 #include "service/WholeSecondFolder.h"
 #include "support/LocalCatalogueService.h"
@@ -707,40 +708,6 @@ TEST_F(CatalogueServiceTest, ADescriptionDatedAheadIsReadOncePerChange)
     }
 }
 
-namespace {
-
-// Counts the warnings, from any thread, that contain a phrase while it lives.
-class WarningCount
-{
-public:
-    explicit WarningCount(const char* phrase)
-    {
-        s_phrase = phrase;
-        s_count = 0;
-        s_previous = qInstallMessageHandler(&WarningCount::Handle);
-    }
-    ~WarningCount() { qInstallMessageHandler(s_previous); }
-    WarningCount(const WarningCount&) = delete;
-    WarningCount& operator=(const WarningCount&) = delete;
-
-    int Count() const { return s_count; }
-
-private:
-    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (type == QtWarningMsg && text.contains(QLatin1String(s_phrase)))
-            ++s_count;
-        if (s_previous)
-            s_previous(type, context, text);
-    }
-
-    static inline const char* s_phrase = "";
-    static inline std::atomic<int> s_count { 0 };
-    static inline QtMessageHandler s_previous = nullptr;
-};
-
-} // namespace
-
 // Under a low open-file limit the page's look could open nothing and built an empty page ("no
 // products"), or with a few descriptors left a page without items, and kept it; nothing was
 // logged.
@@ -750,7 +717,7 @@ TEST_F(CatalogueServiceTest, PageIsNeverBuiltFromAFolderItCouldNotRead)
     // once beforehand, on a service of its own.
     ASSERT_EQ(Get("/wendmoor/").status, 200);
     m_service = std::make_unique<LocalCatalogueService>(m_root);
-    const WarningCount shortages("ran short");
+    LogCatcher log;
     // Connected before descriptors run short: the service could not take a new connection then.
     RawClient client(m_service->Port());
     ASSERT_TRUE(client.Connected());
@@ -771,7 +738,7 @@ TEST_F(CatalogueServiceTest, PageIsNeverBuiltFromAFolderItCouldNotRead)
         EXPECT_EQ(reply.status, 503);
         EXPECT_EQ(reply.Value("Retry-After"), "1");
     }
-    EXPECT_EQ(shortages.Count(), 1);
+    EXPECT_EQ(log.Count(QStringLiteral("ran short")), 1);
     const QByteArray before = page().body;
     ASSERT_TRUE(before.contains("data-drag=\"7\""));
     AddItem(QStringLiteral("55"), QStringLiteral("书柜"), QStringLiteral("家具/书房"), Payload(3));

@@ -2,6 +2,8 @@
 // again", never "not found"; a listener that could not accept takes connections again; a low
 // open-file limit caps the connections so that their replies have room.
 
+#include "service/DescriptorDrought.h"
+#include "service/LogCatcher.h"
 #include "service/RawHttpClient.h"
 #include "support/LocalCatalogueService.h"
 
@@ -14,13 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include <fcntl.h>
@@ -33,101 +30,6 @@ namespace {
 // Waits that only catch a hang: a busy machine makes the waits longer, never wrong.
 constexpr int kHangMs = 180000;
 
-// Uses up the test process's file descriptors: its open-file limit is lowered and every number
-// below it held, so that the next open or accept fails with EMFILE (descriptors already open above
-// the limit stay usable). Gives them and the limit back when it goes.
-class DescriptorsUsedUp
-{
-public:
-    DescriptorsUsedUp()
-    {
-        const int source = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        EXPECT_GE(source, 0);
-        m_held.push_back(source);
-        EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &m_saved), 0);
-        rlimit lowered = m_saved;
-        lowered.rlim_cur = std::min<rlim_t>(m_saved.rlim_cur, kLimit);
-        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-        for (int fd; (fd = ::fcntl(source, F_DUPFD_CLOEXEC, 0)) >= 0;)
-            m_held.push_back(fd);
-        EXPECT_EQ(errno, EMFILE);
-    }
-    ~DescriptorsUsedUp()
-    {
-        for (const int fd : m_held)
-            ::close(fd);
-        ::setrlimit(RLIMIT_NOFILE, &m_saved);
-    }
-    DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
-    DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
-
-    // Frees one descriptor: the next open takes it.
-    void FreeOne()
-    {
-        ASSERT_FALSE(m_held.empty());
-        ::close(m_held.back());
-        m_held.pop_back();
-    }
-
-private:
-    static constexpr rlim_t kLimit = 256;
-    rlimit m_saved {};
-    std::vector<int> m_held;
-};
-
-// Keeps what the process logs (every thread) while it lives, passing it on as before.
-class LogCatcher
-{
-public:
-    LogCatcher()
-    {
-        s_catcher = this;
-        s_previous = qInstallMessageHandler(&LogCatcher::Handle);
-    }
-    ~LogCatcher()
-    {
-        qInstallMessageHandler(s_previous);
-        s_catcher = nullptr;
-    }
-    LogCatcher(const LogCatcher&) = delete;
-    LogCatcher& operator=(const LogCatcher&) = delete;
-
-    // Lines that contain the text.
-    int Count(const QString& text)
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return int(std::count_if(m_lines.begin(), m_lines.end(),
-            [&text](const QString& line) { return line.contains(text); }));
-    }
-    bool WaitFor(const QString& text)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_logged.wait_for(lock, std::chrono::milliseconds(kHangMs), [this, &text] {
-            return std::any_of(m_lines.begin(), m_lines.end(),
-                [&text](const QString& line) { return line.contains(text); });
-        });
-    }
-
-private:
-    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        // Lines from threads that outlive the catcher are only passed on.
-        if (LogCatcher* catcher = s_catcher) {
-            {
-                const std::lock_guard<std::mutex> lock(catcher->m_mutex);
-                catcher->m_lines.append(message);
-            }
-            catcher->m_logged.notify_all();
-        }
-        s_previous(type, context, message);
-    }
-
-    static inline std::atomic<LogCatcher*> s_catcher { nullptr };
-    static inline QtMessageHandler s_previous = nullptr;
-    std::mutex m_mutex;
-    std::condition_variable m_logged;
-    QStringList m_lines;
-};
 
 class DescriptorShortageTest : public ::testing::Test
 {
@@ -201,7 +103,7 @@ TEST_F(DescriptorShortageTest, FilesThereAreAnsweredTryAgainNotMissingWhileDescr
     };
     {
         TakeOverDescriptors(service);
-        const DescriptorsUsedUp usedUp;
+        const DescriptorDrought drought(0);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             client.Send("GET", c.target);
@@ -224,7 +126,7 @@ TEST_F(DescriptorShortageTest, FilesThereAreAnsweredTryAgainNotMissingWhileDescr
     // Running short anew is said anew.
     {
         TakeOverDescriptors(service);
-        const DescriptorsUsedUp usedUp;
+        const DescriptorDrought drought(0);
         client.Send("GET", "/ProductDetail.aspx?id=7");
         EXPECT_EQ(client.Read(false).status, 503);
     }
@@ -244,8 +146,7 @@ TEST_F(DescriptorShortageTest, AListenerThatCouldNotAcceptTakesConnectionsOnceDe
     std::unique_ptr<RawClient> client;
     {
         TakeOverDescriptors(service);
-        DescriptorsUsedUp usedUp;
-        usedUp.FreeOne(); // for the client's end: the service's end finds none
+        const DescriptorDrought drought(1); // for the client's end: the service's end finds none
         client = std::make_unique<RawClient>(service.Port());
         ASSERT_TRUE(client->Connected());
         ASSERT_TRUE(log.WaitFor(QStringLiteral("cannot accept connections")));
