@@ -184,6 +184,9 @@ public slots:
     void finishDrawWall();
     void cancelDrawWall();
     void hideFloatUi();
+    // The object bar and the texture bar: both stand beside what the old view drew under the
+    // cursor, and their buttons act on that object or surface.
+    void hideViewBars();
     void UpdateWidgetGL();
     // Announces a text drop through textDropped.
     void OnTextDropped(const QString& text, const QPoint& windowPoint);
