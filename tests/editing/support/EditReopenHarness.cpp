@@ -798,12 +798,18 @@ std::string CompareNewWalls(const std::vector<const CWall*>& before, const CData
 
 // Floors every room and papers both sides of every wall as the user does (a catalogue material
 // laid on the surface, turned by the texture bar a few times), each room and wall with a material
-// of its own so that one reopened on another surface shows. With bareOnly the surfaces that have a
-// material keep it.
+// of its own so that one reopened on another surface shows. Larger rooms come first: a floor laid
+// takes the material off the floors lying in it. With bareOnly the surfaces that have a material
+// keep it.
 void LayMaterials(CDataModel& model, const MaterialKit& kit, bool bareOnly)
 {
     const std::vector<CRoom*> rooms = model.GetRooms();
-    for (size_t r = 0; r < rooms.size(); ++r) {
+    std::vector<size_t> order(rooms.size());
+    for (size_t r = 0; r < rooms.size(); ++r)
+        order[r] = r;
+    std::stable_sort(order.begin(), order.end(),
+        [&rooms](size_t a, size_t b) { return rooms[a]->GetArea() > rooms[b]->GetArea(); });
+    for (const size_t r : order) {
         const std::vector<CFloor*>& floors = model.GetRoomFloors();
         const auto floor = std::find(floors.begin(), floors.end(), rooms[r]->GetFloor());
         if (floor == floors.end() || (bareOnly && FloorState(*rooms[r]).laid))
