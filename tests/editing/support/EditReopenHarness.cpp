@@ -410,7 +410,7 @@ struct SurfaceState
     double tileWidth = 0.0;
     double tileHeight = 0.0;
     double angle = 0.0;
-    // A room's floor: the tile size the room keeps for it (the one saved).
+    // A room's floor: the tile size the room keeps for it (shown by the trace).
     double roomTileWidth = 0.0;
     double roomTileHeight = 0.0;
 };
@@ -607,9 +607,13 @@ std::string MaterialText(const SurfaceState& surface)
 {
     if (!surface.laid)
         return "bare";
-    return "[" + surface.items.join(QStringLiteral(", ")).toStdString() + "] tile "
+    std::string text = "[" + surface.items.join(QStringLiteral(", ")).toStdString() + "] tile "
         + Number(surface.tileWidth) + " x " + Number(surface.tileHeight) + " at "
         + Number(surface.angle);
+    if (surface.roomTileWidth != surface.tileWidth || surface.roomTileHeight != surface.tileHeight)
+        text += ", the room's tile " + Number(surface.roomTileWidth) + " x "
+            + Number(surface.roomTileHeight);
+    return text;
 }
 
 // Empty when the surface reopened with the material it was saved with; else what differs.
@@ -621,10 +625,6 @@ std::string CompareSurface(const SurfaceState& a, const SurfaceState& b)
     if (!SameWritten(a.tileWidth, b.tileWidth) || !SameWritten(a.tileHeight, b.tileHeight))
         return "tile " + Number(a.tileWidth) + " x " + Number(a.tileHeight) + " reopened as "
             + Number(b.tileWidth) + " x " + Number(b.tileHeight);
-    if (!SameWritten(a.roomTileWidth, b.roomTileWidth)
-        || !SameWritten(a.roomTileHeight, b.roomTileHeight))
-        return "the room's tile " + Number(a.roomTileWidth) + " x " + Number(a.roomTileHeight)
-            + " reopened as " + Number(b.roomTileWidth) + " x " + Number(b.roomTileHeight);
     if (!SameWritten(a.angle, b.angle))
         return "angle " + Number(a.angle) + " reopened as " + Number(b.angle);
     return std::string();
@@ -673,6 +673,32 @@ std::string CompareRoomsAndMaterials(const DesignState& saved, const DesignState
                 return "paper: wall " + std::to_string(w + 1) + " side " + std::to_string(side + 1)
                     + " " + difference;
         }
+    }
+    return std::string();
+}
+
+// Each room's floor is written with the tile size it is drawn with (a reopen would otherwise
+// fall back on its picture's own size, which only by chance is the one laid). The file holds one
+// room element per room, in the document's order.
+std::string CompareWrittenFloors(const QByteArray& saved, const DesignState& design)
+{
+    tinyxml2::XMLDocument xml;
+    xml.Parse(saved.constData(), size_t(saved.size()));
+    const tinyxml2::XMLElement* root = xml.RootElement();
+    size_t r = 0;
+    for (const tinyxml2::XMLElement* room = root ? root->FirstChildElement("Room") : nullptr;
+         room && r < design.rooms.size(); room = room->NextSiblingElement("Room"), ++r) {
+        const SurfaceState& floor = design.rooms[r].floor;
+        const tinyxml2::XMLElement* element = room->FirstChildElement("Floor");
+        if (!floor.laid || !element)
+            continue;
+        const double width = element->DoubleAttribute("texWidth");
+        const double height = element->DoubleAttribute("texHeight");
+        if (!SameWritten(width, floor.tileWidth) || !SameWritten(height, floor.tileHeight))
+            return "written: room " + std::to_string(r + 1) + "'s floor of tile "
+                + Number(floor.tileWidth) + " x " + Number(floor.tileHeight) + " was saved as "
+                + Number(width) + " x " + Number(height) + ", outline "
+                + OutlineText(design.rooms[r].outline);
     }
     return std::string();
 }
@@ -924,6 +950,8 @@ Outcome RunCase(const Case& c, const MaterialKit& kit)
     if (std::getenv("WENDMOOR_EDIT_TRACE"))
         TraceDesign("reopened", reopened.model());
     outcome.failure = CompareDesigns(before, Snapshot(reopened.model()), leftOut);
+    if (outcome.failure.empty())
+        outcome.failure = CompareWrittenFloors(saved, before);
     outcome.leftOut = int(leftOut.size());
     return outcome;
 }
