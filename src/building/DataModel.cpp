@@ -177,8 +177,8 @@ void CDataModel::Clear()
     m_aPatternPixels.clear();
     m_aPatternPixels.shrink_to_fit();
 
-    for (const ClearListener& listener : m_aClearListener)
-        listener();
+    for (const auto& entry : m_aClearListener)
+        entry.second();
 }
 
 void CDataModel::DestroySurfaces()
@@ -519,8 +519,20 @@ void CDataModel::RefreshOtherViews(QObject* except)
 
 void CDataModel::AddClearListener(ClearListener listener)
 {
-    if (listener)
-        m_aClearListener.push_back(std::move(listener));
+    AddClearListener(nullptr, std::move(listener));
+}
+
+void CDataModel::AddClearListener(const void* key, ClearListener listener)
+{
+    if (!listener)
+        return;
+    if (key) {
+        for (const auto& entry : m_aClearListener) {
+            if (entry.first == key)
+                return;
+        }
+    }
+    m_aClearListener.emplace_back(key, std::move(listener));
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CCeiling;
@@ -164,6 +165,9 @@ public:
     // shell empties the catalogue object records, ...).
     using ClearListener = std::function<void()>;
     void AddClearListener(ClearListener listener);
+    // The same, unless a listener was added under this key before: a subsystem that watches every
+    // document it meets listens once per document, also at an address an earlier one had.
+    void AddClearListener(const void* key, ClearListener listener);
 
     // --- overlap tests ---------------------------------------------------------------------------
 
@@ -238,7 +242,8 @@ private:
     MaterialInfo m_currentItem;
     double m_dViewCentreX = 0.0;
     double m_dViewCentreZ = 0.0;
-    std::vector<ClearListener> m_aClearListener;
+    // Each listener with its key (null: none).
+    std::vector<std::pair<const void*, ClearListener>> m_aClearListener;
 };
 
 // The document; null until the main window makes it.

@@ -12,6 +12,7 @@
 #include "editing/ObjectPicker.h"
 #include "editing/ObjectPickerSlot.h"
 #include "editing/Teminator.h"
+#include "editing/TextureFloatUI.h"
 #include "render/AutoMapRenderSystem.h"
 #include "render/Camera.h"
 #include "render/ImidientlyRS.h"
@@ -512,6 +513,13 @@ void GLWidget::hideFloatUi()
 {
     if (m_pFloatUI)
         m_pFloatUI->hide();
+}
+
+void GLWidget::hideViewBars()
+{
+    hideFloatUi();
+    if (m_pTextureFloatUI)
+        m_pTextureFloatUI->hide();
 }
 
 void GLWidget::UpdateWidgetGL()

@@ -138,6 +138,10 @@ public:
     // floor or wall side (said in the error box), -1 when nothing is there.
     int applyMaterialAtPoint(
         QList<MaterialInfo>& items, const QPoint& windowPoint, const SurfaceTexture& texture);
+    // Lays the records on the floor or the run of wall sides the target names, as a drop or a
+    // paste there does; false (nothing changed) when the document has no such surface.
+    bool applyMaterialToTarget(
+        QList<MaterialInfo>& items, const SurfaceTarget& target, const SurfaceTexture& texture);
     // The texture of a catalogue picture, processed for the record's category.
     SurfaceTexture pictureTexture(const MaterialInfo& item);
     // The texture of a tile pattern (made once per pattern and kept while the view lives).
@@ -184,6 +188,9 @@ public slots:
     void finishDrawWall();
     void cancelDrawWall();
     void hideFloatUi();
+    // The object bar and the texture bar: both stand beside what the old view drew under the
+    // cursor, and their buttons act on that object or surface.
+    void hideViewBars();
     void UpdateWidgetGL();
     // Announces a text drop through textDropped.
     void OnTextDropped(const QString& text, const QPoint& windowPoint);
@@ -253,8 +260,6 @@ private:
     void setupMaterials();
     void releaseMaterials();
     void pasteMaterialAt(const QPoint& windowPoint);
-    bool applyMaterialToTarget(
-        QList<MaterialInfo>& items, const SurfaceTarget& target, const SurfaceTexture& texture);
     SurfaceTexture projectMaterialTexture(
         const QList<MaterialInfo>& items, const QList<int>& present, int patternCode);
 

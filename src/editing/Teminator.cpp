@@ -290,10 +290,10 @@ void CTeminator::ResetDrawingWalk()
 void CTeminator::SetMode(int mode)
 {
     ShowWallFloatBar(0, 0, false);
-    // The object bar stands where the old view drew the selection: its delete would take an
-    // object that is now elsewhere on screen.
+    // The object and texture bars stand where the old view drew their object or surface: their
+    // buttons would act on something now elsewhere on screen or out of sight.
     if (auto* view = qobject_cast<GLWidget*>(m_pWindow))
-        view->hideFloatUi();
+        view->hideViewBars();
     // The button that switched the mode would keep the keys the walk-through needs.
     if (m_pWindow)
         m_pWindow->setFocus(Qt::OtherFocusReason);

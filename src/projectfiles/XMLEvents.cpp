@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
-#include <set>
 
 namespace {
 
@@ -30,12 +28,9 @@ std::uint64_t AdvanceDocumentGeneration()
 
 void WatchDocumentClears(CDataModel& model)
 {
-    static std::mutex mutex;
-    static std::set<CDataModel*> watched;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!watched.insert(&model).second)
-        return;
-    model.AddClearListener([] { AdvanceDocumentGeneration(); });
+    // The model keeps the mark, so a model made where a watched one had lived is watched too.
+    static const char watchKey = 0;
+    model.AddClearListener(&watchKey, [] { AdvanceDocumentGeneration(); });
 }
 
 XMLLoadEventDispatcher* XMLLoadEventDispatcher::Instance()

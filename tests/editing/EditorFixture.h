@@ -113,6 +113,15 @@ protected:
         return QPointF((nx + 1.0) / 2.0 * w, h - (ny + 1.0) / 2.0 * h);
     }
 
+    // The corner map's rectangle in the view's coordinates (the map's viewport has y from the
+    // bottom).
+    QRect MapCorner() const
+    {
+        const QRect map = CAutoMapRenderSystem::ViewportFor(
+            m_view->width(), m_view->height(), g_autoMapRenderSystem.IsPanelPinned());
+        return QRect(map.x(), m_view->height() - map.y() - map.height(), map.width(), map.height());
+    }
+
     void SendMouse(QEvent::Type type, float x, float z, Qt::MouseButton button,
         Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {

@@ -6,6 +6,7 @@
 #include "projectfiles/XMLTestSupport.h"
 
 #include <QPushButton>
+#include <QTest>
 
 #include <tinyxml2.h>
 
@@ -332,6 +333,67 @@ TEST_F(GLWidgetMaterialsTest, TheTileLayingDialogLaysTheChosenPatternOnTheBarsFl
     bar->collocationButton()->click();
     EXPECT_EQ(bar->GetCollocation(), dialog);
     dialog->hide();
+}
+
+// Fault pinned: after a view switch the texture bar stayed at its old screen spot, and its delete
+// took the floor it was opened for while that floor was out of sight.
+TEST_F(GLWidgetMaterialsTest, AViewSwitchHidesTheTextureBar)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> switchView;
+    };
+    const auto viewButton = [](int mode) {
+        // The right pane's view button: the scene first, then the edit controller.
+        CScene::GetInstance()->SetViewMode(mode);
+        Editor().SetMode(mode);
+    };
+    const Case cases[] = {
+        { "orbit", [&] { viewButton(CScene::kOrbitView); } },
+        { "walk-through", [&] { viewButton(CScene::kWalkThroughView); } },
+        { "a click on the corner map",
+            [this] {
+                const QPoint map = MapCorner().center();
+                QMouseEvent press(QEvent::MouseButtonPress, map, View().mapToGlobal(map),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(&View(), &press);
+                Frame();
+                QMouseEvent release(QEvent::MouseButtonRelease, map, View().mapToGlobal(map),
+                    Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(&View(), &release);
+            } },
+    };
+    BuildRoom();
+    TextureFloatUI* bar = View().GetTextureFloatUI();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        viewButton(CScene::kPlanView);
+        Frame();
+        QList<MaterialInfo> items { Record(kTileA, 1, 0) };
+        ASSERT_EQ(View().applyMaterialAtPoint(
+                      items, ToWindow(200, 150).toPoint(), View().pictureTexture(items.first())),
+            1);
+        Frame();
+        ASSERT_GT(View().showTextureFloatUiAt(ToWindow(200, 150).toPoint()), 0);
+        ASSERT_TRUE(bar->isVisible());
+        const QPoint deleteSpot
+            = bar->deleteButton()->mapTo(&View(), bar->deleteButton()->rect().center());
+
+        c.switchView();
+        Frame();
+        ASSERT_NE(CScene::GetInstance()->GetViewMode(), CScene::kPlanView);
+        EXPECT_FALSE(bar->isVisible());
+        // The user clicks where the delete button stood: whatever is there now gets the click.
+        QWidget* under = View().childAt(deleteSpot);
+        if (!under)
+            under = &View();
+        QTest::mouseClick(
+            under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(&View(), deleteSpot));
+        EXPECT_FALSE(RoomFloor()->GetTextureName().isEmpty()) << "the floor lost its material";
+        EXPECT_EQ(RoomFloor()->GetCatalogueItems().size(), 1);
+    }
+    viewButton(CScene::kPlanView);
 }
 
 // Laying a pattern billed 5, 3 and 2 of each tile for kinds 1, 2 and 7, but a pasted or reopened

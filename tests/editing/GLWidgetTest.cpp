@@ -140,14 +140,6 @@ QImage OnScreen(const QWidget& view, QRect rect = QRect())
     return view.screen()->grabWindow(0, origin.x(), origin.y(), rect.width(), rect.height()).toImage();
 }
 
-// The corner map's rectangle in the view's coordinates (the map's viewport has y from the bottom).
-QRect MapCorner(const QWidget& view)
-{
-    const QRect map = CAutoMapRenderSystem::ViewportFor(
-        view.width(), view.height(), g_autoMapRenderSystem.IsPanelPinned());
-    return QRect(map.x(), view.height() - map.y() - map.height(), map.width(), map.height());
-}
-
 } // namespace
 
 class GLWidgetFramesTest : public EditorFixture
@@ -319,7 +311,7 @@ TEST_F(GLWidgetFramesTest, TheArrowsPulseDrawsNoFrameOfTheView)
         = QObject::connect(&View(), &QOpenGLWidget::frameSwapped, &View(), [&] { ++shown; });
     const long long frames = View().GetFrameCount();
     const QImage first = OnScreen(View());
-    const QRect corner = MapCorner(View());
+    const QRect corner = MapCorner();
     const QImage firstCorner = first.copy(corner);
     const long long steps = View().GetArrowStepCount();
     // The arrow's pulse goes on on the screen.
@@ -369,7 +361,7 @@ TEST_F(GLWidgetFramesTest, WidgetsOverTheMapCornerStayInSight)
 {
     EnterTheWalkThrough();
     SettleUnderThePulse();
-    const QRect corner = MapCorner(View());
+    const QRect corner = MapCorner();
     QWidget cover(&View());
     cover.setAutoFillBackground(true);
     QPalette palette = cover.palette();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace XMLTest;
 
 namespace {
@@ -79,4 +81,22 @@ TEST_F(XMLEventsTest, RecordsForWallsOrRoomsNoLongerThereAreDropped)
     QCoreApplication::processEvents();
     EXPECT_EQ(m_walls, 0);
     EXPECT_EQ(m_floors, 0);
+}
+
+// Fault pinned: a document made at the address of an earlier, watched one was never watched (the
+// mark was kept by address), so its Clear left records queued for its old contents current.
+TEST(XMLEventsWatchTest, ADocumentAtAnEarlierOnesAddressIsWatched)
+{
+    std::optional<CDataModel> model;
+    model.emplace();
+    WatchDocumentClears(*model);
+    const CDataModel* first = &*model;
+    model.reset();
+    model.emplace();
+    ASSERT_EQ(&*model, first);
+    WatchDocumentClears(*model);
+    WatchDocumentClears(*model);
+    const std::uint64_t before = CurrentDocumentGeneration();
+    model->Clear();
+    EXPECT_EQ(CurrentDocumentGeneration(), before + 1) << "watched once, however often asked";
 }
