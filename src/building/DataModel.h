@@ -267,6 +267,10 @@ void MeasureSurfaceItems(QList<MaterialInfo>& items, int tileCount, double surfa
 void RebuildRooms(CDataModel& model);
 // The same on g_pDataModel.
 void RebuildRooms();
+// For each room of the document, its place in the room list that rooms found afresh from the same
+// walls would make (as an open finds them), or -1 when no face of the walls has its region. The
+// document's own list keeps the order of its history, which that list need not share.
+std::vector<int> FreshRoomOrder(CDataModel& model);
 
 // Wall-side runs for wall paper: the picked side first, then the straight run of sides that
 // continues it from the wall's start, then from its end. Side indices: 1 for side 1, 0 for side 2.

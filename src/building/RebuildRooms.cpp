@@ -549,6 +549,45 @@ void RebuildRooms(CDataModel& model)
     model.UpdateRooms();
 }
 
+std::vector<int> FreshRoomOrder(CDataModel& model)
+{
+    const std::vector<CRoom*>& rooms = model.GetRooms();
+    std::vector<int> order(rooms.size(), -1);
+    // The document's rooms not placed yet, by the box of their region.
+    std::map<RegionKey, std::vector<size_t>> byKey;
+    for (size_t i = 0; i < rooms.size(); ++i) {
+        if (rooms[i])
+            byKey[KeyOf(*rooms[i])].push_back(i);
+    }
+    const int cycleCount = FindRoomCycles(model.GetWalls());
+    // As RebuildRooms makes them on an empty list: a cycle whose region came before adds none.
+    std::map<RegionKey, std::vector<std::unique_ptr<CRoom>>> found;
+    int placed = 0;
+    std::vector<CPlanPoint> cycle;
+    for (int k = 0; k < cycleCount; ++k) {
+        GraphGetCycle(k, cycle);
+        auto room = std::make_unique<CRoom>();
+        room->SetNodes(static_cast<int>(cycle.size()), cycle.data());
+        if (room->GetNodeCount() == 0)
+            continue;
+        const RegionKey key = KeyOf(*room);
+        std::vector<std::unique_ptr<CRoom>>& sameBox = found[key];
+        if (std::any_of(sameBox.begin(), sameBox.end(),
+                [&room](const std::unique_ptr<CRoom>& other) { return room->HasSameRegion(*other); }))
+            continue;
+        std::vector<size_t>& candidates = byKey[key];
+        const auto match = std::find_if(candidates.begin(), candidates.end(),
+            [&rooms, &room](size_t i) { return rooms[i]->HasSameRegion(*room); });
+        if (match != candidates.end()) {
+            order[*match] = placed;
+            candidates.erase(match);
+        }
+        ++placed;
+        sameBox.push_back(std::move(room));
+    }
+    return order;
+}
+
 void RebuildRooms()
 {
     assert(g_pDataModel != nullptr && "g_pDataModel != NULL");

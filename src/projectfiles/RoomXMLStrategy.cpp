@@ -129,12 +129,41 @@ QString RoomXMLStrategy::floorMaterialText(CFloor& floor)
 tinyxml2::XMLElement* RoomXMLStrategy::save(tinyxml2::XMLElement* root)
 {
     m_pPositions = std::make_unique<WallPositionMap>(PositionsOf(m_model.GetWalls()));
-    for (CRoom* room : m_model.GetRooms()) {
+    for (CRoom* room : RoomsInSavingOrder()) {
         if (room)
             saveOne(room, root->InsertNewChildElement("Room"));
     }
     m_pPositions.reset();
     return root;
+}
+
+std::vector<CRoom*> RoomXMLStrategy::RoomsInSavingOrder() const
+{
+    // Records of equal wall-id texts go at open to the rooms of that text in the order the open
+    // finds them, which after edits need not be the document's: such rooms are written in that
+    // order, each group in the places its rooms had.
+    std::vector<CRoom*> rooms = m_model.GetRooms();
+    std::unordered_map<QString, std::vector<size_t>> byText;
+    for (size_t i = 0; i < rooms.size(); ++i) {
+        if (rooms[i] && rooms[i]->GetFloor())
+            byText[IdsText(*rooms[i], *m_pPositions)].push_back(i);
+    }
+    std::vector<int> fresh;
+    for (const auto& [text, places] : byText) {
+        if (places.size() < 2)
+            continue;
+        if (fresh.empty())
+            fresh = FreshRoomOrder(m_model);
+        std::vector<size_t> sorted = places;
+        // A room no open would find keeps its place after those it would.
+        std::stable_sort(sorted.begin(), sorted.end(), [&fresh](size_t a, size_t b) {
+            return unsigned(fresh[a]) < unsigned(fresh[b]);
+        });
+        const std::vector<CRoom*>& document = m_model.GetRooms();
+        for (size_t k = 0; k < places.size(); ++k)
+            rooms[places[k]] = document[sorted[k]];
+    }
+    return rooms;
 }
 
 tinyxml2::XMLElement* RoomXMLStrategy::saveOne(CObject* object, tinyxml2::XMLElement* element)

@@ -62,6 +62,9 @@ public:
     struct WallPositionMap;
 
 private:
+    // The document's rooms in the order their records are written (while saving).
+    std::vector<CRoom*> RoomsInSavingOrder() const;
+
     std::vector<XMLRoomRecord> m_aRecord;
     std::unique_ptr<WallPositionMap> m_pPositions;
 };

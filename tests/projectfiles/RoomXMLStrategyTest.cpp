@@ -259,16 +259,13 @@ TEST(RoomXMLStrategyAssignTest, RecordsGoToTheRoomsOfTheirText)
     }
 }
 
-// Fault: two rooms on the same walls (the room finder makes them where a wall end lies a unit
-// or two off a joint) write records with equal texts; both went to the first of the rooms at
-// the open, and the other reopened bare.
-TEST(RoomXMLStrategyEqualTextsTest, RecordsWithEqualTextsGoToTheirRoomsInOrder)
+namespace {
+
+// Two rooms on the same walls (the room finder makes them where a wall end lies a unit or two off
+// a joint): a partition whose start lies 2 off the joint of the top wall's halves, and a slanted
+// wall from inside the left room to that start.
+void BuildRoomsOfEqualTexts(CDataModel& model)
 {
-    Workspace space;
-    Document source;
-    CDataModel& model = source.model();
-    // A partition whose start lies 2 off the joint of the top wall's halves, and a slanted wall
-    // from inside the left room to that start.
     const int points[][4] = { { 235, -187, 711, -187 }, { 711, -187, 949, -187 },
         { 949, -187, 1162, -187 }, { 1162, -187, 1162, 654 }, { 1162, 654, 949, 654 },
         { 949, 654, 711, 654 }, { 711, 654, 235, 654 }, { 235, 654, 235, -187 },
@@ -280,7 +277,33 @@ TEST(RoomXMLStrategyEqualTextsTest, RecordsWithEqualTextsGoToTheirRoomsInOrder)
     const bool equalTexts = std::any_of(roomsOfText.begin(), roomsOfText.end(),
         [](const std::pair<const QString, int>& entry) { return entry.second > 1; });
     ASSERT_TRUE(equalTexts) << "the design no longer holds two rooms on the same walls";
+}
 
+} // namespace
+
+// Fault: two rooms on the same walls write records with equal texts; both went to the first of
+// the rooms at the open, and the other reopened bare.
+TEST(RoomXMLStrategyEqualTextsTest, RecordsWithEqualTextsGoToTheirRoomsInOrder)
+{
+    Workspace space;
+    Document source;
+    CDataModel& model = source.model();
+    BuildRoomsOfEqualTexts(model);
+    LayFloorOnEveryRoom(model);
+    Document reopened;
+    ExpectEveryRoomKeepsItsFloor(model, reopened.model(), space);
+}
+
+// Fault: edits keep the rooms that stay in their places and add new ones at the end, so the
+// document's rooms of one text can stand in another order than an open finds them in: their
+// floors were swapped at the open.
+TEST(RoomXMLStrategyEqualTextsTest, RecordsOfEqualTextsFollowTheOrderAnOpenFindsTheirRoomsIn)
+{
+    Workspace space;
+    Document source;
+    CDataModel& model = source.model();
+    BuildRoomsOfEqualTexts(model);
+    std::reverse(model.m_aRoom.begin(), model.m_aRoom.end());
     LayFloorOnEveryRoom(model);
     Document reopened;
     ExpectEveryRoomKeepsItsFloor(model, reopened.model(), space);

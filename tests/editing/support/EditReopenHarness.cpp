@@ -679,26 +679,38 @@ std::string CompareRoomsAndMaterials(const DesignState& saved, const DesignState
 
 // Each room's floor is written with the tile size it is drawn with (a reopen would otherwise
 // fall back on its picture's own size, which only by chance is the one laid). The file holds one
-// room element per room, in the document's order.
+// room element per room.
 std::string CompareWrittenFloors(const QByteArray& saved, const DesignState& design)
 {
     tinyxml2::XMLDocument xml;
     xml.Parse(saved.constData(), size_t(saved.size()));
     const tinyxml2::XMLElement* root = xml.RootElement();
-    size_t r = 0;
-    for (const tinyxml2::XMLElement* room = root ? root->FirstChildElement("Room") : nullptr;
-         room && r < design.rooms.size(); room = room->NextSiblingElement("Room"), ++r) {
-        const SurfaceState& floor = design.rooms[r].floor;
+    // Rooms of equal wall-id texts are written in the order an open finds them, not the
+    // document's: a record is matched with a room whose floor has its items.
+    std::vector<char> matched(design.rooms.size(), 0);
+    int r = 0;
+    for (const tinyxml2::XMLElement* room = root ? root->FirstChildElement("Room") : nullptr; room;
+         room = room->NextSiblingElement("Room"), ++r) {
         const tinyxml2::XMLElement* element = room->FirstChildElement("Floor");
-        if (!floor.laid || !element)
+        const QStringList items = element
+            ? QString::fromUtf8(element->Attribute("matPath") ? element->Attribute("matPath") : "")
+                  .split(u',', Qt::SkipEmptyParts)
+            : QStringList();
+        if (items.isEmpty())
             continue;
         const double width = element->DoubleAttribute("texWidth");
         const double height = element->DoubleAttribute("texHeight");
-        if (!SameWritten(width, floor.tileWidth) || !SameWritten(height, floor.tileHeight))
-            return "written: room " + std::to_string(r + 1) + "'s floor of tile "
-                + Number(floor.tileWidth) + " x " + Number(floor.tileHeight) + " was saved as "
-                + Number(width) + " x " + Number(height) + ", outline "
-                + OutlineText(design.rooms[r].outline);
+        size_t k = 0;
+        while (k < design.rooms.size()
+            && (matched[k] || design.rooms[k].floor.items != items
+                || !SameWritten(width, design.rooms[k].floor.tileWidth)
+                || !SameWritten(height, design.rooms[k].floor.tileHeight)))
+            ++k;
+        if (k == design.rooms.size())
+            return "written: record " + std::to_string(r + 1) + "'s floor ["
+                + items.join(QStringLiteral(", ")).toStdString() + "] was saved as " + Number(width)
+                + " x " + Number(height) + ", the tile size of no floor of those items";
+        matched[k] = 1;
     }
     return std::string();
 }
