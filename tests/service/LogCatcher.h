@@ -18,12 +18,17 @@ class LogCatcher
 public:
     LogCatcher()
     {
-        s_catcher = this;
+        {
+            const std::lock_guard<std::mutex> lock(s_mutex);
+            s_catcher = this;
+        }
         s_previous = qInstallMessageHandler(&LogCatcher::Handle);
     }
     ~LogCatcher()
     {
         qInstallMessageHandler(s_previous);
+        // A line being kept on another thread is kept before this one goes.
+        const std::lock_guard<std::mutex> lock(s_mutex);
         s_catcher = nullptr;
     }
     LogCatcher(const LogCatcher&) = delete;
@@ -32,7 +37,7 @@ public:
     // Lines that contain the text.
     int Count(const QString& text)
     {
-        const std::lock_guard<std::mutex> lock(m_mutex);
+        const std::lock_guard<std::mutex> lock(s_mutex);
         return int(std::count_if(m_lines.begin(), m_lines.end(),
             [&text](const QString& line) { return line.contains(text); }));
     }
@@ -40,7 +45,7 @@ public:
     bool WaitFor(const QString& text)
     {
         constexpr std::chrono::minutes kHang { 3 };
-        std::unique_lock<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(s_mutex);
         return m_logged.wait_for(lock, kHang, [this, &text] {
             return std::any_of(m_lines.begin(), m_lines.end(),
                 [&text](const QString& line) { return line.contains(text); });
@@ -50,22 +55,23 @@ public:
 private:
     static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
-        // Lines from threads that outlive the catcher are only passed on.
-        if (LogCatcher* catcher = s_catcher) {
-            {
-                const std::lock_guard<std::mutex> lock(catcher->m_mutex);
+        {
+            // Lines from threads that outlive the catcher are only passed on.
+            const std::lock_guard<std::mutex> lock(s_mutex);
+            if (LogCatcher* catcher = s_catcher) {
                 catcher->m_lines.append(message);
+                catcher->m_logged.notify_all();
             }
-            catcher->m_logged.notify_all();
         }
         if (const QtMessageHandler previous = s_previous)
             previous(type, context, message);
     }
 
-    static inline std::atomic<LogCatcher*> s_catcher { nullptr };
+    // Guards the catcher and what it keeps.
+    static inline std::mutex s_mutex;
+    static inline LogCatcher* s_catcher = nullptr;
     // Atomic: the handler reads it on other threads, through a hand-over made inside Qt.
     static inline std::atomic<QtMessageHandler> s_previous { nullptr };
-    std::mutex m_mutex;
     std::condition_variable m_logged;
     QStringList m_lines;
 };
