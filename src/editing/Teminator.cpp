@@ -59,13 +59,13 @@ void CTeminator::SetWindow(QOpenGLWidget* window)
     // The template never draws textures; letting its names go now, while the application runs,
     // keeps its destructor (after the application is gone) away from GL.
     m_pTemplateWall->SetTextureNames(nullptr, 0);
-    if (g_pDataModel && g_pDataModel != m_pListenedModel) {
-        // Everything the controller points into is gone after a clear.
-        g_pDataModel->AddClearListener([this]() {
+    if (g_pDataModel) {
+        // Everything the controller points into is gone after a clear. Keyed, so that a document
+        // made where an earlier one was is listened to as well.
+        g_pDataModel->AddClearListener(this, [this]() {
             OnWallsChanged();
             m_bGroundShown = false;
         });
-        m_pListenedModel = g_pDataModel;
     }
 }
 
