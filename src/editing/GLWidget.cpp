@@ -519,7 +519,8 @@ void GLWidget::hideViewBars()
 {
     hideFloatUi();
     if (m_pTextureFloatUI)
-        m_pTextureFloatUI->hide();
+        m_pTextureFloatUI->closeAndHide();
+    showWallFloatUi(0, 0, false);
 }
 
 void GLWidget::UpdateWidgetGL()

@@ -188,8 +188,10 @@ public slots:
     void finishDrawWall();
     void cancelDrawWall();
     void hideFloatUi();
-    // The object bar and the texture bar: both stand beside what the old view drew under the
-    // cursor, and their buttons act on that object or surface.
+    // Hides the object bar, the texture bar with its tile-laying dialog (the dialog goes without
+    // laying anything) and the wall bar: after a view switch or a document clear each would stand
+    // beside what is no longer drawn there, and its buttons would act on an object, a surface or
+    // walls out of sight or gone.
     void hideViewBars();
     void UpdateWidgetGL();
     // Announces a text drop through textDropped.

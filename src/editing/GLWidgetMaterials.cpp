@@ -132,11 +132,11 @@ void GLWidget::setupMaterials()
     connect(
         loads, &XMLLoadEventDispatcher::floorLoadFinished, this, &GLWidget::OnFloorLoadFinished);
     if (g_pDataModel) {
-        QPointer<TextureFloatUI> bar = m_pTextureFloatUI;
-        g_pDataModel->AddClearListener([bar] {
+        QPointer<GLWidget> view = this;
+        g_pDataModel->AddClearListener([view] {
             ReportedMissing().clear();
-            if (bar)
-                bar->closeAndHide();
+            if (view)
+                view->hideViewBars();
         });
     }
 }

@@ -59,13 +59,15 @@ void CTeminator::SetWindow(QOpenGLWidget* window)
     // The template never draws textures; letting its names go now, while the application runs,
     // keeps its destructor (after the application is gone) away from GL.
     m_pTemplateWall->SetTextureNames(nullptr, 0);
-    if (g_pDataModel && g_pDataModel != m_pListenedModel) {
-        // Everything the controller points into is gone after a clear.
-        g_pDataModel->AddClearListener([this]() {
+    if (g_pDataModel) {
+        // Everything the controller points into is gone after a clear; a wall of the next
+        // document may reuse a drawn wall's address and id. Keyed, so that a document made where
+        // an earlier one was is listened to as well.
+        g_pDataModel->AddClearListener(this, [this]() {
             OnWallsChanged();
+            m_createdWalls.clear();
             m_bGroundShown = false;
         });
-        m_pListenedModel = g_pDataModel;
     }
 }
 
@@ -289,9 +291,8 @@ void CTeminator::ResetDrawingWalk()
 
 void CTeminator::SetMode(int mode)
 {
-    ShowWallFloatBar(0, 0, false);
-    // The object and texture bars stand where the old view drew their object or surface: their
-    // buttons would act on something now elsewhere on screen or out of sight.
+    // The bars stand where the old view drew their object, surface or walls: their buttons would
+    // act on something now elsewhere on screen or out of sight.
     if (auto* view = qobject_cast<GLWidget*>(m_pWindow))
         view->hideViewBars();
     // The button that switched the mode would keep the keys the walk-through needs.

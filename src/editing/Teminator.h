@@ -299,7 +299,6 @@ private:
     LabelCache m_label;
     CTextTextureCache m_textCache;
     CFrameDepthReader m_depthReader;
-    const void* m_pListenedModel = nullptr; // the document whose clears reach the controller
 };
 
 extern CTeminator g_teminator;

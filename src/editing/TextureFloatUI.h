@@ -41,8 +41,8 @@ public:
     MaterialInfo GetMaterialInfo() const { return m_materialInfo; }
     bool IsMaterialChanged() const { return m_bMaterialChanged; }
 
-    // Deletes the tile-laying dialog, forgets the texture and the surface and hides (the document
-    // was cleared).
+    // Deletes the tile-laying dialog, forgets the texture and the surface and hides (the view was
+    // switched or the document cleared).
     void closeAndHide();
 
     Collocation* GetCollocation() const;

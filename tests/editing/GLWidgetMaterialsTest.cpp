@@ -5,6 +5,7 @@
 #include "projectfiles/XMLEvents.h"
 #include "projectfiles/XMLTestSupport.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -108,6 +109,38 @@ int DifferentPixels(const QImage& a, const QImage& b)
 
 class GLWidgetMaterialsTest : public MaterialsFixture
 {
+protected:
+    // A fresh room whose floor is laid with tile A, the texture bar opened on it and the bar's
+    // tile-laying dialog opened (tile B listed beside A).
+    void OpenTileDialogOnTheFloor(Collocation*& dialog)
+    {
+        dialog = nullptr;
+        QFile list(QStringLiteral("./model/title.txt"));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write((kTileA + " 600 600\n" + kTileB + " 300 300\n").toUtf8());
+        list.close();
+        BuildRoom();
+        QList<MaterialInfo> items { Record(kTileA, 1, 0) };
+        ASSERT_EQ(View().applyMaterialAtPoint(
+                      items, ToWindow(200, 150).toPoint(), View().pictureTexture(items.first())),
+            1);
+        Frame();
+        TextureFloatUI* bar = View().GetTextureFloatUI();
+        ASSERT_GT(View().showTextureFloatUiAt(ToWindow(200, 150).toPoint()), 0);
+        ASSERT_TRUE(bar->isVisible());
+        bar->collocationButton()->click();
+        dialog = bar->GetCollocation();
+        ASSERT_NE(dialog, nullptr);
+    }
+
+    static void DoubleClickCell(Collocation& dialog, int cell)
+    {
+        CollocationView* grid = dialog.GetView();
+        const QPointF at = grid->GetCellRects()[cell].center();
+        QMouseEvent click(QEvent::MouseButtonDblClick, at, grid->mapToGlobal(at), Qt::LeftButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid, &click);
+    }
 };
 
 // Wall paper and floor materials of an opened project used to be dropped on load, so saving it
@@ -283,35 +316,17 @@ TEST_F(GLWidgetMaterialsTest, TheTextureBarOpensOnATexturedFloorAndClosesOnPress
 
 TEST_F(GLWidgetMaterialsTest, TheTileLayingDialogLaysTheChosenPatternOnTheBarsFloor)
 {
-    QFile list(QStringLiteral("./model/title.txt"));
-    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-    list.write((kTileA + " 600 600\n" + kTileB + " 300 300\n").toUtf8());
-    list.close();
-    BuildRoom();
     CDataModel& model = Model();
-    QList<MaterialInfo> items { Record(kTileA, 1, 0) };
-    ASSERT_EQ(View().applyMaterialAtPoint(
-                  items, ToWindow(200, 150).toPoint(), View().pictureTexture(items.first())),
-        1);
-    Frame();
     TextureFloatUI* bar = View().GetTextureFloatUI();
-    ASSERT_GT(View().showTextureFloatUiAt(ToWindow(200, 150).toPoint()), 0);
-    ASSERT_TRUE(bar->isVisible());
-
-    bar->collocationButton()->click();
+    Collocation* dialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenTileDialogOnTheFloor(dialog));
     EXPECT_FALSE(bar->isVisible());
-    Collocation* dialog = bar->GetCollocation();
-    ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("DIY铺设"));
-    CollocationView* grid = dialog->GetView();
-    ASSERT_EQ(grid->GetCandidates().size(), 6);
+    ASSERT_EQ(dialog->GetView()->GetCandidates().size(), 6);
 
     // Cell 3 pairs tile A (600) with tile B (300) in kind 1.
-    const QPointF cell = grid->GetCellRects()[3].center();
-    QMouseEvent click(QEvent::MouseButtonDblClick, cell, grid->mapToGlobal(cell), Qt::LeftButton,
-        Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(grid, &click);
+    DoubleClickCell(*dialog, 3);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(model.m_spliceShape.GetKind(), 1);
 
@@ -392,6 +407,64 @@ TEST_F(GLWidgetMaterialsTest, AViewSwitchHidesTheTextureBar)
             under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(&View(), deleteSpot));
         EXPECT_FALSE(RoomFloor()->GetTextureName().isEmpty()) << "the floor lost its material";
         EXPECT_EQ(RoomFloor()->GetCatalogueItems().size(), 1);
+    }
+    viewButton(CScene::kPlanView);
+}
+
+// Fault pinned: the tile-laying dialog stayed open across a view switch, and a double click in it
+// laid its pattern on the floor it was opened for, then out of sight.
+TEST_F(GLWidgetMaterialsTest, TheTileLayingDialogLaysNothingOnAFloorOutOfSightOrGone)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> takeFloorAway;
+        bool closesTheDialog; // else a double click in it must lay nothing
+    };
+    const auto viewButton = [](int mode) {
+        CScene::GetInstance()->SetViewMode(mode);
+        Editor().SetMode(mode);
+    };
+    const Case cases[] = {
+        { "a view switch", [&] { viewButton(CScene::kOrbitView); }, true },
+        { "the document cleared", [this] { Model().Clear(); }, true },
+        { "a wall of its room deleted",
+            [this] {
+                Model().SelectObject(Model().GetWalls()[0]);
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+                QApplication::sendEvent(&View(), &press);
+                ASSERT_TRUE(Model().GetRooms().empty());
+            },
+            false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        viewButton(CScene::kPlanView);
+        Model().Clear();
+        Frame();
+        Collocation* opened = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenTileDialogOnTheFloor(opened));
+        QPointer<Collocation> dialog = opened;
+        ASSERT_TRUE(dialog->isVisible());
+
+        c.takeFloorAway();
+        Frame();
+        if (c.closesTheDialog) {
+            EXPECT_TRUE(!dialog || !dialog->isVisible()) << "the dialog stayed open";
+        }
+        // Cell 3 pairs tile A with tile B: wherever the user can still double-click it, tile B
+        // must reach no surface and no bill.
+        if (dialog && dialog->isVisible())
+            DoubleClickCell(*dialog, 3);
+        Frame();
+        for (CRoom* room : Model().GetRooms()) {
+            for (const MaterialInfo& item : room->GetFloor()->GetCatalogueItems())
+                EXPECT_NE(item.m_filePath, kTileB) << "a floor got the pattern";
+        }
+        for (const SideLine& line : SideRecords(Model()))
+            EXPECT_NE(line.line.path, kTileB) << "a wall side got the pattern";
+        for (const BillLine& line : Bill(Model()))
+            EXPECT_NE(line.path, kTileB) << "the bill got the pattern";
     }
     viewButton(CScene::kPlanView);
 }

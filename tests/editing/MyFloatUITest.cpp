@@ -12,8 +12,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -149,6 +151,60 @@ TEST_F(MyFloatUITest, AViewSwitchHidesTheObjectBar)
         Frame();
         EXPECT_FALSE(View().GetFloatUI()->isVisible());
         EXPECT_EQ(Model().GetFurniture().size(), 1u);
+    }
+}
+
+// Fault pinned: after a document clear the wall bar stayed at its old spot, its cancel aimed at
+// the cleared drawing's walls (matched by address and id, both of which the next document
+// reuses) and its finish at the old drawing.
+TEST_F(MyFloatUITest, ADocumentClearHidesTheBarsAndTheirButtonsActOnNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<QPushButton*()> openBar;
+        std::function<void()> fillNewDocument;
+    };
+    const Case cases[] = {
+        { "the wall bar",
+            [this] {
+                StartDrawing();
+                DrawWall(-100, 0, 100, 0);
+                return View().GetFloatUI2()->cancelButton();
+            },
+            [this] { AddWall(-100, 0, 100, 0); } },
+        { "the object bar",
+            [this] {
+                AddBoxFurniture(Model(), 0, 0, 30, 20, 30);
+                Frame();
+                SelectBox(0, 0);
+                return View().GetFloatUI()->deleteButton();
+            },
+            [this] { AddBoxFurniture(Model(), 0, 0, 30, 20, 30); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPushButton* button = c.openBar();
+        QWidget* bar = button->parentWidget();
+        ASSERT_TRUE(bar->isVisible());
+        const QPoint spot = button->mapTo(&View(), button->rect().center());
+
+        Model().Clear();
+        EXPECT_FALSE(bar->isVisible());
+        c.fillNewDocument();
+        Frame();
+        const size_t walls = Model().GetWalls().size();
+        const size_t furniture = Model().GetFurniture().size();
+        // The user clicks where the button stood: whatever is there now gets the click.
+        QWidget* under = View().childAt(spot);
+        if (!under)
+            under = &View();
+        QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(&View(), spot));
+        Frame();
+        EXPECT_EQ(Model().GetWalls().size(), walls);
+        EXPECT_EQ(Model().GetFurniture().size(), furniture);
+        Editor().EnableDrawWall(false);
+        Model().Clear();
     }
 }
 

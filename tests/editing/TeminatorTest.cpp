@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
+#include <type_traits>
 
 namespace {
 
@@ -304,6 +307,33 @@ TEST_F(TeminatorTest, ThreeDModesShowTheGroundOnce)
     EXPECT_EQ(CountInScene(ground), 0);
     EXPECT_FALSE(Model().IsWalkThrough());
     Frame();
+}
+
+// Fault pinned: the controller listened to one document per address, so a document made where an
+// earlier one had been never told it of its clears: the ground stayed marked as shown and the
+// 3D view after the clear had none.
+TEST_F(TeminatorTest, ADocumentMadeWhereAnEarlierOneWasReachesTheControllerOnClear)
+{
+    // Documents made in turn at one address, as successive windows or tests may get them.
+    auto place
+        = std::make_unique<std::aligned_storage_t<sizeof(CDataModel), alignof(CDataModel)>>();
+    CDataModel* const fixtureDocument = g_pDataModel;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto* document = new (place.get()) CDataModel();
+        g_pDataModel = document;
+        Editor().SetWindow(&View());
+        Editor().SetMode(1);
+        ASSERT_EQ(CountInScene(document->GetDefaultFloor()), 1);
+        document->Clear();
+        Editor().SetMode(1);
+        EXPECT_EQ(CountInScene(document->GetDefaultFloor()), 1) << "no ground after the clear";
+        Editor().SetMode(0);
+        document->~CDataModel();
+    }
+    g_pDataModel = fixtureDocument;
+    SetWallIdSource([]() { return g_pDataModel ? g_pDataModel->NextWallId() : 0; });
+    Editor().SetWindow(&View());
 }
 
 TEST_F(TeminatorTest, DrawingIsOffOutsideThePlan)

@@ -8,6 +8,7 @@
 #include "catalogue/ProductRecords.h"
 #include "core/Globals.h"
 #include "editing/GLWidget.h"
+#include "editing/MyFloatUI2.h"
 #include "editing/Teminator.h"
 #include "projectfiles/XMLTestSupport.h"
 #include "render/AutoMapRenderSystem.h"
@@ -683,6 +684,43 @@ TEST_F(MainWindowTest, DrawWallButtonFollowsTheToolAfterAnOpen)
     EXPECT_EQ(pane->drawWallButton()->isChecked(), editor->IsDrawWallEnabled());
     editor->EnableDrawWall(false);
     g_pDataModel->Clear();
+}
+
+// Fault pinned: after 新建 the wall bar of the drawing before stayed on screen, its cancel aimed at
+// the cleared drawing's walls and its finish at the old drawing.
+TEST_F(MainWindowTest, NewHidesTheWallBarOfTheDrawingBefore)
+{
+    MainWindow window;
+    ASSERT_TRUE(ShowActive(window));
+    GLWidget* view = window.centralView()->GetGLView();
+    CTeminator* editor = CTeminator::GetInstance();
+    CScene* scene = CScene::GetInstance();
+    scene->SetViewMode(CScene::kPlanView);
+    editor->SetMode(CScene::kPlanView);
+    QTest::mouseClick(window.rightWidget()->drawWallButton(), Qt::LeftButton);
+    ASSERT_TRUE(editor->IsDrawWallEnabled());
+    const auto mouse = [view](QEvent::Type type, QPoint at, Qt::MouseButton button,
+                           Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, view->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+        (void)view->grabFramebuffer();
+    };
+    const QPoint from = view->rect().center() - QPoint(100, 0);
+    const QPoint to = view->rect().center() + QPoint(100, 0);
+    mouse(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(g_pDataModel->GetWalls().size(), 1u);
+    ASSERT_TRUE(view->GetFloatUI2()->isVisible());
+
+    // The document is given up without saving.
+    window.projectCommands()->setMessagePresenter([](QWidget*, const ProjectMessage&) { return 2; });
+    window.newAction()->trigger();
+    ASSERT_TRUE(g_pDataModel->GetWalls().empty());
+    EXPECT_FALSE(view->GetFloatUI2()->isVisible());
+    editor->EnableDrawWall(false);
 }
 
 // Fault: after the right pane's view button the keys went to the button, so the walk-through did
