@@ -91,6 +91,16 @@ struct MainWindowTest : ::testing::Test
         window.activateWindow();
         return QTest::qWaitForWindowActive(&window) && window.centralView()->GetGLView();
     }
+    // The plan view with the right pane's wall tool taken, as a user starts drawing walls.
+    static void StartDrawingWalls(MainWindow& window)
+    {
+        CTeminator* editor = CTeminator::GetInstance();
+        CScene::GetInstance()->SetViewMode(CScene::kPlanView);
+        editor->SetMode(CScene::kPlanView);
+        QTest::mouseClick(window.rightWidget()->drawWallButton(), Qt::LeftButton);
+        ASSERT_TRUE(editor->IsDrawWallEnabled());
+        ASSERT_TRUE(window.rightWidget()->drawWallButton()->isChecked());
+    }
 };
 
 } // namespace
@@ -626,11 +636,7 @@ TEST_F(MainWindowTest, CornerMapJumpTakesTheEditorAndPaneIntoTheWalkThrough)
     RightWidget* pane = window.rightWidget();
     CTeminator* editor = CTeminator::GetInstance();
     CScene* scene = CScene::GetInstance();
-    scene->SetViewMode(CScene::kPlanView);
-    editor->SetMode(CScene::kPlanView);
-    QTest::mouseClick(pane->drawWallButton(), Qt::LeftButton);
-    ASSERT_TRUE(editor->IsDrawWallEnabled());
-    ASSERT_TRUE(pane->drawWallButton()->isChecked());
+    ASSERT_NO_FATAL_FAILURE(StartDrawingWalls(window));
     (void)view->grabFramebuffer();
 
     // The map's viewport is in GL pixels from the bottom; the press is in widget points.
@@ -671,12 +677,7 @@ TEST_F(MainWindowTest, DrawWallButtonFollowsTheToolAfterAnOpen)
     ASSERT_TRUE(ShowActive(window));
     RightWidget* pane = window.rightWidget();
     CTeminator* editor = CTeminator::GetInstance();
-    CScene* scene = CScene::GetInstance();
-    scene->SetViewMode(CScene::kPlanView);
-    editor->SetMode(CScene::kPlanView);
-    QTest::mouseClick(pane->drawWallButton(), Qt::LeftButton);
-    ASSERT_TRUE(editor->IsDrawWallEnabled());
-    ASSERT_TRUE(pane->drawWallButton()->isChecked());
+    ASSERT_NO_FATAL_FAILURE(StartDrawingWalls(window));
 
     ASSERT_TRUE(window.projectCommands()->loadXML(path));
     EXPECT_EQ(pane->drawWallButton()->isChecked(), editor->IsDrawWallEnabled());
@@ -694,11 +695,7 @@ TEST_F(MainWindowTest, NewHidesTheWallBarOfTheDrawingBefore)
     ASSERT_TRUE(ShowActive(window));
     GLWidget* view = window.centralView()->GetGLView();
     CTeminator* editor = CTeminator::GetInstance();
-    CScene* scene = CScene::GetInstance();
-    scene->SetViewMode(CScene::kPlanView);
-    editor->SetMode(CScene::kPlanView);
-    QTest::mouseClick(window.rightWidget()->drawWallButton(), Qt::LeftButton);
-    ASSERT_TRUE(editor->IsDrawWallEnabled());
+    ASSERT_NO_FATAL_FAILURE(StartDrawingWalls(window));
     const auto mouse = [view](QEvent::Type type, QPoint at, Qt::MouseButton button,
                            Qt::MouseButtons buttons) {
         QMouseEvent event(type, at, view->mapToGlobal(at), button, buttons, Qt::NoModifier);
