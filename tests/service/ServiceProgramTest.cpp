@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +30,9 @@ TEST(ServiceProgram, EndsWithItsErrorWhenDescriptorsRunShort)
         SCOPED_TRACE(limit);
         QProcess service;
         service.setChildProcessModifier([limit] {
+            // Only the standard streams, as a shell starts it: a test runner may leave descriptors
+            // of its own to its children, and they would take the few numbers the limit leaves.
+            ::close_range(3, ~0U, 0);
             const rlimit few { limit, limit };
             ::setrlimit(RLIMIT_NOFILE, &few);
         });
