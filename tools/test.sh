@@ -36,11 +36,14 @@ test_output() {
 }
 
 # Xvfb sometimes resets a client connection while others come and go, and Qt then aborts, often
-# before any test ran. Only a suite that failed so is run again (twice at most), and every retry
-# is printed with what failed, so a flaky test shows in the log instead of passing quietly.
+# before any test ran. The leak checker itself can crash at exit after every test passed, when it
+# catches a thread of the system's libraries half gone (the test main waits for those it knows).
+# Only a suite that failed so is run again (twice at most), and every retry is printed with what
+# failed, so a flaky test shows in the log instead of passing quietly.
 retry_lost_display() {
   local dir="$1" status=0 name output attempt
   local display_lost='could not connect to display|X11 connection broke|XIO: +fatal IO error|Maximum number of clients|failed to start because no Qt platform plugin'
+  local checker_crashed='LeakSanitizer has encountered a fatal error'
   local failed; failed="$(cut -d: -f2- "$dir/Testing/Temporary/LastTestsFailed.log")"
   # Each retry writes a new log: keep the whole run's.
   local log; log="$(mktemp)"
@@ -52,14 +55,16 @@ retry_lost_display() {
       else
         output="$(test_output "$dir/Testing/Temporary/LastTest.log" "$name")"
       fi
-      if ! grep -qE "$display_lost" <<<"$output" && grep -qF '[ RUN      ]' <<<"$output"; then
+      if ! grep -qE "$display_lost" <<<"$output" && grep -qF '[ RUN      ]' <<<"$output" \
+        && ! { grep -qF "$checker_crashed" <<<"$output" && grep -qF '[  PASSED  ]' <<<"$output" \
+          && ! grep -qF '[  FAILED  ]' <<<"$output"; }; then
         echo "test: $name failed (not a lost display; not run again):"
         grep -F '[  FAILED  ]' <<<"$output" | sed 's/^/    /' || true
         status=1
         break
       fi
-      echo "test: RETRY $attempt of $name after a lost display or no test started:"
-      { grep -E "$display_lost" <<<"$output" | head -n 3
+      echo "test: RETRY $attempt of $name after a lost display, a crash of the leak checker or no test started:"
+      { grep -E "$display_lost|$checker_crashed" <<<"$output" | head -n 3
         grep -F '[  FAILED  ]' <<<"$output"
         grep -qF '[ RUN      ]' <<<"$output" || tail -n 3 <<<"$output"; } | sed 's/^/    /' || true
       if (cd "$dir" && ctest --output-on-failure --timeout 1500 -R "^${name}\$"); then

@@ -1,25 +1,17 @@
 #include "platform/KeptThreads.h"
 
+#include "platform/ThreadList.h"
+
 #include <array>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <string>
 #include <thread>
 #include <vector>
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace {
-
-// Whether the thread with this id is still among the process's threads.
-bool IsThreadListed(long id)
-{
-    return ::access(("/proc/self/task/" + std::to_string(id)).c_str(), F_OK) == 0;
-}
 
 // One thread of a set: runs the work it is given, one piece at a time, until it is stopped.
 class KeptThread
@@ -93,7 +85,7 @@ KeptSet& SetOf(KeptThreadWork kind)
 void KeptThread::Serve()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_id = static_cast<long>(::syscall(SYS_gettid));
+    m_id = ThisThreadsId();
     m_changed.notify_all();
     for (;;) {
         m_changed.wait(lock, [this] { return m_quit || m_work; });

@@ -4,6 +4,7 @@
 #include "platform/GLContext.h"
 #include "platform/KeptThreads.h"
 #include "platform/MemoryTuning.h"
+#include "platform/ThreadList.h"
 #include "render/Scene.h"
 #include "shell/MainWindow.h"
 #include "shell/OffScreenShow.h"
@@ -24,6 +25,7 @@
 
 int main(int argc, char* argv[])
 {
+    WaitAtExitForEndingThreads();
     KeepFreedMemoryForReuse();
     // The embedded web page's engine refuses to start as root inside its sandbox.
     PrepareWebEngineEnvironment();

@@ -1,5 +1,6 @@
 #include "platform/GLContext.h"
 #include "platform/KeptThreads.h"
+#include "platform/ThreadList.h"
 
 #include <QApplication>
 
@@ -63,6 +64,7 @@ extern "C" int clone(int (*function)(void*), void* stack, int flags, void* argum
 
 int main(int argc, char** argv)
 {
+    WaitAtExitForEndingThreads();
     // Asked before InitGoogleTest, which takes its own flags out of argv.
     const bool listingOnly = IsListingOnly(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
