@@ -372,7 +372,9 @@ void BodySender::Run()
                 polled.push_back(pollfd { job->fd, POLLOUT, 0 });
                 polledJobs.push_back(job.get());
             }
-            const qint64 stallsIn = job->failed ? 0 : job->lastProgress + job->stalledMs - now;
+            // A job already past its stall time (this turn came late) ends at once, not never.
+            const qint64 stallsIn
+                = job->failed ? 0 : std::max<qint64>(job->lastProgress + job->stalledMs - now, 0);
             wait = wait < 0 ? stallsIn : std::min(wait, stallsIn);
         }
         const int waitMs = again ? 0 : wait < 0 ? -1 : int(std::clamp<qint64>(wait + 1, 0, 60000));

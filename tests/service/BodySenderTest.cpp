@@ -1,10 +1,12 @@
 // Bodies written by the body senders' threads: a file's slow reads hold up no other body, a file
-// is read no faster than its client takes it, and a cancelled job writes nothing more.
+// is read no faster than its client takes it, a client that takes nothing is dropped, and a
+// cancelled job writes nothing more.
 
 #include "service/BodySender.h"
 #include "service/BodyTestBytes.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
@@ -204,4 +206,35 @@ TEST(BodySenderCancel, ACancelledJobWritesNothingMoreToItsSocketsNumber)
         EXPECT_EQ(::recv(second.client, &byte, 1, MSG_DONTWAIT), -1);
         EXPECT_EQ(errno, EAGAIN);
     }
+}
+
+// A client that took nothing was never dropped when the sender's turn came after its stall time
+// (a busy machine): the overdue job made the sender wait for ever for a socket that never took a
+// byte, and the connection with it.
+TEST(BodySenderStall, AClientThatTakesNothingIsDroppedWhenTheTurnComesLate)
+{
+    const QByteArray payload = Payload(1024 * 1024);
+    const PayloadFile file(payload);
+    ASSERT_TRUE(file.Written());
+    const std::shared_ptr<BodySender> sender = BodySender::Shared(BodySender::Bodies::Files);
+    SocketPair pair;
+    ASSERT_TRUE(pair.Connected());
+    // The client has taken nothing and its socket has no room left.
+    const QByteArray filler(64 * 1024, 'x');
+    while (::send(pair.service, filler.constData(), size_t(filler.size()), MSG_DONTWAIT) > 0) { }
+    constexpr int kStalledMs = 50;
+    // The sending thread's own read of the first piece ends only once the job's stall time passed.
+    QElapsedTimer started;
+    started.start();
+    const BodySender::FileRead late
+        = [started](int fileFd, char* into, qint64 size, qint64 offset, bool mayWait) {
+              while (!mayWait && !started.hasExpired(4 * kStalledMs))
+                  QThread::msleep(1);
+              return qint64(::pread(fileFd, into, size_t(size), off_t(offset)));
+          };
+    const auto job
+        = sender->Start(pair.service, FileReply(file, late), kStalledMs, nullptr, nullptr);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(WaitForOutcome(*sender, *job), BodySender::Outcome::Failed);
+    sender->Cancel(*job); // the socket closes with the test
 }

@@ -81,7 +81,7 @@ protected:
     }
 
     // Waits until the service has at most this many connections open.
-    bool WaitForConnections(int atMost, int timeoutMs = 20000)
+    bool WaitForConnections(int atMost, int timeoutMs = kHangMs)
     {
         const QDeadlineTimer deadline(timeoutMs);
         while (m_service->ConnectionCount() > atMost) {
@@ -291,7 +291,7 @@ TEST_F(HttpConnectionTest, ClientsThatReadNothingHoldLittleMemoryAndNobodyUp)
         readers.back()->Socket().setReadBufferSize(1); // takes next to nothing
         readers.back()->Send("GET", "/download/downloadmodelfile.aspx?id=7");
     }
-    ASSERT_TRUE(m_service->WaitForRequests(24, 20000));
+    ASSERT_TRUE(m_service->WaitForRequests(24, kHangMs));
     RawClient page(m_service->Port());
     ASSERT_TRUE(page.Connected());
     page.Send("GET", "/ProductDetail.aspx?id=7");
